@@ -1,0 +1,156 @@
+#include "core/commands.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "core/application.h"
+#include "dialogs/dialog_engine.h"
+#include "dialogs/message_box.h"
+#include "platform/machine.h"
+#include "screen/mouse.h"
+#include "screen/windows.h"
+
+namespace {
+
+// True while the Help window, or the quit confirmation, is open: neither opens over itself.
+bool HelpOpen = false;
+bool QuitOpen = false;
+
+// Sets a guard for the life of a window, and clears it however the window ends.
+struct Guard {
+  explicit Guard(bool& flag) : Flag(flag) { Flag = true; }
+  ~Guard() { Flag = false; }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+  bool& Flag;
+};
+
+// The credit texts exist in the program only scrambled with this key, built from its seven
+// character codes at start-up.
+constexpr std::array<std::uint8_t, 7> CreditKeyCodes{0x58, 0x65, 0x6C, 0x4B, 0x65, 0x79, 0x37};
+
+template <std::size_t N>
+struct ScrambledText {
+  std::array<char, N> Bytes{};
+};
+
+template <std::size_t N>
+consteval ScrambledText<N - 1> Scramble(const char (&plain)[N]) {
+  ScrambledText<N - 1> text;
+  for (std::size_t i = 0; i + 1 < N; ++i) {
+    text.Bytes[i] = static_cast<char>(plain[i] ^ CreditKeyCodes[i % CreditKeyCodes.size()]);
+  }
+  return text;
+}
+
+// FNV-1a, to check the unscrambled credits against the value worked out at compile time.
+constexpr std::uint32_t Checksum(std::string_view text) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : text)
+    hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  return hash;
+}
+
+constexpr auto Credit1 = Scramble("Xel - the flash-card tester for terminals");
+constexpr auto Credit2 = Scramble("Version 1.0 - December 2026");
+constexpr auto Credit4 = Scramble("Written by the Xel developers");
+constexpr auto Credit5 = Scramble("Questions and answers from any plain text files.");
+constexpr auto Credit6 = Scramble("Good luck with your test");
+constexpr auto Credit7 = Scramble("Enjoy the learning");
+constexpr std::uint32_t CreditsCheck = Checksum(
+    "Xel - the flash-card tester for terminals|Version 1.0 - December 2026||"
+    "Written by the Xel developers|Questions and answers from any plain text files.|"
+    "Good luck with your test|Enjoy the learning");
+
+template <std::size_t N>
+std::string Stored(const ScrambledText<N>& text) {
+  return std::string(text.Bytes.data(), N);
+}
+
+std::array<std::string, 21> HelpLines() {
+  return {"",
+          "The file format of Xel files is very simple!",
+          "",
+          "Using any text editor such as Notepad, Edit, NE etc, create a file",
+          "with the extension <xel>. Upto 9 such files can be loaded from the",
+          "current directory by Xel tester (one at a time) of 1000 lines each.",
+          "",
+          "The first line is always the title line which will be reproduced",
+          "as the title of the test. All lines beginning with a semi-colon",
+          "are treated as comments and are ignored.",
+          "",
+          "The data format itself is very simple. Each line in the text file",
+          "should contain a question and an answer, separated by a colon (:)",
+          "   Example-",
+          "       Who is Zak Morvento : President of USA",
+          std::string(70, ' '),
+          "To reset scores to nil, reload the same file again",
+          "",
+          "Author contact info:",
+          "   The Xel developers",
+          "   through the project's issue tracker"};
+}
+
+}  // namespace
+
+std::string StatusText(const std::string& fileName) {
+  return " F1=Help \xB3 " + fileName;
+}
+
+void ScrambleText(std::string& text, const std::string& key) {
+  if (text.empty() || key.empty()) return;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    text[i] ^= key[i % key.size()];
+}
+
+bool LoadCreditTexts(std::array<std::string, 8>& texts) {
+  std::string key;
+  for (std::uint8_t code : CreditKeyCodes)
+    key += static_cast<char>(code);
+  texts = {"",
+           Stored(Credit1),
+           Stored(Credit2),
+           "",
+           Stored(Credit4),
+           Stored(Credit5),
+           Stored(Credit6),
+           Stored(Credit7)};
+  for (int i = 1; i <= 7; ++i)
+    ScrambleText(texts[i], key);
+  std::string joined = texts[1];
+  for (int i = 2; i <= 7; ++i)
+    joined += "|" + texts[i];
+  return Checksum(joined) == CreditsCheck;
+}
+
+void ShowHelp() {
+  if (HelpOpen) return;
+  const Guard guard(HelpOpen);
+  const auto lines = HelpLines();
+  const ScreenCopy copy = SaveScreen();
+  int focus = 1;
+  RunDialog("Help", lines, 1, 1, 20, 3, -1, ScrollText, State.OkButtons, focus,
+            ColourPalette.MenuColours);
+  RestoreScreen(copy);
+}
+
+void ShowAbout() {
+  const ScreenCopy copy = SaveScreen();
+  ButtonDialog("", State.CreditTexts, State.OkButtons, 1, ColourPalette.MenuColours);
+  RestoreScreen(copy);
+}
+
+void ConfirmQuit() {
+  if (QuitOpen) return;
+  int answer = 0;
+  {
+    const Guard guard(QuitOpen);
+    answer = MessageBox("Quit Xel", "Are you sure you want to exit?", ColourPalette.AlertColours,
+                        YesNoQuestion);
+  }
+  if (answer != -1) return;
+  HidePointer();
+  PutText(1, 1, std::string(PageRows * PageColumns, ' '), 0x07);
+  ExitProgram(0);
+}

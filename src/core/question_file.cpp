@@ -1,0 +1,3 @@
+#include "core/question_file.h"
+
+QuestionDatabase Database;

@@ -1,0 +1,83 @@
+#include "core/scores.h"
+
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "core/application.h"
+#include "core/question_file.h"
+#include "dialogs/dialog_engine.h"
+#include "screen/windows.h"
+
+ScoreRecord Scores;
+
+namespace {
+
+// "####": the value right-aligned in four characters; a longer number takes the room it needs.
+std::string NumberField(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%4d", value);
+  return text;
+}
+
+// A number in decimal with one blank, or the minus sign, before the digits.
+std::string SignedNumber(long value) {
+  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+}
+
+const std::string Dot = "\xF9";
+
+std::string Dots(int count) {
+  std::string dots;
+  for (int i = 0; i < count; ++i)
+    dots += Dot;
+  return dots;
+}
+
+}  // namespace
+
+void ResetScores() {
+  for (int i = 1; i <= MaximumQuestions; ++i)
+    Database.Marks[i] = 0;
+  Scores.RightCount = 0;
+  Scores.WrongCount = 0;
+  ShowScores(-1);
+}
+
+void CountAnswer(std::int16_t& counter) {
+  if (counter == INT16_MAX) throw std::overflow_error("score counter");
+  ++counter;
+}
+
+void ShowScores(std::int32_t elapsed) {
+  if (elapsed != 0) Scores.TimeTaken = elapsed;
+  if (elapsed == -1) {
+    Scores.TimeTaken = 0;
+    return;
+  }
+  const int right = Scores.RightCount;
+  const int wrong = Scores.WrongCount;
+  const std::array<std::string, 14> lines{
+      "",
+      Database.TestTitle,
+      "",
+      "You scored in the last test:",
+      "",
+      "Total questions in database" + Dots(21) + NumberField(Database.QuestionCount),
+      "Questions you got right (including revision)" + Dots(4) + NumberField(right),
+      "Questions you got wrong (including revision)" + Dots(4) + NumberField(wrong),
+      "",
+      "Time taken:" + SignedNumber(Scores.TimeTaken / 60) + " minutes" +
+          SignedNumber(Scores.TimeTaken % 60) + " seconds",
+      "",
+      right + wrong < Database.QuestionCount ? "All questions were not tested!" : "",
+      "",
+      std::string(52, ' '),
+  };
+  const ScreenCopy copy = SaveScreen();
+  int focus = 1;
+  RunDialog("Display Scores", lines, 1, 1, 13, 3, -1, ScrollText, State.OkButtons, focus,
+            ColourPalette.DialogColours);
+  RestoreScreen(copy);
+}

@@ -1,0 +1,31 @@
+// The program's one modal dialog: a double frame with a title and a close box, a block of
+// text lines that can be moved through and scrolled, a separator and a row of push buttons.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "screen/screen.h"
+
+// How the dialog shows its lines.
+enum DialogStyle {
+  CentredText = 111,  // each line centred, emphasis markup, no scrolling
+  ScrollText = 222,   // text from the left, emphasis markup, the text itself scrolls
+  SelectList = 333,   // plain lines with a highlight bar on the current one
+};
+
+// Lists of lines and of button labels are used from index 1; entry 0 is never shown.
+using TextLines = std::span<const std::string>;
+
+// Runs the dialog until a button is chosen or it is cancelled, and returns the current line,
+// or 0 when cancelled. focus is the button with the focus on entry and the chosen button on
+// return (0 when cancelled). A left column of -1 centres the frame. The caller saves the
+// screen before and restores it after.
+int RunDialog(const std::string& title, TextLines lines, int currentLine, int firstLine,
+              int lastLine, int topRow, int leftColumn, DialogStyle style, TextLines buttons,
+              int& focus, const ColourSet& colours);
+
+// A centred CentredText dialog from row 7 over the whole list of lines, with the screen saved
+// before and restored after. Returns the chosen button, 0 when cancelled.
+int ButtonDialog(const std::string& title, TextLines lines, TextLines buttons, int focus,
+                 const ColourSet& colours);

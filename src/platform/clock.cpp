@@ -1,0 +1,18 @@
+// The system clock: seconds since midnight in timer ticks, and the time of day.
+#include <cmath>
+#include <cstdio>
+
+#include "platform/machine.h"
+
+double ClockSeconds() {
+  const double ticks = std::floor(LocalSecondsSinceMidnight() * TicksPerSecond);
+  return ticks / TicksPerSecond;
+}
+
+std::string TimeOfDay() {
+  long seconds = std::lround(LocalSecondsSinceMidnight()) % 86400;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
+  return text;
+}

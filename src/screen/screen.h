@@ -1,0 +1,60 @@
+// The 80 x 25 character-cell screen, its colours and the direct text output operations.
+//
+// Every operation writes cells of the text page directly. Rows 1..25 and columns 1..80,
+// row first; a column past 80 is the same cell as the corresponding column of the next row.
+// Writes that would run past the last cell (25, 80) are dropped there rather than reaching
+// memory outside the page.
+#pragma once
+
+#include <string>
+
+#include "platform/machine.h"
+
+// An attribute byte: bits 0-3 foreground, 4-6 background, 7 blink. Passed as an int whose low
+// byte is used.
+using TextAttribute = int;
+
+// The four attributes one kind of window is drawn with.
+struct ColourSet {
+  TextAttribute title = 0;      // emphasised text, captions
+  TextAttribute frame = 0;      // frame lines, titles on frames, separators, close box, arrows
+  TextAttribute text = 0;       // body text, blank interior, unfocused buttons
+  TextAttribute highlight = 0;  // focused button, highlight bar, edit fields
+};
+
+// The colours of every window, filled by SetPalette.
+struct Palette {
+  ColourSet MenuColours;
+  ColourSet DialogColours;
+  ColourSet MessageColours;
+  ColourSet AlertColours;
+};
+extern Palette ColourPalette;
+
+// Shadows are always dark grey on black.
+constexpr TextAttribute ShadowAttribute = 0x08;
+
+// Writes each character of text with the attribute into consecutive cells from (row, column).
+void PutText(int row, int column, const std::string& text, TextAttribute attribute);
+// Like PutText, but "<" and ">" switch to the emphasis attribute and back, each shown as a
+// blank; blanks are always in the normal attribute.
+void PutMarkup(int row, int column, const std::string& text, TextAttribute normal,
+               TextAttribute emphasis);
+// Sets the attribute of count consecutive cells, leaving their characters.
+void PaintAttributes(int row, int column, int count, TextAttribute attribute);
+// PutText at the column that centres text on the 80 columns.
+void PutCentred(const std::string& text, int row, TextAttribute attribute);
+// Blanks the whole row in the attribute and writes text from column 1; hides the pointer.
+void WriteStatusLine(int row, const std::string& text, TextAttribute attribute);
+// Moves the rectangle's cells one row up or down, blanking the row left free.
+void ScrollRectangle(ScrollDirection direction, int top, int left, int bottom, int right,
+                     TextAttribute attribute);
+
+// The hardware cursor.
+void SetCursorPosition(int row, int column);
+void SetCursorVisible(bool visible);
+void SetCursorShape(int firstLine, int lastLine);
+
+// The character and attribute of a cell, for code that reads the page back.
+unsigned char CharacterAt(int row, int column);
+TextAttribute AttributeAt(int row, int column);

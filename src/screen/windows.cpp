@@ -1,0 +1,57 @@
+#include "screen/windows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "screen/mouse.h"
+
+namespace {
+
+// The six characters of a frame: corners top-left, top-right, bottom-left, bottom-right, then
+// the horizontal and vertical lines.
+struct FrameCharacters {
+  char TopLeft, TopRight, BottomLeft, BottomRight, Horizontal, Vertical;
+};
+
+constexpr FrameCharacters DoubleLines{'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'};
+constexpr FrameCharacters SingleLines{'\xDA', '\xBF', '\xC0', '\xD9', '\xC4', '\xB3'};
+
+void DrawFrame(const FrameCharacters& lines, int top, int left, int width, int height,
+               TextAttribute attribute, bool shadow) {
+  const std::size_t inside = static_cast<std::size_t>(std::max(width + 2, 0));
+  if (shadow) {
+    for (int i = 1; i <= height + 2; ++i)
+      PaintAttributes(top + i, left + 2, width + 4, ShadowAttribute);
+  }
+  const std::string horizontal(inside, lines.Horizontal);
+  PutText(top, left, lines.TopLeft + horizontal + lines.TopRight, attribute);
+  const std::string side = lines.Vertical + std::string(inside, ' ') + lines.Vertical;
+  for (int i = 1; i <= height; ++i)
+    PutText(top + i, left, side, attribute);
+  PutText(top + height + 1, left, lines.BottomLeft + horizontal + lines.BottomRight, attribute);
+}
+
+}  // namespace
+
+ScreenCopy SaveScreen() {
+  HidePointer();
+  ScreenCopy copy(reinterpret_cast<const char*>(TextPage()), PageBytes);
+  ShowPointer();
+  return copy;
+}
+
+void RestoreScreen(const ScreenCopy& copy) {
+  HidePointer();
+  std::memcpy(TextPage(), copy.data(), std::min<std::size_t>(copy.size(), PageBytes));
+  ShowPointer();
+}
+
+void DrawDoubleFrame(int top, int left, int width, int height, TextAttribute attribute,
+                     bool shadow) {
+  DrawFrame(DoubleLines, top, left, width, height, attribute, shadow);
+}
+
+void DrawSingleFrame(int top, int left, int width, int height, TextAttribute attribute,
+                     bool shadow) {
+  DrawFrame(SingleLines, top, left, width, height, attribute, shadow);
+}

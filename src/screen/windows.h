@@ -1,0 +1,24 @@
+// Windows: whole-screen copies taken before a window opens and written back when it closes,
+// and the framed boxes windows are drawn in.
+#pragma once
+
+#include <string>
+
+#include "screen/screen.h"
+
+// An image of the whole page: 4000 bytes, character then attribute per cell.
+using ScreenCopy = std::string;
+
+// A copy of the page; the pointer is hidden while it is read.
+ScreenCopy SaveScreen();
+// Writes the copy back from the first cell, as many bytes as it holds; an empty copy changes
+// nothing.
+void RestoreScreen(const ScreenCopy& copy);
+
+// A filled frame w + 4 columns wide and h + 2 rows high with its top left corner at (top,
+// left); with a shadow, the cells of rows top + 1 .. top + h + 2 and columns left + 2 ..
+// left + w + 5 not covered by the frame turn dark grey. Neither touches the pointer.
+void DrawDoubleFrame(int top, int left, int width, int height, TextAttribute attribute,
+                     bool shadow);
+void DrawSingleFrame(int top, int left, int width, int height, TextAttribute attribute,
+                     bool shadow);

@@ -1,0 +1,17 @@
+// Reading the page back in tests, and a fresh machine for tests that call one operation.
+#pragma once
+
+#include <string>
+
+#include "screen/screen.h"
+
+// A fresh scripted machine: the page blank in 0x07, the mouse detected (when there is one)
+// and its pointer shown, the colour palette in force.
+void StartMachine(bool mouse = true);
+
+// The characters of columns from..to of the row, as code page 437 bytes.
+std::string TextAt(int row, int from, int to);
+// The whole row, trailing blanks removed.
+std::string RowText(int row);
+// True when every cell of columns from..to of the row has the attribute.
+bool RowHasAttribute(int row, int from, int to, TextAttribute attribute);

@@ -1,0 +1,225 @@
+#include "support/scripted_machine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+
+#include "platform/mouse_driver.h"
+
+namespace {
+
+struct Step {
+  enum Kind { KeyStep, ClickStep, PressStep, MoveStep, ReleaseStep, IdleStep, CheckStep } What;
+  int Code = 0;  // key code
+  int Row = 1, Column = 1;
+  double Seconds = 0;  // what is left of an idle step
+  std::function<void()> Look;
+};
+
+// Thrown to end a run; deliberately not a std::exception, so that nothing in the program
+// mistakes it for a failure of its own.
+struct ScriptEnded {};
+struct ProgramExited {
+  int Status;
+};
+
+std::deque<Step> Script;
+double Clock = 36000;
+bool HasMouse = true;
+int HeldRow = 1, HeldColumn = 1;
+
+bool KeyAtFront() {
+  return !Script.empty() && Script.front().What == Step::KeyStep;
+}
+
+void Push(Step step) {
+  Script.push_back(std::move(step));
+}
+
+// Hands a mouse step at the front of the script to the driver. Returns false when the front
+// is no mouse step.
+bool ApplyMouseStep() {
+  if (Script.empty()) return false;
+  Step& step = Script.front();
+  switch (step.What) {
+    case Step::ClickStep:
+      FeedMouseReport({MouseReport::Press, 0, step.Row, step.Column});
+      FeedMouseReport({MouseReport::Release, 0, step.Row, step.Column});
+      break;
+    case Step::PressStep:
+      HeldRow = step.Row;
+      HeldColumn = step.Column;
+      FeedMouseReport({MouseReport::Press, 0, step.Row, step.Column});
+      break;
+    case Step::MoveStep:
+      HeldRow = step.Row;
+      HeldColumn = step.Column;
+      FeedMouseReport({MouseReport::Motion, MouseButtonHeld() ? 0 : -1, step.Row, step.Column});
+      break;
+    case Step::ReleaseStep:
+      FeedMouseReport({MouseReport::Release, 0, HeldRow, HeldColumn});
+      break;
+    default:
+      return false;
+  }
+  Script.pop_front();
+  return true;
+}
+
+void RunChecks() {
+  while (!Script.empty() && Script.front().What == Step::CheckStep) {
+    auto look = std::move(Script.front().Look);
+    Script.pop_front();
+    look();
+  }
+}
+
+// Lets up to the seconds of a front idle step pass; returns the seconds that passed.
+double PassIdleTime(double most) {
+  Step& step = Script.front();
+  const double passed = std::min(most, step.Seconds);
+  Clock += passed;
+  step.Seconds -= passed;
+  if (step.Seconds <= 1e-9) Script.pop_front();
+  return passed;
+}
+
+double SecondsToNextWholeSecond() {
+  const double next = std::floor(Clock + 1e-9) + 1;
+  return next - Clock;
+}
+
+}  // namespace
+
+void ResetMachine(double clockSeconds, bool mouse) {
+  Script.clear();
+  Clock = clockSeconds;
+  HasMouse = mouse;
+  for (int i = 0; i < PageBytes; i += 2) {
+    TextPage()[i] = ' ';
+    TextPage()[i + 1] = 0x07;
+  }
+  VideoSetCursorPosition(0, 1, 1);
+  VideoSetCursorShape(6, 7);
+  VideoSetCursorVisible(true);
+  ClearMouseDriver();
+}
+
+void Key(int keyCode) {
+  Push({Step::KeyStep, keyCode});
+}
+
+void Type(const std::string& text) {
+  for (unsigned char c : text)
+    Key(c);
+}
+
+void Click(int row, int column) {
+  Push({Step::ClickStep, 0, row, column});
+}
+void Press(int row, int column) {
+  Push({Step::PressStep, 0, row, column});
+}
+void Move(int row, int column) {
+  Push({Step::MoveStep, 0, row, column});
+}
+void Release() {
+  Push({Step::ReleaseStep});
+}
+void Idle(double seconds) {
+  Push({Step::IdleStep, 0, 1, 1, seconds});
+}
+void Check(std::function<void()> look) {
+  Push({Step::CheckStep, 0, 1, 1, 0, std::move(look)});
+}
+
+double ScriptClock() {
+  return Clock;
+}
+void SetScriptClock(double seconds) {
+  Clock = seconds;
+}
+bool ScriptPending() {
+  return !Script.empty();
+}
+
+RunOutcome RunScripted(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ScriptEnded&) {
+    return {};
+  } catch (const ProgramExited& exit) {
+    return {true, exit.Status};
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The machine's services
+
+bool KeyWaiting() {
+  return KeyAtFront();
+}
+
+KeyStroke ReadKey() {
+  while (!KeyAtFront())
+    ReleaseTimeSlice();
+  const int code = Script.front().Code;
+  Script.pop_front();
+  if (code >= 256) return {0, static_cast<std::uint8_t>(code - 256)};
+  return {static_cast<std::uint8_t>(code), 0};
+}
+
+bool MouseAvailable() {
+  return HasMouse;
+}
+
+double LocalSecondsSinceMidnight() {
+  return Clock;
+}
+
+bool MultitaskingHost() {
+  return true;
+}
+
+void ReleaseTimeSlice() {
+  RunChecks();
+  if (Script.empty()) throw ScriptEnded{};
+  if (KeyAtFront() || ApplyMouseStep()) return;
+  if (Script.front().What == Step::IdleStep) PassIdleTime(SecondsToNextWholeSecond());
+}
+
+void WaitForKeyOrTimeout(double seconds) {
+  while (seconds > 1e-9) {
+    RunChecks();
+    if (Script.empty()) throw ScriptEnded{};
+    if (KeyAtFront()) return;
+    if (ApplyMouseStep()) continue;
+    if (Script.front().What == Step::IdleStep) seconds -= PassIdleTime(seconds);
+  }
+}
+
+void WaitForMouseChange(int milliseconds) {
+  double seconds = milliseconds / 1000.0;
+  while (seconds > 1e-9) {
+    RunChecks();
+    if (Script.empty()) throw ScriptEnded{};
+    if (!Script.empty() && Script.front().What == Step::ReleaseStep) {
+      ApplyMouseStep();
+      return;
+    }
+    if (ApplyMouseStep()) continue;
+    if (Script.front().What == Step::IdleStep) {
+      seconds -= PassIdleTime(seconds);
+    } else {
+      // A key while the button is held: the time passes, and the key waits for the release.
+      Clock += seconds;
+      return;
+    }
+  }
+}
+
+[[noreturn]] void ExitProgram(int status) {
+  throw ProgramExited{status};
+}

@@ -1,0 +1,58 @@
+// The scripted machine: the machine's services for tests. The page is plain memory, the
+// keyboard and the mouse are a script of steps that a test fills, the clock is a number the
+// script moves, and ExitProgram ends the run with its status.
+//
+// The program consumes the script as it waits: a key step is read by the keyboard, mouse
+// steps reach the mouse driver when the program next waits, Idle steps let time pass while
+// the program waits, and Check steps run when the program has drawn everything and waits for
+// the next step. When the script is used up and the program waits again, the run ends.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/machine.h"
+
+// Forgets the script, clears the page to blanks in 0x07, resets the cursor and the mouse
+// driver, sets the clock to the seconds since midnight and says whether a mouse is there.
+void ResetMachine(double clockSeconds = 10 * 3600.0, bool mouse = true);
+
+// A key by its key code: 1..255 a character, 256 + scan code a key without one.
+void Key(int keyCode);
+// Each character of the text as a key.
+void Type(const std::string& text);
+// A press and release of the left button on the cell, reported together.
+void Click(int row, int column);
+// The left button pressed on the cell and held.
+void Press(int row, int column);
+// The pointer moved to the cell (with the held button, if any).
+void Move(int row, int column);
+// Every button released where the pointer is.
+void Release();
+// Seconds passing with no input while the program waits.
+void Idle(double seconds);
+// A test's look at the page, run when the program next waits.
+void Check(std::function<void()> look);
+
+// The clock as the script has moved it.
+double ScriptClock();
+void SetScriptClock(double seconds);
+// True while steps remain.
+bool ScriptPending();
+
+// How a scripted run ended.
+struct RunOutcome {
+  bool Exited = false;  // the program called ExitProgram
+  int Status = 0;       // its exit status
+};
+
+// Runs the body until it returns, the program exits or the script is used up.
+RunOutcome RunScripted(const std::function<void()>& body);
+
+// Key codes of the keys tests press most.
+namespace Keys {
+constexpr int Tab = 9, Enter = 13, Esc = 27, ShiftTab = 256 + 15, AltX = 256 + 45, F1 = 256 + 59,
+              Home = 256 + 71, Up = 256 + 72, PgUp = 256 + 73, Left = 256 + 75, Right = 256 + 77,
+              End = 256 + 79, Down = 256 + 80, PgDn = 256 + 81, Ins = 256 + 82, Del = 256 + 83,
+              CtrlLeft = 256 + 115, CtrlRight = 256 + 116;
+}
