@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what building and testing Xel needs, and only what is missing.
+# As root it installs with apt-get; otherwise it prints the command to run and fails.
+set -euo pipefail
+
+missing=()
+
+# A tool counts as present when it is on the PATH, whatever installed it.
+need_command() {
+  local command_name=$1 package=$2
+  if ! command -v "$command_name" >/dev/null 2>&1; then
+    missing+=("$package")
+  fi
+}
+
+# A library counts as present when its Debian package is installed.
+need_package() {
+  local package=$1
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+}
+
+need_command cmake cmake
+need_command make make
+need_command g++ g++
+need_command tmux tmux
+need_package libncurses-dev
+need_package libgtest-dev
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Xel needs packages that are not installed. Run:" >&2
+  echo "sudo apt-get install -y ${missing[*]}"
+  exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
