@@ -55,8 +55,9 @@ void RunScreenSaver() {
 KeyCode WaitForInput() {
   const CursorState kept = VideoReadCursor(ActivePage);
   double idleStart = ClockToNearestSecond();
+  // Each idle pass ends in the time-slice release, which blocks until input or the next
+  // second: the clock is drawn before it, so the page shown while blocked has it.
   while (!KeyWaiting()) {
-    if (MultitaskingHost()) ReleaseTimeSlice();
     PutText(ClockRow, ClockColumn, TimeOfDay(), ClockAttribute);
     if (IdleSeconds(idleStart) >= ScreenSaverDelay) {
       RunScreenSaver();
@@ -67,6 +68,7 @@ KeyCode WaitForInput() {
       ReadPressCount(0, presses);
       if (presses == 1) return MouseClick;
     }
+    if (MultitaskingHost()) ReleaseTimeSlice();
   }
   KeyStroke key = ReadKey();
   VideoSetCursorPosition(ActivePage, kept.Row, kept.Column);

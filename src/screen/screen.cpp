@@ -61,7 +61,7 @@ void PaintAttributes(int row, int column, int count, TextAttribute attribute) {
 
 void PutCentred(const std::string& text, int row, TextAttribute attribute) {
   // std::nearbyint rounds a half to the even neighbour in the default rounding mode.
-  const int column = 1 + static_cast<int>(std::nearbyint((80.0 - text.size()) / 2.0));
+  const int column = static_cast<int>(std::nearbyint(1 + (80.0 - text.size()) / 2.0));
   PutText(row, column, text, attribute);
 }
 

@@ -30,3 +30,30 @@ bool RowHasAttribute(int row, int from, int to, TextAttribute attribute) {
   }
   return true;
 }
+
+std::string PageImage() {
+  std::string image(reinterpret_cast<const char*>(TextPage()), PageBytes);
+  for (int column = 72; column <= 79; ++column) {
+    image[(column - 1) * 2] = ' ';
+    image[(column - 1) * 2 + 1] = 0;
+  }
+  return image;
+}
+
+::testing::AssertionResult SamePage(const std::string& expected, const std::string& actual) {
+  if (expected.size() != actual.size()) {
+    return ::testing::AssertionFailure()
+           << "images of " << expected.size() << " and " << actual.size() << " bytes";
+  }
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (expected[i] != actual[i]) {
+      const std::size_t cell = i / 2;
+      return ::testing::AssertionFailure()
+             << "cell (" << cell / PageColumns + 1 << ", " << cell % PageColumns + 1 << ") "
+             << (i % 2 ? "attribute" : "character") << " differs: expected "
+             << static_cast<int>(static_cast<unsigned char>(expected[i])) << ", got "
+             << static_cast<int>(static_cast<unsigned char>(actual[i]));
+    }
+  }
+  return ::testing::AssertionSuccess();
+}

@@ -1,6 +1,8 @@
 // Reading the page back in tests, and a fresh machine for tests that call one operation.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "screen/screen.h"
@@ -15,3 +17,9 @@ std::string TextAt(int row, int from, int to);
 std::string RowText(int row);
 // True when every cell of columns from..to of the row has the attribute.
 bool RowHasAttribute(int row, int from, int to, TextAttribute attribute);
+
+// The page as 4000 bytes, with the clock's cells on row 1 (columns 72..79) blanked, since the
+// clock moves on its own.
+std::string PageImage();
+// Succeeds when the two images are equal; otherwise names the first cell that differs.
+::testing::AssertionResult SamePage(const std::string& expected, const std::string& actual);
