@@ -1,0 +1,73 @@
+#include "core/commands.h"
+
+#include <gtest/gtest.h>
+
+#include "core/display.h"
+#include "screen/mouse.h"
+#include "support/page_reading.h"
+
+namespace {
+
+TEST(CommandsTest, StatusTextNamesTheFileAfterTheHelpKey) {
+  EXPECT_EQ(StatusText(""), " F1=Help \xB3 ");
+  EXPECT_EQ(StatusText("C:\\QUIZ\\CAPITALS.XEL"), " F1=Help \xB3 C:\\QUIZ\\CAPITALS.XEL");
+}
+
+TEST(CommandsTest, ScramblingTwiceWithTheSameKeyGivesTheTextBack) {
+  const std::string plain = "Any text \x01\xFF at all, longer than its key";
+  std::string text = plain;
+  ScrambleText(text, "k3y");
+  EXPECT_NE(text, plain);
+  EXPECT_EQ(text.size(), plain.size());
+  EXPECT_EQ(static_cast<unsigned char>(text[0]), 'A' ^ 'k');
+  EXPECT_EQ(static_cast<unsigned char>(text[3]), ' ' ^ 'k');  // the key starts over
+  ScrambleText(text, "k3y");
+  EXPECT_EQ(text, plain);
+}
+
+TEST(CommandsTest, EmptyTextOrKeyChangesNothing) {
+  std::string text = "unchanged";
+  ScrambleText(text, "");
+  EXPECT_EQ(text, "unchanged");
+  std::string empty;
+  ScrambleText(empty, "key");
+  EXPECT_EQ(empty, "");
+}
+
+TEST(CommandsTest, CreditTextsComeOutReadableAndIntact) {
+  std::array<std::string, 8> texts;
+  ASSERT_TRUE(LoadCreditTexts(texts));
+  const std::size_t lengths[] = {0, 41, 27, 0, 29, 48, 24, 18};
+  for (int i = 0; i <= 7; ++i) EXPECT_EQ(texts[i].size(), lengths[i]) << "line " << i;
+  for (int i = 1; i <= 7; ++i) {
+    for (unsigned char c : texts[i]) EXPECT_TRUE(c >= 32 && c < 127) << "line " << i;
+  }
+  EXPECT_NE(texts[1].find("Xel"), std::string::npos);
+}
+
+TEST(DisplayTest, SetPaletteFillsBothTables) {
+  SetPalette(-1);
+  EXPECT_EQ(ColourPalette.MenuColours.title, 0x7F);
+  EXPECT_EQ(ColourPalette.DialogColours.highlight, 0x2F);
+  EXPECT_EQ(ColourPalette.MessageColours.frame, 0x3F);
+  EXPECT_EQ(ColourPalette.AlertColours.text, 0x4F);
+  SetPalette(0);
+  EXPECT_EQ(ColourPalette.MenuColours.highlight, 0x0F);
+  EXPECT_EQ(ColourPalette.DialogColours.title, 0x07);
+  EXPECT_EQ(ColourPalette.DialogColours.highlight, 0x70);
+  EXPECT_EQ(ColourPalette.AlertColours.frame, 0x0F);
+  SetPalette(1);  // any non-zero value is colour
+  EXPECT_EQ(ColourPalette.AlertColours.title, 0x4E);
+}
+
+TEST(DisplayTest, DetectDisplayFindsTheColourPageAndTheMouse) {
+  for (bool mouse : {true, false}) {
+    StartMachine(mouse);
+    DetectDisplay();
+    EXPECT_EQ(TextPageSegment, 0xB800);
+    EXPECT_EQ(ActivePage, 0);
+    EXPECT_EQ(MousePresent, mouse);
+  }
+}
+
+}  // namespace
