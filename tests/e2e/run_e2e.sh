@@ -1,0 +1,464 @@
+#!/usr/bin/env bash
+# End-to-end test: runs the real xel binary in a detached tmux session of
+# 80 x 25 cells, types keys and mouse reports into it and reads the screen
+# and the terminal's modes back.
+# Usage: run_e2e.sh PATH_TO_XEL
+# Prints one line per check and ends with "N passed, M failed".
+set -u
+
+if [ $# -ne 1 ] || [ ! -x "$1" ]; then
+  echo "usage: $0 PATH_TO_XEL" >&2
+  exit 2
+fi
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux is not installed" >&2
+  exit 2
+fi
+
+XEL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+EXAMPLES=$(cd "$(dirname "$0")/../../examples" && pwd)
+
+# The glyphs are compared as characters, which needs a UTF-8 locale in bash,
+# in tmux and in xel itself.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset TMUX COLORTERM
+
+SOCKET=xel-e2e-$$
+WORK=$(mktemp -d)
+
+cleanup() {
+  tmux -L "$SOCKET" kill-server >/dev/null 2>&1
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+
+PASSED=0
+FAILED=0
+TARGET=
+SCREEN=()
+STEPS=50 # polls of 0.1 s: a bounded wait of 5 s for every expected screen
+
+SHADE=$(printf '░%.0s' {1..80})
+BLANK=$(printf '%80s' '')
+
+pass() {
+  PASSED=$((PASSED + 1))
+  echo "PASS: $1"
+}
+
+fail() {
+  FAILED=$((FAILED + 1))
+  echo "FAIL: $1"
+  if [ -n "$TARGET" ] && tm has-session -t "$TARGET" 2>/dev/null; then
+    echo "      modes: $(modes)"
+    echo "      screen of $TARGET:"
+    local i
+    for i in "${!SCREEN[@]}"; do
+      printf '      %2d|%s|\n' $((i + 1)) "${SCREEN[i]}"
+    done
+  fi
+}
+
+# ---- Sessions ---------------------------------------------------------------
+
+# Starts xel in a new session NAME through a launcher that keeps the pane open
+# after xel ends, and records the launcher's pid (xel's parent) in WORK/NAME.pid
+# and xel's exit status in WORK/NAME.status. A second argument replaces the
+# plain start (used for redirections).
+start_session() {
+  local name=$1 run=${2:-}
+  [ -n "$run" ] || run=$(printf '%q' "$XEL")
+  rm -f "$WORK/$name.status" "$WORK/$name.pid"
+  {
+    echo "echo \$\$ >$(printf '%q' "$WORK/$name.pid")"
+    echo "cd $(printf '%q' "$EXAMPLES") || exit 1"
+    echo "$run"
+    echo "echo \$? >$(printf '%q' "$WORK/$name.status")"
+    echo "sleep 60"
+  } >"$WORK/$name.sh"
+  tm new-session -d -x 80 -y 25 -s "$name" "sh $(printf '%q' "$WORK/$name.sh")"
+  TARGET=$name
+  local size
+  size=$(tm display -p -t "$name" '#{window_width}x#{window_height}')
+  if [ "$size" != 80x25 ]; then
+    tm resize-window -t "$name" -x 80 -y 25
+  fi
+}
+
+# The pid of the process whose parent is $1, found through /proc so that
+# nothing beyond the kernel's own files is needed.
+child_pid() {
+  local parent=$1 stat line rest fields
+  [ -n "$parent" ] || return 1
+  for stat in /proc/[0-9]*/stat; do
+    read -r line <"$stat" 2>/dev/null || continue
+    rest=${line##*) }
+    read -r -a fields <<<"$rest"
+    if [ "${fields[1]:-}" = "$parent" ]; then
+      echo "${stat//[^0-9]/}"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# The pid of xel in the current session.
+xel_pid() { child_pid "$(cat "$WORK/$TARGET.pid" 2>/dev/null)"; }
+
+xel_status() { cat "$WORK/$TARGET.status" 2>/dev/null; }
+xel_running() { [ ! -e "$WORK/$TARGET.status" ]; }
+xel_ended() { [ -s "$WORK/$TARGET.status" ]; }
+status_is() { [ "$(xel_status)" = "$1" ]; }
+
+# ---- Reading the screen -----------------------------------------------------
+
+# Reads the pane into SCREEN, one string of 80 characters per row. tmux drops
+# blanks that were never written or are in the default colours even with -N,
+# so every row is padded back to the full width.
+capture() {
+  local i
+  mapfile -t SCREEN < <(tm capture-pane -p -N -t "$TARGET" 2>/dev/null)
+  for i in "${!SCREEN[@]}"; do
+    if [ "${#SCREEN[i]}" -lt 80 ]; then
+      SCREEN[i]+=${BLANK:0:80-${#SCREEN[i]}}
+    fi
+  done
+}
+
+modes() {
+  tm display -p -t "$TARGET" \
+    '#{cursor_x},#{cursor_y},#{cursor_flag},#{alternate_on},#{mouse_any_flag}' 2>/dev/null
+}
+
+row() { printf '%s' "${SCREEN[$1 - 1]:-}"; }
+
+# The LEN characters at ROW, COL (both 1-based).
+text_at() {
+  local line=${SCREEN[$1 - 1]:-}
+  printf '%s' "${line:$2-1:$3}"
+}
+
+is_at() { [ "$(text_at "$1" "$2" "${#3}")" = "$3" ]; }
+row_is() { [ "${SCREEN[$1 - 1]:-}" = "$2" ]; }
+row_has() { [[ ${SCREEN[$1 - 1]:-} == *"$2"* ]]; }
+
+screen_has() {
+  local line
+  for line in "${SCREEN[@]}"; do
+    [[ $line == *"$1"* ]] && return 0
+  done
+  return 1
+}
+
+# Polls the screen until the predicate holds, for at most STEPS tenths of a second.
+wait_until() {
+  local i
+  for ((i = 0; i < STEPS; i++)); do
+    capture
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+LAST_CHECK_PASSED=1
+check() {
+  local name=$1
+  shift
+  if wait_until "$@"; then
+    pass "$name"
+    LAST_CHECK_PASSED=1
+  else
+    fail "$name"
+    LAST_CHECK_PASSED=0
+  fi
+}
+
+# A check that is only meaningful when the one before it passed (closing a
+# window that never opened proves nothing), so it fails as not reached.
+then_check() {
+  if [ "$LAST_CHECK_PASSED" = 1 ]; then
+    check "$@"
+  else
+    FAILED=$((FAILED + 1))
+    echo "FAIL: $1 (not reached: the check before it failed)"
+  fi
+}
+
+keys() { tm send-keys -t "$TARGET" "$@"; }
+
+# A left-button press and release on the cell ROW, COL as SGR mouse reports.
+click() {
+  tm send-keys -t "$TARGET" -l $'\e'"[<0;$2;$1M"
+  tm send-keys -t "$TARGET" -l $'\e'"[<0;$2;$1m"
+}
+
+# ---- What the screens look like ---------------------------------------------
+
+CLOCK_RE='^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$'
+
+clock_shown() { [[ $(text_at 1 72 8) =~ $CLOCK_RE ]]; }
+
+rows_shaded() {
+  local r
+  for ((r = $1; r <= $2; r++)); do
+    row_is "$r" "$SHADE" || return 1
+  done
+}
+
+rows_blank() {
+  local r
+  for ((r = $1; r <= $2; r++)); do
+    row_is "$r" "$BLANK" || return 1
+  done
+}
+
+menu_bar_shown() {
+  is_at 1 5 File && is_at 1 13 Test && is_at 1 21 Scores && is_at 1 31 Options
+}
+
+desktop_shown() { menu_bar_shown && rows_shaded 2 24; }
+
+# The About box: a double frame whose top line is on row 7, with the close box,
+# a separator two rows above the bottom line and the focused " Ok " between.
+ABOUT_BOTTOM=0
+about_box_shown() {
+  local top left right r
+  ABOUT_BOTTOM=0
+  top=$(row 7)
+  [[ $top == *"╔[■]"* ]] || return 1
+  left=${top%%╔*}
+  left=$((${#left} + 1))
+  right=${top%%╗*}
+  [ "${#right}" -lt 80 ] || return 1
+  right=$((${#right} + 1))
+  for ((r = 8; r <= 22; r++)); do
+    if is_at "$r" "$left" "╚" && is_at "$r" "$right" "╝"; then
+      ABOUT_BOTTOM=$r
+      break
+    fi
+  done
+  [ "$ABOUT_BOTTOM" -gt 10 ] || return 1
+  is_at $((ABOUT_BOTTOM - 2)) "$left" "╟" && is_at $((ABOUT_BOTTOM - 2)) "$right" "╢" &&
+    row_has $((ABOUT_BOTTOM - 1)) "► Ok ◄"
+}
+
+about_on_blank_screen() {
+  about_box_shown &&
+    is_at 1 1 "$(printf '%71s' '')" && is_at 1 80 " " && clock_shown &&
+    rows_blank 2 6 && rows_blank $((ABOUT_BOTTOM + 2)) 25
+}
+
+file_menu_open() {
+  is_at 2 3 "┌" && is_at 2 17 "┐" &&
+    is_at 3 5 "Open test" && is_at 4 5 "Browse file" &&
+    is_at 5 3 "├─────────────┤" &&
+    is_at 6 5 "Quit   AltX" &&
+    is_at 7 3 "└" && is_at 7 17 "┘"
+}
+
+test_menu_open() {
+  is_at 2 11 "┌" && is_at 2 42 "┐" &&
+    is_at 3 13 "Single answer - Random" &&
+    is_at 4 13 "Single answer - Sequential" &&
+    is_at 5 13 "Single answer - Revision" &&
+    is_at 6 11 "├──────────────────────────────┤" &&
+    is_at 7 13 "Multiple choice - Random" &&
+    is_at 8 13 "Multiple choice - Sequential" &&
+    is_at 9 13 "Multiple choice - Revision" &&
+    is_at 10 11 "└" && is_at 10 42 "┘"
+}
+
+file_menu_gone() { is_at 3 1 "░░░░░░░░░░" && is_at 7 1 "░░░░░░░░░░"; }
+
+scores_menu_open() {
+  is_at 2 19 "┌" && is_at 2 36 "┐" &&
+    is_at 3 21 "Display scores" && is_at 4 21 "Reset scores" &&
+    is_at 5 19 "└" && is_at 5 36 "┘"
+}
+
+scores_window_shown() {
+  row_has 3 " Display Scores " && screen_has "You scored in the last test:" &&
+    screen_has "Time taken: 0 minutes 0 seconds" && screen_has "► Ok ◄"
+}
+
+HELP_LINE_1="The file format of Xel files is very simple!"
+HELP_LINE_3="Using any text editor such as Notepad, Edit, NE etc, create a file"
+HELP_LINE_16="To reset scores to nil, reload the same file again"
+
+# Help: 70 columns of text from column 6, rows 4 to 19 (16 rows of 20 lines).
+help_shown() {
+  is_at 3 38 " Help " && is_at 4 6 "$HELP_LINE_1" && is_at 19 6 "$HELP_LINE_16" &&
+    [ "$(modes | cut -d, -f1-3)" = "75,3,1" ]
+}
+
+help_scrolled_by_one() {
+  is_at 3 38 " Help " && is_at 4 6 "$(printf '%70s' '')" && is_at 5 6 "$HELP_LINE_3" &&
+    is_at 18 6 "$HELP_LINE_16" && ! screen_has "$HELP_LINE_1" &&
+    [ "$(modes | cut -d, -f1-3)" = "75,18,1" ]
+}
+
+# The quit box: frame rows 7 to 14, columns 24 to 57; "Yes" has the focus.
+quit_box_shown() {
+  is_at 7 24 "╔[■]" && is_at 7 57 "╗" &&
+    is_at 9 37 "Quit Xel" &&
+    is_at 10 26 "Are you sure you want to exit?" &&
+    is_at 12 24 "╟" && is_at 12 57 "╢" &&
+    is_at 13 35 " No " && is_at 13 41 "►Yes◄" &&
+    is_at 14 24 "╚" && is_at 14 57 "╝"
+}
+
+no_quit_box() { desktop_shown && ! screen_has "Quit Xel"; }
+
+# A page that no longer fits: neither the menu bar nor the desktop's shade,
+# but some notice.
+small_notice_shown() {
+  local line text=
+  for line in "${SCREEN[@]}"; do
+    [[ $line == *"░░░░░"* || $line == *"Options"* ]] && return 1
+    text+=$line
+  done
+  [[ $text == *[![:space:]]* ]]
+}
+
+modes_are() { [ "$(modes | cut -d, -f"$1")" = "$2" ]; }
+terminal_restored() { modes_are 3-5 "1,0,0"; }
+
+# ---- The checks -------------------------------------------------------------
+
+echo "e2e: $XEL in tmux, working directory $EXAMPLES"
+
+# Start-up, keyboard, mouse, help, size and quit in one session.
+start_session main
+STEPS=100 # a first start of a sanitizer build can be slow
+check "start-up: About box on a blank screen (frame from row 7, focused Ok)" about_on_blank_screen
+STEPS=50
+check "start-up: alternate screen, cursor hidden, mouse reporting on" modes_are 3-5 "0,1,1"
+
+keys Enter
+check "Enter closes the About box: File, Test, Scores, Options at columns 5, 13, 21, 31" menu_bar_shown
+check "desktop: rows 2 to 24 are the light shade" rows_shaded 2 24
+check "status line: row 25 is \" F1=Help │ \" and blanks" row_is 25 " F1=Help │ $(printf '%69s' '')"
+check "clock: hh:mm:ss at row 1, columns 72 to 79" clock_shown
+
+first_clock=$(text_at 1 72 8)
+clock_moved() { clock_shown && [ "$(text_at 1 72 8)" != "$first_clock" ]; }
+STEPS=30
+check "clock: advances by itself" clock_moved
+STEPS=50
+
+# The clock shows local time: within a few seconds of date(1).
+clock_is_local_time() {
+  clock_shown || return 1
+  local shown now diff
+  shown=$(text_at 1 72 8)
+  shown=$((10#${shown:0:2} * 3600 + 10#${shown:3:2} * 60 + 10#${shown:6:2}))
+  now=$(date +%H:%M:%S)
+  now=$((10#${now:0:2} * 3600 + 10#${now:3:2} * 60 + 10#${now:6:2}))
+  diff=$(((now - shown + 86400) % 86400))
+  [ "$diff" -le 3 ] || [ "$diff" -ge $((86400 - 3)) ]
+}
+check "clock: shows the local time of day" clock_is_local_time
+
+keys Enter
+check "menus: Enter opens File (Open test, Browse file, separator, Quit   AltX)" file_menu_open
+keys Right
+test_menu_and_no_file_menu() { test_menu_open && file_menu_gone; }
+then_check "menus: Right closes File and opens Test with its seven items" test_menu_and_no_file_menu
+keys Escape
+then_check "menus: Esc closes the pull-down" desktop_shown
+
+click 1 22
+check "mouse: a click on Scores opens its pull-down" scores_menu_open
+click 3 25
+then_check "mouse: a click on Display scores opens the Display Scores window" scores_window_shown
+keys Enter
+then_check "mouse: Enter closes the Display Scores window" desktop_shown
+
+keys F1
+check "help: F1 opens Help with its first line, cursor beside the text" help_shown
+keys Down
+then_check "help: Down scrolls the text by one line" help_scrolled_by_one
+keys Escape
+then_check "help: Esc closes it" desktop_shown
+
+tm resize-window -t "$TARGET" -x 60 -y 20
+check "small terminal (60 x 20): a notice instead of the page" small_notice_shown
+tm resize-window -t "$TARGET" -x 80 -y 25
+page_back() { desktop_shown && row_is 25 " F1=Help │ $(printf '%69s' '')"; }
+then_check "back at 80 x 25: the whole page again" page_back
+
+keys M-x
+check "quit: Alt-X shows the quit box (Quit Xel, No, focused Yes)" quit_box_shown
+keys Escape
+then_check "quit: Esc closes the box" no_quit_box
+check "quit: Xel still runs after Esc" xel_running
+keys M-x
+check "quit: Alt-X shows the quit box again" quit_box_shown
+keys n
+then_check "quit: \"n\" closes the box" no_quit_box
+check "quit: Xel still runs after No" xel_running
+keys M-x
+check "quit: Alt-X shows the quit box a third time" quit_box_shown
+keys Enter
+then_check "quit: Enter on Yes ends Xel" xel_ended
+check "quit: exit status 0" status_is 0
+check "quit: normal screen, cursor shown, mouse reporting off" terminal_restored
+tm kill-session -t main
+
+# SIGTERM: the terminal is put back as it was found.
+start_session term
+STEPS=100
+check "SIGTERM: xel starts (About box)" about_box_shown
+STEPS=50
+pid=$(xel_pid)
+if [ -n "$pid" ]; then
+  kill -TERM "$pid"
+  check "SIGTERM: Xel ends" xel_ended
+  echo "      (exit status after SIGTERM: $(xel_status))"
+  check "SIGTERM: normal screen, cursor shown, mouse reporting off" terminal_restored
+else
+  fail "SIGTERM: the xel process was not found"
+fi
+tm kill-session -t term
+
+# The terminal goes away: xel must end instead of reading nothing forever.
+start_session hangup
+STEPS=100
+check "hang-up: xel starts (About box)" about_box_shown
+STEPS=50
+pid=$(xel_pid)
+if [ -n "$pid" ]; then
+  tm kill-pane -t hangup
+  xel_gone() { [ ! -e "/proc/$pid" ] || grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null; }
+  TARGET=
+  check "hang-up: Xel ends when its terminal is closed" xel_gone
+else
+  fail "hang-up: the xel process was not found"
+fi
+
+# Standard output that is not a terminal, inside a terminal.
+start_session stdout "$(printf '%q' "$XEL") >/dev/null"
+check "stdout not a terminal: Xel ends" xel_ended
+check "stdout not a terminal: exit status 1" status_is 1
+message_on_pane() { [[ "${SCREEN[*]}" == *[![:space:]]* ]]; }
+check "stdout not a terminal: a message on standard error" message_on_pane
+check "stdout not a terminal: the terminal's modes are untouched" modes_are 3-5 "1,0,0"
+tm kill-session -t stdout
+TARGET=
+
+# Standard input that is not a terminal, outside tmux.
+(cd "$EXAMPLES" && "$XEL" </dev/null >"$WORK/stdin.out" 2>"$WORK/stdin.err")
+status=$?
+if [ "$status" = 1 ]; then pass "stdin not a terminal: exit status 1"; else fail "stdin not a terminal: exit status 1 (got $status)"; fi
+if [ -s "$WORK/stdin.err" ]; then
+  pass "stdin not a terminal: a message on standard error ($(head -n 1 "$WORK/stdin.err"))"
+else
+  fail "stdin not a terminal: a message on standard error"
+fi
+
+echo "$PASSED passed, $FAILED failed"
+[ "$FAILED" -eq 0 ]
