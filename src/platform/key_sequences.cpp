@@ -1,0 +1,461 @@
+#include "platform/key_sequences.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr char Escape = '\x1b';
+
+// Longest escape sequence worth waiting for; anything longer without an end is noise.
+constexpr std::size_t LongestSequence = 32;
+
+// Scan codes of each named key: plain, with Shift, with Ctrl, with Alt.
+struct ScanCodes {
+  std::uint8_t Plain, Shift, Control, Alt;
+};
+constexpr std::array<ScanCodes, 23> NamedKeyScanCodes = {{
+    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
+    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
+    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+    {71, 71, 119, 151},  // Home
+    {72, 72, 141, 152},  // Up
+    {73, 73, 132, 153},  // PgUp
+    {75, 75, 115, 155},  // Left
+    {77, 77, 116, 157},  // Right
+    {79, 79, 117, 159},  // End
+    {80, 80, 145, 160},  // Down
+    {81, 81, 118, 161},  // PgDn
+    {82, 82, 146, 162},  // Ins
+    {83, 83, 147, 163},  // Del
+    {15, 15, 148, 165},  // Shift-Tab; with Ctrl or Alt the PC's Ctrl-Tab and Alt-Tab
+}};
+
+// Alt with a character key: the scan code of the key.
+struct AltCode {
+  char Character;
+  std::uint8_t ScanCode;
+};
+constexpr std::array<AltCode, 49> AltCodes = {{
+    {'q', 16},  {'w', 17},  {'e', 18},  {'r', 19},  {'t', 20},  {'y', 21},   {'u', 22},
+    {'i', 23},  {'o', 24},  {'p', 25},  {'[', 26},  {']', 27},  {'a', 30},   {'s', 31},
+    {'d', 32},  {'f', 33},  {'g', 34},  {'h', 35},  {'j', 36},  {'k', 37},   {'l', 38},
+    {';', 39},  {'\'', 40}, {'`', 41},  {'\\', 43}, {'z', 44},  {'x', 45},   {'c', 46},
+    {'v', 47},  {'b', 48},  {'n', 49},  {'m', 50},  {',', 51},  {'.', 52},   {'/', 53},
+    {'1', 120}, {'2', 121}, {'3', 122}, {'4', 123}, {'5', 124}, {'6', 125},  {'7', 126},
+    {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131}, {'\x1b', 1}, {'\r', 28},
+}};
+
+// The keys of `CSI n ~` (and of rxvt's `CSI n $`, `CSI n ^`, `CSI n @`) by their number n.
+struct TildeKey {
+  int Number;
+  NamedKey Key;
+  int Modifiers;  // what the number itself implies: rxvt and the Linux console send
+                  // Shift-F3 and up as F13 and up
+};
+constexpr std::array<TildeKey, 28> TildeKeys = {{
+    {1, NamedKey::Home, 0},        {2, NamedKey::Insert, 0},     {3, NamedKey::Delete, 0},
+    {4, NamedKey::End, 0},         {5, NamedKey::PageUp, 0},     {6, NamedKey::PageDown, 0},
+    {7, NamedKey::Home, 0},        {8, NamedKey::End, 0},        {11, NamedKey::F1, 0},
+    {12, NamedKey::F2, 0},         {13, NamedKey::F3, 0},        {14, NamedKey::F4, 0},
+    {15, NamedKey::F5, 0},         {17, NamedKey::F6, 0},        {18, NamedKey::F7, 0},
+    {19, NamedKey::F8, 0},         {20, NamedKey::F9, 0},        {21, NamedKey::F10, 0},
+    {23, NamedKey::F11, 0},        {24, NamedKey::F12, 0},       {25, NamedKey::F3, ShiftKey},
+    {26, NamedKey::F4, ShiftKey},  {28, NamedKey::F5, ShiftKey}, {29, NamedKey::F6, ShiftKey},
+    {31, NamedKey::F7, ShiftKey},  {32, NamedKey::F8, ShiftKey}, {33, NamedKey::F9, ShiftKey},
+    {34, NamedKey::F10, ShiftKey},
+}};
+
+// The keys of `CSI 1 ; m X` and `SS3 X` by their final letter X.
+struct LetterKey {
+  char Final;
+  NamedKey Key;
+  int Modifiers;  // rxvt sends Shift and Ctrl arrows with their own letters
+};
+constexpr std::array<LetterKey, 15> LetterKeys = {{
+    {'A', NamedKey::Up, 0},
+    {'B', NamedKey::Down, 0},
+    {'C', NamedKey::Right, 0},
+    {'D', NamedKey::Left, 0},
+    {'H', NamedKey::Home, 0},
+    {'F', NamedKey::End, 0},
+    {'P', NamedKey::F1, 0},
+    {'Q', NamedKey::F2, 0},
+    {'R', NamedKey::F3, 0},
+    {'S', NamedKey::F4, 0},
+    {'Z', NamedKey::BackTab, 0},
+    {'a', NamedKey::Up, ShiftKey},
+    {'b', NamedKey::Down, ShiftKey},
+    {'c', NamedKey::Right, ShiftKey},
+    {'d', NamedKey::Left, ShiftKey},
+}};
+
+ParsedInput KeyResult(KeyStroke key, std::size_t length) {
+  ParsedInput parsed;
+  parsed.What = InputKind::Key;
+  parsed.Key = key;
+  parsed.Length = length;
+  return parsed;
+}
+
+ParsedInput CharacterResult(std::uint8_t character, std::size_t length) {
+  return KeyResult(KeyStroke{character, 0}, length);
+}
+
+ParsedInput SkipResult(std::size_t length) {
+  ParsedInput parsed;
+  parsed.What = InputKind::Skip;
+  parsed.Length = length;
+  return parsed;
+}
+
+ParsedInput NeedMoreResult() { return ParsedInput{}; }
+
+std::uint8_t Byte(std::string_view bytes, std::size_t index) {
+  return static_cast<std::uint8_t>(bytes[index]);
+}
+
+// The key of a byte below 128 other than Esc.
+ParsedInput SingleByteKey(std::uint8_t byte) {
+  if (byte == 127) return CharacterResult(8, 1);
+  if (byte == 0) return KeyResult(KeyStroke{0, 3}, 1);  // Ctrl-@, as the PC's Ctrl-2
+  return CharacterResult(byte, 1);
+}
+
+// A typed character of 128 and up: UTF-8 or Latin-1, as code page 437.
+ParsedInput TypedCharacter(std::string_view bytes, const KeyDecoding& decoding, bool timedOut) {
+  const std::uint8_t lead = Byte(bytes, 0);
+  if (!decoding.Utf8) {
+    const auto character = Latin1ToCp437(lead);
+    return character ? CharacterResult(*character, 1) : SkipResult(1);
+  }
+  std::size_t length;
+  char32_t codePoint;
+  char32_t smallest;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, codePoint = lead & 0x1F, smallest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, codePoint = lead & 0x0F, smallest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, codePoint = lead & 0x07, smallest = 0x10000;
+  } else {
+    return SkipResult(1);
+  }
+  for (std::size_t index = 1; index < length; ++index) {
+    if (index >= bytes.size()) return timedOut ? SkipResult(bytes.size()) : NeedMoreResult();
+    const std::uint8_t continuation = Byte(bytes, index);
+    if ((continuation & 0xC0) != 0x80) return SkipResult(index);
+    codePoint = (codePoint << 6) | (continuation & 0x3F);
+  }
+  if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint < 0xE000)) {
+    return SkipResult(length);
+  }
+  const auto character = UnicodeToCp437(codePoint);
+  return character ? CharacterResult(*character, length) : SkipResult(length);
+}
+
+// The parameters of a control sequence, split at semicolons; an empty one is 0.
+std::vector<int> NumbersOf(std::string_view parameters) {
+  std::vector<int> numbers(1, 0);
+  for (char character : parameters) {
+    if (character == ';') {
+      numbers.push_back(0);
+    } else if (character >= '0' && character <= '9') {
+      numbers.back() = std::min(numbers.back() * 10 + (character - '0'), 100000);
+    }
+  }
+  return numbers;
+}
+
+// xterm's modifier parameter (1 + Shift 1, Alt 2, Ctrl 4, Meta 8) as KeyModifier bits; Meta
+// counts as Alt.
+int ModifiersOf(const std::vector<int>& numbers, std::size_t index) {
+  if (index >= numbers.size() || numbers[index] < 2) return NoModifier;
+  const int bits = numbers[index] - 1;
+  return (bits & (ShiftKey | AltKey | ControlKey)) | ((bits & 8) ? AltKey : 0);
+}
+
+ParsedInput NamedKeyResult(NamedKey key, int modifiers, std::size_t length) {
+  return KeyResult(PcKeyOf(key, modifiers), length);
+}
+
+std::optional<LetterKey> LetterKeyOf(char final) {
+  for (const LetterKey& entry : LetterKeys) {
+    if (entry.Final == final) return entry;
+  }
+  return std::nullopt;
+}
+
+int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
+
+ParsedInput MouseResult(int buttonCode, bool release, int column, int row, std::size_t length) {
+  if (buttonCode & (64 | 128)) return SkipResult(length);  // the wheel and extra buttons
+  ParsedInput parsed;
+  parsed.What = InputKind::Mouse;
+  parsed.Length = length;
+  parsed.Mouse.Row = Clamp(row, 1, PageRows);
+  parsed.Mouse.Column = Clamp(column, 1, PageColumns);
+  const int button = buttonCode & 3;
+  if (release || (button == 3 && !(buttonCode & 32))) {
+    parsed.Mouse.Action = MouseReport::Release;
+    parsed.Mouse.Button = button == 3 ? 0 : button;
+  } else if (buttonCode & 32) {
+    parsed.Mouse.Action = MouseReport::Motion;
+    parsed.Mouse.Button = button == 3 ? -1 : button;
+  } else {
+    parsed.Mouse.Action = MouseReport::Press;
+    parsed.Mouse.Button = button;
+  }
+  return parsed;
+}
+
+// `CSI < b ; x ; y M` (press, motion) or `m` (release); `bytes` starts after the `<`.
+ParsedInput SgrMouse(std::string_view bytes, std::size_t offset) {
+  std::size_t index = offset;
+  while (index < bytes.size() &&
+         ((bytes[index] >= '0' && bytes[index] <= '9') || bytes[index] == ';')) {
+    ++index;
+  }
+  if (index == bytes.size()) {
+    return index < LongestSequence ? NeedMoreResult() : SkipResult(index);
+  }
+  const char final = bytes[index];
+  if (final != 'M' && final != 'm') return SkipResult(index);
+  const std::vector<int> numbers = NumbersOf(bytes.substr(offset, index - offset));
+  if (numbers.size() != 3) return SkipResult(index + 1);
+  return MouseResult(numbers[0], final == 'm', numbers[1], numbers[2], index + 1);
+}
+
+// The key of a complete control sequence `CSI parameters final`.
+ParsedInput CsiKey(std::string_view parameters, char final, int modifiers, std::size_t length) {
+  if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';'))
+    return SkipResult(length);
+  const std::vector<int> numbers = NumbersOf(parameters);
+  if (final == '~' || final == '$' || final == '^' || final == '@') {
+    if (final == '$') modifiers |= ShiftKey;
+    if (final == '^') modifiers |= ControlKey;
+    if (final == '@') modifiers |= ShiftKey | ControlKey;
+    for (const TildeKey& entry : TildeKeys) {
+      if (entry.Number == numbers[0]) {
+        return NamedKeyResult(entry.Key, modifiers | entry.Modifiers | ModifiersOf(numbers, 1),
+                              length);
+      }
+    }
+    return SkipResult(length);
+  }
+  if (const auto letter = LetterKeyOf(final)) {
+    return NamedKeyResult(letter->Key, modifiers | letter->Modifiers | ModifiersOf(numbers, 1),
+                          length);
+  }
+  return SkipResult(length);
+}
+
+// `ESC [ ...`: keys, the Linux console's function keys, and mouse reports.
+ParsedInput ControlSequence(std::string_view bytes, int modifiers) {
+  if (bytes.size() < 3) return NeedMoreResult();
+  if (bytes[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A to ESC [ [ E
+    if (bytes.size() < 4) return NeedMoreResult();
+    if (bytes[3] >= 'A' && bytes[3] <= 'E') {
+      return NamedKeyResult(static_cast<NamedKey>(bytes[3] - 'A'), modifiers, 4);
+    }
+    return SkipResult(3);
+  }
+  if (bytes[2] == '<') return SgrMouse(bytes, 3);
+  if (bytes[2] == 'M') {  // the X10 mouse report: three bytes, each 32 more than its value
+    if (bytes.size() < 6) return NeedMoreResult();
+    return MouseResult(Byte(bytes, 3) - 32, false, Byte(bytes, 4) - 32, Byte(bytes, 5) - 32, 6);
+  }
+  std::size_t index = 2;
+  while (index < bytes.size() && Byte(bytes, index) >= 0x30 && Byte(bytes, index) <= 0x3F) ++index;
+  // rxvt ends Shift-modified keys with '$', which is otherwise an intermediate byte.
+  while (index < bytes.size() && Byte(bytes, index) >= 0x20 && Byte(bytes, index) <= 0x2F &&
+         bytes[index] != '$') {
+    ++index;
+  }
+  if (index == bytes.size()) {
+    return index < LongestSequence ? NeedMoreResult() : SkipResult(index);
+  }
+  const std::uint8_t final = Byte(bytes, index);
+  if (final != '$' && (final < 0x40 || final > 0x7E)) return SkipResult(index);
+  return CsiKey(bytes.substr(2, index - 2), static_cast<char>(final), modifiers, index + 1);
+}
+
+// `ESC O ...`: function and cursor keys in application mode, and the keypad.
+ParsedInput SingleShiftSequence(std::string_view bytes, int modifiers) {
+  if (bytes.size() < 3) return NeedMoreResult();
+  std::size_t index = 2;
+  while (index < bytes.size() &&
+         ((bytes[index] >= '0' && bytes[index] <= '9') || bytes[index] == ';')) {
+    ++index;
+  }
+  if (index == bytes.size()) {
+    return index < LongestSequence ? NeedMoreResult() : SkipResult(index);
+  }
+  const char final = bytes[index];
+  const std::vector<int> numbers = NumbersOf(bytes.substr(2, index - 2));
+  // Old xterms put the modifier alone (ESC O 5 P); newer ones after a 1 (ESC O 1 ; 5 P).
+  const int given = ModifiersOf(numbers, numbers.size() - 1);
+  if (final >= 'a' && final <= 'd') {  // rxvt's Ctrl arrows
+    static constexpr NamedKey Arrows[] = {NamedKey::Up, NamedKey::Down, NamedKey::Right,
+                                          NamedKey::Left};
+    return NamedKeyResult(Arrows[final - 'a'], modifiers | given | ControlKey, index + 1);
+  }
+  if (const auto letter = LetterKeyOf(final); letter && final != 'Z') {
+    return NamedKeyResult(letter->Key, modifiers | letter->Modifiers | given, index + 1);
+  }
+  if (final == 'M') return CharacterResult('\r', index + 1);  // keypad Enter
+  if (final >= 'j' && final <= 'y') {                         // keypad * + , - . / 0-9
+    return CharacterResult(static_cast<std::uint8_t>(final - 'j' + '*'), index + 1);
+  }
+  if (final == 'X') return CharacterResult('=', index + 1);
+  if (index == 2 && static_cast<std::uint8_t>(final) < 0x20) {
+    return KeyResult(AltKeyOf('O'), 2);  // Alt-O, then a control key
+  }
+  return SkipResult(index + 1);
+}
+
+ParsedInput EscapeSequence(std::string_view bytes, const KeyDecoding& decoding, bool timedOut);
+
+// Esc followed by a character: Alt with that key.
+ParsedInput AltCharacter(std::string_view bytes, const KeyDecoding& decoding, bool timedOut) {
+  const std::uint8_t second = Byte(bytes, 1);
+  if (second == '\t') return NamedKeyResult(NamedKey::BackTab, 0, 2);  // the Linux console
+  if (second == 127 || second == 8) return KeyResult(KeyStroke{0, 14}, 2);
+  if (second == '\r') return KeyResult(AltKeyOf('\r'), 2);
+  if (second < 0x20) return KeyResult(KeyStroke{27, 0}, 1);
+  if (second < 0x80) {
+    const KeyStroke alt = AltKeyOf(static_cast<char>(second));
+    return alt.ScanCode != 0 ? KeyResult(alt, 2) : CharacterResult(second, 2);
+  }
+  ParsedInput typed = TypedCharacter(bytes.substr(1), decoding, timedOut);
+  if (typed.What != InputKind::NeedMore) ++typed.Length;
+  return typed;
+}
+
+ParsedInput EscapeSequence(std::string_view bytes, const KeyDecoding& decoding, bool timedOut) {
+  if (bytes.size() == 1) return timedOut ? CharacterResult(27, 1) : NeedMoreResult();
+  const char second = bytes[1];
+  if (second == Escape) {
+    // Esc before a key's own sequence is Alt with that key (rxvt); otherwise two Escs.
+    if (bytes.size() == 2) return timedOut ? CharacterResult(27, 1) : NeedMoreResult();
+    if (bytes[2] == '[' || bytes[2] == 'O') {
+      const std::string_view inner = bytes.substr(1);
+      ParsedInput parsed =
+          bytes[2] == '[' ? ControlSequence(inner, AltKey) : SingleShiftSequence(inner, AltKey);
+      if (parsed.What == InputKind::Key) {
+        ++parsed.Length;
+        return parsed;
+      }
+      if (parsed.What == InputKind::NeedMore && !timedOut) return parsed;
+    }
+    return CharacterResult(27, 1);
+  }
+  if (second == '[' || second == 'O') {
+    const ParsedInput parsed =
+        second == '[' ? ControlSequence(bytes, NoModifier) : SingleShiftSequence(bytes, NoModifier);
+    if (parsed.What != InputKind::NeedMore || !timedOut) return parsed;
+    if (bytes.size() == 2) return KeyResult(AltKeyOf(second), 2);
+    return SkipResult(bytes.size());
+  }
+  return AltCharacter(bytes, decoding, timedOut);
+}
+
+// The terminal's own sequences: the longest one that the bytes begin with, or NeedMore while
+// the bytes may still grow into one.
+std::optional<ParsedInput> ExtraSequence(std::string_view bytes, const KeyDecoding& decoding,
+                                         bool timedOut) {
+  const KeySequence* longest = nullptr;
+  bool longerPossible = false;
+  for (const KeySequence& sequence : decoding.Extra) {
+    if (sequence.Bytes.empty()) continue;
+    if (bytes.starts_with(sequence.Bytes)) {
+      if (!longest || sequence.Bytes.size() > longest->Bytes.size()) longest = &sequence;
+    } else if (std::string_view(sequence.Bytes).starts_with(bytes)) {
+      longerPossible = true;
+    }
+  }
+  if (longerPossible && !timedOut) return NeedMoreResult();
+  if (longest) return KeyResult(longest->Key, longest->Bytes.size());
+  return std::nullopt;
+}
+
+}  // namespace
+
+KeyStroke PcKeyOf(NamedKey key, int modifiers) {
+  const ScanCodes& codes = NamedKeyScanCodes[static_cast<int>(key)];
+  std::uint8_t scanCode = codes.Plain;
+  if (modifiers & AltKey) {
+    scanCode = codes.Alt;
+  } else if (modifiers & ControlKey) {
+    scanCode = codes.Control;
+  } else if (modifiers & ShiftKey) {
+    scanCode = codes.Shift;
+  }
+  return KeyStroke{0, scanCode};
+}
+
+KeyStroke AltKeyOf(char character) {
+  if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
+  for (const AltCode& code : AltCodes) {
+    if (code.Character == character) return KeyStroke{0, code.ScanCode};
+  }
+  return KeyStroke{0, 0};
+}
+
+ParsedInput ParseInput(std::string_view bytes, const KeyDecoding& decoding, bool timedOut) {
+  if (bytes.empty()) return NeedMoreResult();
+  if (const auto extra = ExtraSequence(bytes, decoding, timedOut)) return *extra;
+  const std::uint8_t first = Byte(bytes, 0);
+  if (first == 0x1b) return EscapeSequence(bytes, decoding, timedOut);
+  if (first >= 0x80) return TypedCharacter(bytes, decoding, timedOut);
+  return SingleByteKey(first);
+}
+
+const std::vector<TerminfoKey>& TerminfoKeys() {
+  static const std::vector<TerminfoKey> keys = [] {
+    std::vector<TerminfoKey> list;
+    const auto add = [&list](const char* capability, NamedKey key, int modifiers) {
+      list.push_back({capability, PcKeyOf(key, modifiers)});
+    };
+    static constexpr const char* FunctionKeys[] = {"kf1", "kf2", "kf3", "kf4",  "kf5",  "kf6",
+                                                   "kf7", "kf8", "kf9", "kf10", "kf11", "kf12"};
+    for (int index = 0; index < 12; ++index) {
+      add(FunctionKeys[index], static_cast<NamedKey>(index), NoModifier);
+    }
+    // The cursor block under terminfo's names: plain, and ncurses' names for the shifted
+    // forms and for those with Alt (suffix 3) and Ctrl (suffix 5).
+    struct CursorKey {
+      NamedKey Key;
+      const char* Plain;
+      const char* Shifted;
+      const char* WithAlt;
+      const char* WithControl;
+    };
+    static constexpr CursorKey CursorKeys[] = {
+        {NamedKey::Home, "khome", "kHOM", "kHOM3", "kHOM5"},
+        {NamedKey::Up, "kcuu1", "kUP", "kUP3", "kUP5"},
+        {NamedKey::PageUp, "kpp", "kPRV", "kPRV3", "kPRV5"},
+        {NamedKey::Left, "kcub1", "kLFT", "kLFT3", "kLFT5"},
+        {NamedKey::Right, "kcuf1", "kRIT", "kRIT3", "kRIT5"},
+        {NamedKey::End, "kend", "kEND", "kEND3", "kEND5"},
+        {NamedKey::Down, "kcud1", "kDN", "kDN3", "kDN5"},
+        {NamedKey::PageDown, "knp", "kNXT", "kNXT3", "kNXT5"},
+        {NamedKey::Insert, "kich1", "kIC", "kIC3", "kIC5"},
+        {NamedKey::Delete, "kdch1", "kDC", "kDC3", "kDC5"},
+    };
+    for (const CursorKey& key : CursorKeys) {
+      add(key.Plain, key.Key, NoModifier);
+      add(key.Shifted, key.Key, ShiftKey);
+      add(key.WithAlt, key.Key, AltKey);
+      add(key.WithControl, key.Key, ControlKey);
+    }
+    add("kcbt", NamedKey::BackTab, NoModifier);
+    list.push_back({"kbs", KeyStroke{8, 0}});
+    list.push_back({"kent", KeyStroke{13, 0}});
+    return list;
+  }();
+  return keys;
+}

@@ -1,0 +1,203 @@
+#include "terminal_output.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr std::string_view NoticeLine = "Xel needs a terminal of at least 80 x 25";
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+  if (codePoint < 0x80) {
+    out += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    out += static_cast<char>(0xC0 | (codePoint >> 6));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    out += static_cast<char>(0xE0 | (codePoint >> 12));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (codePoint >> 18));
+    out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+}
+
+// True when the glyph goes out as its own character rather than as a stand-in.
+bool HasCharacter(char32_t codePoint, GlyphSet glyphs) {
+  return glyphs == GlyphSet::Utf8 || codePoint < 0x80 ||
+         (glyphs == GlyphSet::Latin1 && codePoint >= 0xA0 && codePoint <= 0xFF);
+}
+
+// The glyph as its character where the glyph set has it, else as its ASCII stand-in.
+void AppendPlainGlyph(std::string& out, std::uint8_t byte, GlyphSet glyphs) {
+  const char32_t codePoint = Cp437ToUnicode(byte);
+  if (!HasCharacter(codePoint, glyphs)) {
+    out += StandInFor(byte).Ascii;
+  } else if (glyphs == GlyphSet::Utf8) {
+    AppendUtf8(out, codePoint);
+  } else {
+    out += static_cast<char>(codePoint);
+  }
+}
+
+void AppendCursorMove(std::string& out, int row, int column) {
+  out += "\x1b[";
+  out += std::to_string(row);
+  if (column > 1) {
+    out += ';';
+    out += std::to_string(column);
+  }
+  out += 'H';
+}
+
+// Output of one render: the bytes, and whether the alternate character set is on.
+struct Writer {
+  std::string Out;
+  bool InAlternate = false;
+  const TerminalKind& Kind;
+
+  // A glyph the set lacks is drawn from the line-drawing set where the terminal has it.
+  void Glyph(std::uint8_t byte) {
+    char drawn = 0;
+    if (!HasCharacter(Cp437ToUnicode(byte), Kind.Glyphs)) {
+      const char letter = StandInFor(byte).Acs;
+      if (letter != 0) drawn = Kind.Alternate[static_cast<unsigned char>(letter)];
+    }
+    if (drawn != 0) {
+      if (!InAlternate) Out += Kind.EnterAlternate;
+      InAlternate = true;
+      Out += drawn;
+    } else {
+      LeaveAlternate();
+      AppendPlainGlyph(Out, byte, Kind.Glyphs);
+    }
+  }
+
+  void LeaveAlternate() {
+    if (InAlternate) Out += Kind.ExitAlternate;
+    InAlternate = false;
+  }
+};
+
+void SetAttribute(Writer& writer, ShownScreen& shown, std::uint8_t attribute) {
+  if (shown.Attribute == attribute) return;
+  const std::string parameters =
+      shown.Attribute < 0 ? SgrForAttribute(attribute, writer.Kind.Colours, writer.Kind.Blink)
+                          : SgrChange(static_cast<std::uint8_t>(shown.Attribute), attribute,
+                                      writer.Kind.Colours, writer.Kind.Blink);
+  if (!parameters.empty()) writer.Out += "\x1b[" + parameters + "m";
+  shown.Attribute = attribute;
+}
+
+void PlaceCursor(Writer& writer, ShownScreen& shown, const CursorState& cursor) {
+  const TerminalKind& kind = writer.Kind;
+  const bool onPage = cursor.Row >= 1 && cursor.Row <= PageRows && cursor.Column >= 1 &&
+                      cursor.Column <= PageColumns;
+  if (!cursor.Visible || !onPage) {
+    if (shown.CursorVisible) writer.Out += kind.HideCursor;
+    shown.CursorVisible = false;
+    return;
+  }
+  if (shown.CursorRow != cursor.Row || shown.CursorColumn != cursor.Column) {
+    AppendCursorMove(writer.Out, cursor.Row, cursor.Column);
+    shown.CursorRow = cursor.Row;
+    shown.CursorColumn = cursor.Column;
+  }
+  if (!shown.CursorVisible) {
+    writer.Out += kind.ShowCursor;
+    shown.CursorVisible = true;
+    shown.CursorShapeSet = -1;  // showing may reset the shape (the Linux console's cnorm)
+  }
+  const CursorShape shape = CursorShapeOf(cursor.FirstLine, cursor.LastLine);
+  if (shown.CursorShapeSet != static_cast<int>(shape)) {
+    writer.Out += shape == CursorShape::Underline ? kind.UnderlineCursor : kind.BlockCursor;
+    shown.CursorShapeSet = static_cast<int>(shape);
+  }
+}
+
+bool BlankCharacter(std::uint8_t character) {
+  return character == ' ' || character == 0 || character == 255;
+}
+
+}  // namespace
+
+CursorShape CursorShapeOf(int firstLine, int lastLine) {
+  return firstLine >= 5 && firstLine <= lastLine ? CursorShape::Underline : CursorShape::Block;
+}
+
+std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, ShownScreen& shown,
+                       const TerminalKind& kind) {
+  Writer writer{{}, false, kind};
+  if (!shown.Known) {
+    writer.Out += "\x1b[0m\x1b[H\x1b[2J";
+    shown.Attribute = -1;
+  }
+  bool wrote = false;
+  for (int row = 1; row <= PageRows; ++row) {
+    bool inRun = false;
+    for (int column = 1; column <= PageColumns; ++column) {
+      const int offset = ((row - 1) * PageColumns + (column - 1)) * 2;
+      const std::uint8_t character = page[offset];
+      const std::uint8_t attribute = page[offset + 1];
+      if (shown.Known && shown.Cells[offset] == character && shown.Cells[offset + 1] == attribute) {
+        inRun = false;
+        continue;
+      }
+      if (!inRun) AppendCursorMove(writer.Out, row, column);
+      inRun = true;
+      wrote = true;
+      SetAttribute(writer, shown, attribute);
+      writer.Glyph(character);
+      shown.Cells[offset] = character;
+      shown.Cells[offset + 1] = attribute;
+    }
+  }
+  writer.LeaveAlternate();
+  shown.Known = true;
+  shown.NoticeRows = shown.NoticeColumns = 0;
+  if (wrote) shown.CursorRow = shown.CursorColumn = 0;
+  PlaceCursor(writer, shown, cursor);
+  return writer.Out;
+}
+
+std::string RenderNotice(int rows, int columns, ShownScreen& shown, const TerminalKind& kind) {
+  if (shown.NoticeRows == rows && shown.NoticeColumns == columns) return {};
+  std::string out = "\x1b[0m\x1b[H\x1b[2J";
+  if (shown.CursorVisible) out += kind.HideCursor;
+  const std::string_view text =
+      NoticeLine.substr(0, static_cast<std::size_t>(std::max(columns, 1)));
+  const int row = std::max(1, (rows + 1) / 2);
+  const int column = std::max(1, (columns - static_cast<int>(text.size())) / 2 + 1);
+  AppendCursorMove(out, row, column);
+  out += text;
+  shown = ShownScreen{};
+  shown.NoticeRows = rows;
+  shown.NoticeColumns = columns;
+  return out;
+}
+
+std::string PageText(const std::uint8_t* page, GlyphSet glyphs) {
+  std::string text;
+  std::string pendingLines;  // blank rows, kept until a later row has text
+  for (int row = 0; row < PageRows; ++row) {
+    const std::uint8_t* cells = page + row * PageColumns * 2;
+    int length = PageColumns;
+    while (length > 0 && BlankCharacter(cells[(length - 1) * 2])) --length;
+    if (length == 0) {
+      pendingLines += '\n';
+      continue;
+    }
+    text += pendingLines;
+    pendingLines.clear();
+    for (int column = 0; column < length; ++column) {
+      AppendPlainGlyph(text, cells[column * 2], glyphs);
+    }
+    text += '\n';
+  }
+  return text;
+}

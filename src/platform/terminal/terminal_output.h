@@ -1,0 +1,46 @@
+// The text page as terminal output: only what differs from what the terminal shows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+#include "terminal_kind.h"
+
+// The two cursor shapes a terminal offers for the PC's scan-line cursor.
+enum class CursorShape { Underline, Block };
+
+// Underline for a shape in the lower part of the cell (6-7, 7-8), block for a tall one (0-7,
+// 1-8) or one that wraps round (first line below the last).
+CursorShape CursorShapeOf(int firstLine, int lastLine);
+
+// What the terminal shows, as far as Xel's own output has set it.
+struct ShownScreen {
+  bool Known = false;                           // false: the next render repaints every cell
+  std::array<std::uint8_t, PageBytes> Cells{};  // the page as last sent, when Known
+  int Attribute = -1;                           // the PC attribute SGR last set; -1 unknown
+  bool CursorVisible = false;                   // the start-up sequence hides the cursor
+  int CursorShapeSet = -1;                      // the CursorShape last set; -1 unknown
+  int CursorRow = 0;                            // where the terminal's cursor stands; 0 unknown
+  int CursorColumn = 0;
+  int NoticeRows = 0;  // the terminal size the too-small notice was drawn for; 0 none
+  int NoticeColumns = 0;
+};
+
+// The bytes that bring the terminal from `shown` to the page and cursor, and `shown` updated
+// to match. Each run of changed cells starts with a cursor move, SGR is sent only where the
+// attribute changes, and the cursor is placed, shaped and shown or hidden last. An unknown
+// screen is cleared and repainted whole.
+std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, ShownScreen& shown,
+                       const TerminalKind& kind);
+
+// The notice a terminal smaller than the page shows instead of it, centred in a screen of
+// `rows` x `columns`; empty when it is already shown at that size. Leaves `shown` unknown, so
+// that the page is repainted whole once the terminal is large enough.
+std::string RenderNotice(int rows, int columns, ShownScreen& shown, const TerminalKind& kind);
+
+// The page's rows as lines of text for the normal screen, down to the last row that is not
+// blank, trailing blanks trimmed, each line ending in a newline. Glyphs that the set lacks
+// are ASCII stand-ins.
+std::string PageText(const std::uint8_t* page, GlyphSet glyphs);

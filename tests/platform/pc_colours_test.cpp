@@ -1,0 +1,141 @@
+#include "platform/pc_colours.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace {
+
+TEST(PcColours, AnsiNumbersSwapRedAndBlue) {
+  const int expected[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (int colour = 0; colour < 16; ++colour) {
+    EXPECT_EQ(AnsiColourOf(colour), expected[colour & 7]) << "colour " << colour;
+  }
+}
+
+TEST(PcColours, PaletteIsTheCgaOne) {
+  const std::pair<int, std::uint32_t> cases[] = {
+      {0, 0x000000}, {1, 0x0000AA}, {4, 0xAA0000},  {6, 0xAA5500},
+      {7, 0xAAAAAA}, {8, 0x555555}, {14, 0xFFFF55}, {15, 0xFFFFFF},
+  };
+  for (const auto& [colour, rgb] : cases) EXPECT_EQ(PcColourRgb(colour), rgb) << colour;
+}
+
+struct AttributeCase {
+  int Attribute;
+  ColourKind Kind;
+  bool Blink;
+  const char* Parameters;
+};
+
+TEST(PcColours, AttributesBecomeSgrForEachTerminalKind) {
+  const AttributeCase cases[] = {
+      {0x07, ColourKind::SixteenColours, true, "0;37;40"},
+      {0x1F, ColourKind::SixteenColours, true, "0;97;44"},
+      {0x70, ColourKind::SixteenColours, true, "0;30;47"},
+      {0x4E, ColourKind::SixteenColours, true, "0;93;41"},
+      {0x36, ColourKind::SixteenColours, true, "0;33;46"},
+      {0x08, ColourKind::SixteenColours, true, "0;90;40"},
+      {0x9E, ColourKind::SixteenColours, true, "0;5;93;44"},
+      {0x9E, ColourKind::SixteenColours, false, "0;93;44"},
+      {0x1F, ColourKind::EightColours, true, "0;1;37;44"},
+      {0x08, ColourKind::EightColours, true, "0;1;30;40"},
+      {0x17, ColourKind::EightColours, true, "0;37;44"},
+      {0xCF, ColourKind::EightColours, true, "0;1;5;37;41"},
+      {0x70, ColourKind::TrueColour, true, "0;38;2;0;0;0;48;2;170;170;170"},
+      {0x6E, ColourKind::TrueColour, true, "0;38;2;255;255;85;48;2;170;85;0"},
+      {0x9E, ColourKind::TrueColour, false, "0;38;2;255;255;85;48;2;0;0;170"},
+  };
+  for (const AttributeCase& test : cases) {
+    EXPECT_EQ(SgrForAttribute(static_cast<std::uint8_t>(test.Attribute), test.Kind, test.Blink),
+              test.Parameters)
+        << "attribute " << std::hex << test.Attribute;
+  }
+}
+
+struct ChangeCase {
+  int From;
+  int To;
+  ColourKind Kind;
+  const char* Parameters;
+};
+
+TEST(PcColours, ChangesSendOnlyWhatDiffers) {
+  const ChangeCase cases[] = {
+      {0x07, 0x07, ColourKind::SixteenColours, ""},
+      {0x07, 0x70, ColourKind::SixteenColours, "30;47"},
+      {0x70, 0x74, ColourKind::SixteenColours, "31"},
+      {0x70, 0x10, ColourKind::SixteenColours, "44"},
+      {0x17, 0x1F, ColourKind::EightColours, "1"},
+      {0x1F, 0x17, ColourKind::EightColours, "0;37;44"},
+      {0x07, 0x87, ColourKind::EightColours, "5"},
+      {0x87, 0x07, ColourKind::EightColours, "0;37;40"},
+      {0x70, 0x7F, ColourKind::TrueColour, "38;2;255;255;255"},
+  };
+  for (const ChangeCase& test : cases) {
+    EXPECT_EQ(SgrChange(static_cast<std::uint8_t>(test.From), static_cast<std::uint8_t>(test.To),
+                        test.Kind, true),
+              test.Parameters)
+        << std::hex << test.From << " to " << test.To;
+  }
+}
+
+// A terminal's graphic rendition, as the SGR parameters Xel sends leave it.
+struct Rendition {
+  std::vector<int> Foreground{39};
+  std::vector<int> Background{49};
+  bool Bold = false;
+  bool Blink = false;
+  bool operator==(const Rendition&) const = default;
+};
+
+void Apply(Rendition& rendition, const std::string& parameters) {
+  std::vector<int> numbers;
+  std::stringstream stream(parameters);
+  for (std::string part; std::getline(stream, part, ';');) numbers.push_back(std::stoi(part));
+  for (std::size_t index = 0; index < numbers.size(); ++index) {
+    const int number = numbers[index];
+    if (number == 0) {
+      rendition = Rendition{};
+    } else if (number == 1) {
+      rendition.Bold = true;
+    } else if (number == 5) {
+      rendition.Blink = true;
+    } else if (number == 38 || number == 48) {
+      std::vector<int> rgb(numbers.begin() + index, numbers.begin() + index + 5);
+      (number == 38 ? rendition.Foreground : rendition.Background) = rgb;
+      index += 4;
+    } else if ((number >= 30 && number <= 37) || (number >= 90 && number <= 97)) {
+      rendition.Foreground = {number};
+    } else if (number >= 40 && number <= 47) {
+      rendition.Background = {number};
+    } else {
+      ADD_FAILURE() << "unexpected parameter " << number;
+    }
+  }
+}
+
+TEST(PcColours, EveryChangeLeavesTheTerminalAsTheFullSettingWould) {
+  for (ColourKind kind :
+       {ColourKind::TrueColour, ColourKind::SixteenColours, ColourKind::EightColours}) {
+    for (bool blink : {false, true}) {
+      for (int from = 0; from < 256; from += 7) {
+        for (int to = 0; to < 256; ++to) {
+          const auto fromAttribute = static_cast<std::uint8_t>(from);
+          const auto toAttribute = static_cast<std::uint8_t>(to);
+          Rendition changed;
+          Apply(changed, SgrForAttribute(fromAttribute, kind, blink));
+          const std::string change = SgrChange(fromAttribute, toAttribute, kind, blink);
+          if (!change.empty()) Apply(changed, change);
+          Rendition direct;
+          Apply(direct, SgrForAttribute(toAttribute, kind, blink));
+          ASSERT_EQ(changed, direct)
+              << "kind " << static_cast<int>(kind) << " from " << from << " to " << to;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

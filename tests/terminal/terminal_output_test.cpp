@@ -1,0 +1,330 @@
+#include "terminal_output.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+
+#include "platform/cp437.h"
+#include "virtual_terminal.h"
+
+namespace {
+
+TerminalKind Utf8Kind(ColourKind colours) {
+  TerminalKind kind;
+  kind.Colours = colours;
+  kind.Blink = true;
+  kind.Glyphs = GlyphSet::Utf8;
+  kind.HideCursor = "\x1b[?25l";
+  kind.ShowCursor = "\x1b[?25h";
+  kind.UnderlineCursor = "\x1b[4 q";
+  kind.BlockCursor = "\x1b[2 q";
+  return kind;
+}
+
+TerminalKind AsciiKind() {
+  TerminalKind kind = Utf8Kind(ColourKind::EightColours);
+  kind.Glyphs = GlyphSet::Ascii;
+  kind.EnterAlternate = "\x1b(0";
+  kind.ExitAlternate = "\x1b(B";
+  for (char letter : std::string("qxlkmjtuvwna0")) kind.Alternate[letter] = letter;
+  return kind;
+}
+
+TerminalKind LinuxConsoleKind() {
+  TerminalKind kind = Utf8Kind(ColourKind::EightColours);
+  kind.HideCursor = "\x1b[?25l\x1b[?1c";
+  kind.ShowCursor = "\x1b[?25h\x1b[?0c";
+  kind.UnderlineCursor = "\x1b[?25h\x1b[?0c";
+  kind.BlockCursor = "\x1b[?25h\x1b[?8c";
+  return kind;
+}
+
+struct Page {
+  std::uint8_t Bytes[PageBytes] = {};
+
+  Page() { Fill(1, 1, PageRows, PageColumns, ' ', 0x07); }
+
+  void Put(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+    std::uint8_t* cell = Bytes + ((row - 1) * PageColumns + (column - 1)) * 2;
+    cell[0] = character;
+    cell[1] = attribute;
+  }
+  void Fill(int top, int left, int bottom, int right, std::uint8_t character,
+            std::uint8_t attribute) {
+    for (int row = top; row <= bottom; ++row) {
+      for (int column = left; column <= right; ++column) Put(row, column, character, attribute);
+    }
+  }
+  void Text(int row, int column, const std::string& text, std::uint8_t attribute) {
+    for (char character : text) Put(row, column++, static_cast<std::uint8_t>(character), attribute);
+  }
+};
+
+// The desktop as the program paints it: menu bar, shaded desktop, status line.
+Page DesktopPage() {
+  Page page;
+  page.Fill(1, 1, 1, 80, ' ', 0x70);
+  page.Text(1, 3, "File  Test  Scores  Options", 0x70);
+  page.Put(1, 3, 'F', 0x74);
+  page.Fill(2, 1, 24, 80, 176, 0x70);
+  page.Fill(25, 1, 25, 80, ' ', 0x70);
+  page.Text(25, 2, "F1 Help  Alt-X Exit", 0x70);
+  return page;
+}
+
+CursorState Hidden() {
+  CursorState cursor;
+  cursor.Visible = false;
+  return cursor;
+}
+
+// Succeeds when the virtual terminal shows exactly the page.
+::testing::AssertionResult Shows(const VirtualTerminal& terminal, const Page& page,
+                                 const TerminalKind& kind) {
+  for (int row = 1; row <= PageRows; ++row) {
+    for (int column = 1; column <= PageColumns; ++column) {
+      const std::uint8_t* cell = page.Bytes + ((row - 1) * PageColumns + (column - 1)) * 2;
+      const VirtualCell& shown = terminal.At(row, column);
+      const VirtualRendition wanted =
+          VirtualTerminal::RenditionOf(SgrForAttribute(cell[1], kind.Colours, kind.Blink));
+      if (shown.Glyph != Cp437ToUnicode(cell[0]) || !(shown.Rendition == wanted)) {
+        return ::testing::AssertionFailure() << "cell (" << row << ", " << column << ")";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+int SgrCount(const std::string& bytes) {
+  static const std::regex Sgr("\x1b\\[[0-9;]*m");
+  return static_cast<int>(
+      std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), Sgr), std::sregex_iterator()));
+}
+
+int CursorMoveCount(const std::string& bytes) {
+  static const std::regex Move("\x1b\\[[0-9;]*H");
+  return static_cast<int>(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), Move),
+                                        std::sregex_iterator()));
+}
+
+TEST(TerminalOutput, RandomPagesAndEditsAreShownExactlyInEveryColourKind) {
+  for (ColourKind colours :
+       {ColourKind::TrueColour, ColourKind::SixteenColours, ColourKind::EightColours}) {
+    SCOPED_TRACE(static_cast<int>(colours));
+    const TerminalKind kind = Utf8Kind(colours);
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<int> byte(0, 255), row(1, PageRows), column(1, PageColumns);
+    Page page;
+    for (int cell = 0; cell < PageRows * PageColumns; ++cell) {
+      page.Put(cell / PageColumns + 1, cell % PageColumns + 1,
+               static_cast<std::uint8_t>(byte(random)), static_cast<std::uint8_t>(byte(random)));
+    }
+    ShownScreen shown;
+    VirtualTerminal terminal(30, 100);
+    terminal.Feed(RenderPage(page.Bytes, Hidden(), shown, kind));
+    ASSERT_TRUE(Shows(terminal, page, kind));
+    for (int round = 0; round < 40; ++round) {
+      const int top = row(random), left = column(random);
+      page.Fill(top, left, std::min(top + 3, PageRows), std::min(left + 10, PageColumns),
+                static_cast<std::uint8_t>(byte(random)), static_cast<std::uint8_t>(byte(random)));
+      page.Put(row(random), column(random), static_cast<std::uint8_t>(byte(random)),
+               static_cast<std::uint8_t>(byte(random)));
+      terminal.Feed(RenderPage(page.Bytes, Hidden(), shown, kind));
+      ASSERT_TRUE(Shows(terminal, page, kind)) << "round " << round;
+    }
+  }
+}
+
+TEST(TerminalOutput, UnchangedPageSendsNothingAndOneCellSendsOneMoveAndGlyph) {
+  const TerminalKind kind = Utf8Kind(ColourKind::SixteenColours);
+  Page page = DesktopPage();
+  ShownScreen shown;
+  const std::string full = RenderPage(page.Bytes, Hidden(), shown, kind);
+  EXPECT_EQ(full.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(RenderPage(page.Bytes, Hidden(), shown, kind), "");
+
+  page.Put(10, 40, 'X', 0x70);  // the attribute the last cell sent left set
+  EXPECT_EQ(RenderPage(page.Bytes, Hidden(), shown, kind), "\x1b[10;40HX");
+  page.Put(10, 1, 176, 0x1F);
+  EXPECT_EQ(RenderPage(page.Bytes, Hidden(), shown, kind), "\x1b[10H\x1b[97;44m\xe2\x96\x91");
+  page.Put(11, 1, 'Y', 0x70);
+  EXPECT_EQ(RenderPage(page.Bytes, Hidden(), shown, kind), "\x1b[11H\x1b[30;47mY");
+}
+
+TEST(TerminalOutput, EachRunOfChangedCellsStartsWithOneCursorMove) {
+  const TerminalKind kind = Utf8Kind(ColourKind::SixteenColours);
+  Page page = DesktopPage();
+  ShownScreen shown;
+  RenderPage(page.Bytes, Hidden(), shown, kind);
+  page.Text(5, 10, "abc", 0x70);
+  page.Text(5, 20, "d", 0x70);
+  page.Text(6, 80, "e", 0x70);
+  EXPECT_EQ(RenderPage(page.Bytes, Hidden(), shown, kind), "\x1b[5;10Habc\x1b[5;20Hd\x1b[6;80He");
+}
+
+TEST(TerminalOutput, SgrIsSentOnlyWhereTheAttributeChanges) {
+  const TerminalKind kind = Utf8Kind(ColourKind::TrueColour);
+  Page page;
+  page.Fill(1, 1, 25, 80, 'x', 0x1F);
+  ShownScreen shown;
+  EXPECT_EQ(SgrCount(RenderPage(page.Bytes, Hidden(), shown, kind)), 2);  // reset, then 0x1F
+
+  Page desktop = DesktopPage();
+  ShownScreen desktopShown;
+  // Row 1 changes to 0x74 for 'F' and back; every later row keeps 0x70.
+  EXPECT_EQ(SgrCount(RenderPage(desktop.Bytes, Hidden(), desktopShown, kind)), 4);
+}
+
+TEST(TerminalOutput, FullRepaintMovesTheCursorOncePerRow) {
+  const TerminalKind kind = Utf8Kind(ColourKind::SixteenColours);
+  const Page page = DesktopPage();
+  ShownScreen shown;
+  EXPECT_EQ(CursorMoveCount(RenderPage(page.Bytes, Hidden(), shown, kind)), 1 + PageRows);
+}
+
+TEST(TerminalOutput, CursorIsPlacedShapedShownAndHidden) {
+  const TerminalKind kind = Utf8Kind(ColourKind::SixteenColours);
+  const Page page = DesktopPage();
+  ShownScreen shown;
+  RenderPage(page.Bytes, Hidden(), shown, kind);
+
+  CursorState cursor;
+  cursor.Row = 5, cursor.Column = 10, cursor.FirstLine = 6, cursor.LastLine = 7;
+  cursor.Visible = true;
+  EXPECT_EQ(RenderPage(page.Bytes, cursor, shown, kind), "\x1b[5;10H\x1b[?25h\x1b[4 q");
+  EXPECT_EQ(RenderPage(page.Bytes, cursor, shown, kind), "");
+  cursor.FirstLine = 0;
+  EXPECT_EQ(RenderPage(page.Bytes, cursor, shown, kind), "\x1b[2 q");
+  cursor.Row = 6, cursor.Column = 1;
+  EXPECT_EQ(RenderPage(page.Bytes, cursor, shown, kind), "\x1b[6H");
+  cursor.Visible = false;
+  EXPECT_EQ(RenderPage(page.Bytes, cursor, shown, kind), "\x1b[?25l");
+  EXPECT_EQ(RenderPage(page.Bytes, cursor, shown, kind), "");
+
+  // Writing cells moves the terminal's cursor, so it is put back afterwards.
+  cursor.Visible = true;
+  RenderPage(page.Bytes, cursor, shown, kind);
+  Page changed = page;
+  changed.Put(20, 20, 'Z', 0x70);
+  EXPECT_EQ(RenderPage(changed.Bytes, cursor, shown, kind), "\x1b[20;20HZ\x1b[6H");
+
+  cursor.Row = 0;  // off the page
+  EXPECT_EQ(RenderPage(changed.Bytes, cursor, shown, kind), "\x1b[?25l");
+}
+
+TEST(TerminalOutput, LinuxConsoleShapesTheCursorWithItsOwnStrings) {
+  const TerminalKind kind = LinuxConsoleKind();
+  const Page page;
+  ShownScreen shown;
+  CursorState cursor;
+  cursor.Row = 2, cursor.Column = 3, cursor.FirstLine = 1, cursor.LastLine = 8;
+  RenderPage(page.Bytes, Hidden(), shown, kind);
+  EXPECT_EQ(RenderPage(page.Bytes, cursor, shown, kind),
+            "\x1b[2;3H\x1b[?25h\x1b[?0c\x1b[?25h\x1b[?8c");
+  cursor.FirstLine = 7;
+  EXPECT_EQ(RenderPage(page.Bytes, cursor, shown, kind), "\x1b[?25h\x1b[?0c");
+}
+
+TEST(TerminalOutput, WithoutUnicodeLinesUseTheLineDrawingSetAndTheRestAscii) {
+  const TerminalKind kind = AsciiKind();
+  Page page;
+  page.Put(1, 1, 218, 0x07);
+  page.Fill(1, 2, 1, 5, 196, 0x07);
+  page.Put(1, 6, 130, 0x07);  // e acute
+  page.Put(1, 7, 16, 0x07);   // a triangle this terminal's set lacks
+  page.Put(1, 8, 176, 0x07);
+  page.Put(1, 9, 'A', 0x07);
+  ShownScreen shown;
+  const std::string bytes = RenderPage(page.Bytes, Hidden(), shown, kind);
+  EXPECT_NE(bytes.find("\x1b(0lqqqq\x1b(Be>\x1b(0"
+                       "a\x1b(BA"),
+            std::string::npos);
+
+  VirtualTerminal terminal(25, 80, false);
+  terminal.Feed(bytes);
+  EXPECT_FALSE(terminal.LineDrawing);
+  const std::pair<char32_t, bool> expected[] = {{U'l', true},  {U'q', true}, {U'e', false},
+                                                {U'>', false}, {U'a', true}, {U'A', false}};
+  const int columns[] = {1, 2, 6, 7, 8, 9};
+  for (int index = 0; index < 6; ++index) {
+    EXPECT_EQ(terminal.At(1, columns[index]).Glyph, expected[index].first) << index;
+    EXPECT_EQ(terminal.At(1, columns[index]).LineDrawing, expected[index].second) << index;
+  }
+}
+
+TEST(TerminalOutput, Latin1TerminalsGetLatin1BytesWhereLatin1HasTheGlyph) {
+  TerminalKind kind = AsciiKind();
+  kind.Glyphs = GlyphSet::Latin1;
+  Page page;
+  page.Text(1, 1, "\x82\x8e\xf8\xe1\xe3\x01", 0x07);  // é Ä ° ß π and a face Latin-1 lacks
+  ShownScreen shown;
+  const std::string bytes = RenderPage(page.Bytes, Hidden(), shown, kind);
+  EXPECT_NE(bytes.find("\xe9\xc4\xb0\xdfpo"), std::string::npos);
+}
+
+TEST(TerminalOutput, SmallTerminalShowsACentredNoticeUntilThePageFits) {
+  const TerminalKind kind = Utf8Kind(ColourKind::SixteenColours);
+  const Page page = DesktopPage();
+  ShownScreen shown;
+  RenderPage(page.Bytes, Hidden(), shown, kind);
+
+  const std::string notice = RenderNotice(20, 70, shown, kind);
+  VirtualTerminal terminal(20, 70);
+  terminal.Feed(notice);
+  const std::string text = "Xel needs a terminal of at least 80 x 25";
+  std::string shownText;
+  for (int column = 16; column < 16 + static_cast<int>(text.size()); ++column) {
+    shownText += static_cast<char>(terminal.At(10, column).Glyph);
+  }
+  EXPECT_EQ(shownText, text);
+  EXPECT_EQ(terminal.At(10, 15).Glyph, U' ');
+  EXPECT_EQ(RenderNotice(20, 70, shown, kind), "");
+  EXPECT_NE(RenderNotice(24, 79, shown, kind), "");
+
+  // Once the terminal is large enough the whole page comes back.
+  const std::string repaint = RenderPage(page.Bytes, Hidden(), shown, kind);
+  VirtualTerminal large(25, 80);
+  large.Feed(repaint);
+  EXPECT_TRUE(Shows(large, page, kind));
+}
+
+TEST(TerminalOutput, NoticeIsCutToANarrowTerminal) {
+  ShownScreen shown;
+  const std::string notice = RenderNotice(5, 20, shown, Utf8Kind(ColourKind::EightColours));
+  EXPECT_NE(notice.find("\x1b[3HXel needs a terminal"), std::string::npos);
+  EXPECT_EQ(notice.find("at least"), std::string::npos);
+}
+
+TEST(TerminalOutput, PageTextKeepsRowsDownToTheLastThatIsNotBlank) {
+  Page page;
+  page.Text(1, 1, "Error: cannot go on", 0x4F);
+  page.Put(1, 30, 0, 0x4F);  // character 0 and 255 are blanks too
+  page.Put(1, 31, 255, 0x4F);
+  page.Put(3, 1, 201, 0x07);
+  page.Put(3, 2, 205, 0x07);
+  page.Put(3, 3, 187, 0x07);
+  page.Text(4, 5, "done", 0x07);
+  EXPECT_EQ(PageText(page.Bytes, GlyphSet::Utf8),
+            "Error: cannot go on\n\n\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n    done\n");
+  EXPECT_EQ(PageText(page.Bytes, GlyphSet::Ascii), "Error: cannot go on\n\n+=+\n    done\n");
+  EXPECT_EQ(PageText(Page().Bytes, GlyphSet::Utf8), "");
+}
+
+TEST(TerminalOutput, CursorShapeFollowsTheScanLines) {
+  const struct {
+    int First, Last;
+    CursorShape Shape;
+  } cases[] = {
+      {6, 7, CursorShape::Underline}, {7, 8, CursorShape::Underline},
+      {5, 7, CursorShape::Underline}, {12, 13, CursorShape::Underline},
+      {0, 7, CursorShape::Block},     {1, 8, CursorShape::Block},
+      {4, 7, CursorShape::Block},     {0, 13, CursorShape::Block},
+      {7, 6, CursorShape::Block},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(CursorShapeOf(test.First, test.Last), test.Shape) << test.First << "-" << test.Last;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// A small terminal for tests: it interprets the control sequences Xel's renderer sends
+// (cursor moves, clearing, SGR, the cursor's visibility and shape, the line-drawing set) and
+// keeps the grid of cells they leave, so that tests can compare it with the page.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The graphic rendition as SGR leaves it.
+struct VirtualRendition {
+  std::vector<int> Foreground{39};
+  std::vector<int> Background{49};
+  bool Bold = false;
+  bool Blink = false;
+  bool operator==(const VirtualRendition&) const = default;
+};
+
+struct VirtualCell {
+  char32_t Glyph = U' ';
+  bool LineDrawing = false;  // drawn from the alternate character set
+  VirtualRendition Rendition;
+};
+
+class VirtualTerminal {
+ public:
+  VirtualTerminal(int rows, int columns, bool utf8 = true)
+      : Rows(rows), Columns(columns), Utf8(utf8), Cells(rows * columns) {}
+
+  void Feed(std::string_view bytes) {
+    for (std::size_t index = 0; index < bytes.size();) index = Step(bytes, index);
+  }
+
+  const VirtualCell& At(int row, int column) const {
+    return Cells[(row - 1) * Columns + (column - 1)];
+  }
+
+  // The rendition SGR parameters give from the default one.
+  static VirtualRendition RenditionOf(const std::string& parameters) {
+    VirtualRendition rendition;
+    ApplySgr(rendition, parameters);
+    return rendition;
+  }
+
+  int Rows, Columns;
+  bool Utf8;
+  std::vector<VirtualCell> Cells;
+  int Row = 1, Column = 1;
+  VirtualRendition Current;
+  bool CursorVisible = true;
+  int CursorStyle = 0;  // the last DECSCUSR parameter
+  bool LineDrawing = false;
+
+ private:
+  static void ApplySgr(VirtualRendition& rendition, const std::string& parameters) {
+    std::vector<int> numbers;
+    std::stringstream stream(parameters);
+    for (std::string part; std::getline(stream, part, ';');) {
+      numbers.push_back(part.empty() ? 0 : std::stoi(part));
+    }
+    if (numbers.empty()) numbers.push_back(0);
+    for (std::size_t index = 0; index < numbers.size(); ++index) {
+      const int number = numbers[index];
+      if (number == 0) {
+        rendition = VirtualRendition{};
+      } else if (number == 1) {
+        rendition.Bold = true;
+      } else if (number == 5) {
+        rendition.Blink = true;
+      } else if ((number == 38 || number == 48) && index + 4 < numbers.size()) {
+        std::vector<int> rgb(numbers.begin() + static_cast<long>(index),
+                             numbers.begin() + static_cast<long>(index) + 5);
+        (number == 38 ? rendition.Foreground : rendition.Background) = rgb;
+        index += 4;
+      } else if ((number >= 30 && number <= 37) || (number >= 90 && number <= 97)) {
+        rendition.Foreground = {number};
+      } else if (number >= 40 && number <= 47) {
+        rendition.Background = {number};
+      } else {
+        ADD_FAILURE() << "unexpected SGR parameter " << number;
+      }
+    }
+  }
+
+  void Put(char32_t glyph) {
+    if (Row >= 1 && Row <= Rows && Column >= 1 && Column <= Columns) {
+      VirtualCell& cell = Cells[(Row - 1) * Columns + (Column - 1)];
+      cell.Glyph = glyph;
+      cell.LineDrawing = LineDrawing;
+      cell.Rendition = Current;
+    }
+    if (Column < Columns) ++Column;  // autowrap is off: the last column is overwritten
+  }
+
+  std::size_t ControlSequence(std::string_view bytes, std::size_t index) {
+    std::size_t end = index;
+    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+    if (end == bytes.size()) {
+      ADD_FAILURE() << "unfinished control sequence";
+      return end;
+    }
+    const std::string parameters(bytes.substr(index, end - index));
+    const char final = bytes[end];
+    if (final == 'H') {
+      const auto semicolon = parameters.find(';');
+      Row = parameters.empty() ? 1 : std::stoi(parameters.substr(0, semicolon));
+      Column = semicolon == std::string::npos ? 1 : std::stoi(parameters.substr(semicolon + 1));
+    } else if (final == 'J' && parameters == "2") {
+      for (VirtualCell& cell : Cells) cell = VirtualCell{};
+    } else if (final == 'm') {
+      ApplySgr(Current, parameters);
+    } else if ((final == 'h' || final == 'l') && parameters == "?25") {
+      CursorVisible = final == 'h';
+    } else if (final == 'q' && parameters.size() == 2 && parameters[1] == ' ') {
+      CursorStyle = parameters[0] - '0';
+    } else if (final == 'c' && parameters.rfind("?", 0) == 0) {
+      // the Linux console's cursor size; ignored here
+    } else {
+      ADD_FAILURE() << "unexpected control sequence: " << parameters << final;
+    }
+    return end + 1;
+  }
+
+  std::size_t Step(std::string_view bytes, std::size_t index) {
+    const auto byte = static_cast<unsigned char>(bytes[index]);
+    if (byte == 0x1b) {
+      if (index + 1 < bytes.size() && bytes[index + 1] == '[') {
+        return ControlSequence(bytes, index + 2);
+      }
+      if (index + 2 < bytes.size() && bytes[index + 1] == '(') {
+        LineDrawing = bytes[index + 2] == '0';
+        return index + 3;
+      }
+      ADD_FAILURE() << "unexpected escape at byte " << index;
+      return index + 1;
+    }
+    if (byte == 0x0E || byte == 0x0F) {
+      LineDrawing = byte == 0x0E;
+      return index + 1;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+      ADD_FAILURE() << "unexpected control byte " << static_cast<int>(byte);
+      return index + 1;
+    }
+    if (!Utf8 || byte < 0x80) {
+      Put(byte);
+      return index + 1;
+    }
+    const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    char32_t glyph = byte & (0x3F >> (length - 1));
+    for (int part = 1; part < length; ++part) {
+      glyph = (glyph << 6) | (static_cast<unsigned char>(bytes[index + part]) & 0x3F);
+    }
+    Put(glyph);
+    return index + static_cast<std::size_t>(length);
+  }
+};
