@@ -10,7 +10,15 @@
 namespace {
 
 struct Step {
-  enum Kind { KeyStep, ClickStep, PressStep, MoveStep, ReleaseStep, IdleStep, CheckStep } What;
+  enum Kind {
+    KeyStep,
+    ClickStep,
+    PressStep,
+    MoveStep,
+    ReleaseStep,
+    IdleStep,
+    CheckStep
+  } What = KeyStep;
   int Code = 0;  // key code
   int Row = 1, Column = 1;
   double Seconds = 0;  // what is left of an idle step
@@ -29,13 +37,17 @@ double Clock = 36000;
 bool HasMouse = true;
 int HeldRow = 1, HeldColumn = 1;
 
-bool KeyAtFront() {
-  return !Script.empty() && Script.front().What == Step::KeyStep;
+bool KeyAtFront() { return !Script.empty() && Script.front().What == Step::KeyStep; }
+
+Step MakeStep(Step::Kind what, int row = 1, int column = 1) {
+  Step step;
+  step.What = what;
+  step.Row = row;
+  step.Column = column;
+  return step;
 }
 
-void Push(Step step) {
-  Script.push_back(std::move(step));
-}
+void Push(Step step) { Script.push_back(std::move(step)); }
 
 // Hands a mouse step at the front of the script to the driver. Returns false when the front
 // is no mouse step.
@@ -107,42 +119,35 @@ void ResetMachine(double clockSeconds, bool mouse) {
 }
 
 void Key(int keyCode) {
-  Push({Step::KeyStep, keyCode});
+  Step step = MakeStep(Step::KeyStep);
+  step.Code = keyCode;
+  Push(std::move(step));
 }
 
 void Type(const std::string& text) {
-  for (unsigned char c : text)
-    Key(c);
+  for (unsigned char c : text) Key(c);
 }
 
-void Click(int row, int column) {
-  Push({Step::ClickStep, 0, row, column});
-}
-void Press(int row, int column) {
-  Push({Step::PressStep, 0, row, column});
-}
-void Move(int row, int column) {
-  Push({Step::MoveStep, 0, row, column});
-}
-void Release() {
-  Push({Step::ReleaseStep});
-}
+void Click(int row, int column) { Push(MakeStep(Step::ClickStep, row, column)); }
+void Press(int row, int column) { Push(MakeStep(Step::PressStep, row, column)); }
+void Move(int row, int column) { Push(MakeStep(Step::MoveStep, row, column)); }
+void Release() { Push(MakeStep(Step::ReleaseStep)); }
+
 void Idle(double seconds) {
-  Push({Step::IdleStep, 0, 1, 1, seconds});
-}
-void Check(std::function<void()> look) {
-  Push({Step::CheckStep, 0, 1, 1, 0, std::move(look)});
+  Step step = MakeStep(Step::IdleStep);
+  step.Seconds = seconds;
+  Push(std::move(step));
 }
 
-double ScriptClock() {
-  return Clock;
+void Check(std::function<void()> look) {
+  Step step = MakeStep(Step::CheckStep);
+  step.Look = std::move(look);
+  Push(std::move(step));
 }
-void SetScriptClock(double seconds) {
-  Clock = seconds;
-}
-bool ScriptPending() {
-  return !Script.empty();
-}
+
+double ScriptClock() { return Clock; }
+void SetScriptClock(double seconds) { Clock = seconds; }
+bool ScriptPending() { return !Script.empty(); }
 
 RunOutcome RunScripted(const std::function<void()>& body) {
   try {
@@ -158,30 +163,21 @@ RunOutcome RunScripted(const std::function<void()>& body) {
 // ---------------------------------------------------------------------------------------------
 // The machine's services
 
-bool KeyWaiting() {
-  return KeyAtFront();
-}
+bool KeyWaiting() { return KeyAtFront(); }
 
 KeyStroke ReadKey() {
-  while (!KeyAtFront())
-    ReleaseTimeSlice();
+  while (!KeyAtFront()) ReleaseTimeSlice();
   const int code = Script.front().Code;
   Script.pop_front();
   if (code >= 256) return {0, static_cast<std::uint8_t>(code - 256)};
   return {static_cast<std::uint8_t>(code), 0};
 }
 
-bool MouseAvailable() {
-  return HasMouse;
-}
+bool MouseAvailable() { return HasMouse; }
 
-double LocalSecondsSinceMidnight() {
-  return Clock;
-}
+double LocalSecondsSinceMidnight() { return Clock; }
 
-bool MultitaskingHost() {
-  return true;
-}
+bool MultitaskingHost() { return true; }
 
 void ReleaseTimeSlice() {
   RunChecks();
@@ -205,21 +201,17 @@ void WaitForMouseChange(int milliseconds) {
   while (seconds > 1e-9) {
     RunChecks();
     if (Script.empty()) throw ScriptEnded{};
-    if (!Script.empty() && Script.front().What == Step::ReleaseStep) {
+    if (Script.front().What == Step::ReleaseStep) {
       ApplyMouseStep();
       return;
     }
     if (ApplyMouseStep()) continue;
-    if (Script.front().What == Step::IdleStep) {
-      seconds -= PassIdleTime(seconds);
-    } else {
-      // A key while the button is held: the time passes, and the key waits for the release.
-      Clock += seconds;
-      return;
+    if (Script.front().What != Step::IdleStep) {
+      // A key while the button is held would wait for a release that the script never gives.
+      throw ScriptEnded{};
     }
+    seconds -= PassIdleTime(seconds);
   }
 }
 
-[[noreturn]] void ExitProgram(int status) {
-  throw ProgramExited{status};
-}
+[[noreturn]] void ExitProgram(int status) { throw ProgramExited{status}; }
