@@ -59,6 +59,17 @@ fail() {
     for i in "${!SCREEN[@]}"; do
       printf '      %2d|%s|\n' $((i + 1)) "${SCREEN[i]}"
     done
+    if [ "${#ATTR[@]}" -gt 0 ]; then
+      echo "      attributes (background and foreground per cell):"
+      local r c map
+      for ((r = 1; r <= 25; r++)); do
+        map=
+        for ((c = 1; c <= 80; c++)); do
+          map+=$(printf '%-2s' "$(attr_at "$r" "$c")")
+        done
+        printf '      %2d|%s|\n' "$r" "$map"
+      done
+    fi
   fi
 }
 
@@ -120,6 +131,7 @@ status_is() { [ "$(xel_status)" = "$1" ]; }
 # so every row is padded back to the full width.
 capture() {
   local i
+  ATTR=()
   mapfile -t SCREEN < <(tm capture-pane -p -N -t "$TARGET" 2>/dev/null)
   for i in "${!SCREEN[@]}"; do
     if [ "${#SCREEN[i]}" -lt 80 ]; then
@@ -177,6 +189,14 @@ check() {
   fi
 }
 
+# A check that leaves the chain of then_check alone, for details (colours) of
+# a screen whose own check comes before it.
+check_also() {
+  local chain=$LAST_CHECK_PASSED
+  check "$@"
+  LAST_CHECK_PASSED=$chain
+}
+
 # A check that is only meaningful when the one before it passed (closing a
 # window that never opened proves nothing), so it fails as not reached.
 then_check() {
@@ -224,26 +244,31 @@ desktop_shown() { menu_bar_shown && rows_shaded 2 24; }
 
 # The About box: a double frame whose top line is on row 7, with the close box,
 # a separator two rows above the bottom line and the focused " Ok " between.
-ABOUT_BOTTOM=0
+# Its corners and the Ok button's column are left in ABOUT_LEFT, ABOUT_RIGHT,
+# ABOUT_BOTTOM and ABOUT_OK.
+ABOUT_LEFT=0 ABOUT_RIGHT=0 ABOUT_BOTTOM=0 ABOUT_OK=0
 about_box_shown() {
-  local top left right r
+  local top before r
   ABOUT_BOTTOM=0
   top=$(row 7)
-  [[ $top == *"╔[■]"* ]] || return 1
-  left=${top%%╔*}
-  left=$((${#left} + 1))
-  right=${top%%╗*}
-  [ "${#right}" -lt 80 ] || return 1
-  right=$((${#right} + 1))
+  [[ $top == *"╔[■]"* && $top == *"╗"* ]] || return 1
+  before=${top%%╔*}
+  ABOUT_LEFT=$((${#before} + 1))
+  before=${top%%╗*}
+  ABOUT_RIGHT=$((${#before} + 1))
   for ((r = 8; r <= 22; r++)); do
-    if is_at "$r" "$left" "╚" && is_at "$r" "$right" "╝"; then
+    if is_at "$r" "$ABOUT_LEFT" "╚" && is_at "$r" "$ABOUT_RIGHT" "╝"; then
       ABOUT_BOTTOM=$r
       break
     fi
   done
   [ "$ABOUT_BOTTOM" -gt 10 ] || return 1
-  is_at $((ABOUT_BOTTOM - 2)) "$left" "╟" && is_at $((ABOUT_BOTTOM - 2)) "$right" "╢" &&
-    row_has $((ABOUT_BOTTOM - 1)) "► Ok ◄"
+  is_at $((ABOUT_BOTTOM - 2)) "$ABOUT_LEFT" "╟" &&
+    is_at $((ABOUT_BOTTOM - 2)) "$ABOUT_RIGHT" "╢" &&
+    row_has $((ABOUT_BOTTOM - 1)) "► Ok ◄" || return 1
+  before=$(row $((ABOUT_BOTTOM - 1)))
+  before=${before%%► Ok ◄*}
+  ABOUT_OK=$((${#before} + 1))
 }
 
 about_on_blank_screen() {
@@ -324,6 +349,132 @@ small_notice_shown() {
   [[ $text == *[![:space:]]* ]]
 }
 
+# ---- Reading the colours ----------------------------------------------------
+
+# Reads the pane's colours into ATTR, one PC attribute per cell (index
+# (row - 1) * 80 + column - 1) as two hex digits, background then foreground:
+# "70" is black on light grey. A terminal default colour shows as "-", a
+# colour outside the PC's sixteen as "?". The terminal's colours are taken
+# back to PC colours the way Xel maps them: ANSI order swaps red and blue,
+# the bright foregrounds are 90-97 (or bold), exact colours the CGA palette.
+ATTR=()
+capture_colours() {
+  local line part params text fg=- bg=- bold=0 r=0 c i code
+  local -a parts codes
+  ATTR=()
+  while IFS= read -r line; do
+    r=$((r + 1))
+    c=0
+    IFS=$'\e' read -r -a parts <<<"$line"
+    for i in "${!parts[@]}"; do
+      part=${parts[i]}
+      if [ "$i" -gt 0 ]; then
+        [[ $part =~ ^\[([0-9\;]*)m(.*)$ ]] || continue
+        params=${BASH_REMATCH[1]}
+        part=${BASH_REMATCH[2]}
+        IFS=';' read -r -a codes <<<"${params:-0}"
+        local k=0
+        while [ "$k" -lt "${#codes[@]}" ]; do
+          code=$((10#${codes[k]:-0}))
+          case $code in
+            0) fg=- bg=- bold=0 ;;
+            1) bold=1 ;;
+            22) bold=0 ;;
+            3[0-7]) fg=$(ansi_to_pc $((code - 30))) ;;
+            9[0-7]) fg=$(ansi_to_pc $((code - 90 + 8))) ;;
+            39) fg=- ;;
+            4[0-7]) bg=$(ansi_to_pc $((code - 40))) ;;
+            10[0-7]) bg=$(ansi_to_pc $((code - 100 + 8))) ;;
+            49) bg=- ;;
+            38 | 48)
+              local value=?
+              if [ "${codes[k + 1]:-}" = 5 ]; then
+                [ "$((10#${codes[k + 2]:-99}))" -lt 16 ] && value=$(ansi_to_pc $((10#${codes[k + 2]})))
+                k=$((k + 2))
+              elif [ "${codes[k + 1]:-}" = 2 ]; then
+                value=$(rgb_to_pc "${codes[k + 2]:-},${codes[k + 3]:-},${codes[k + 4]:-}")
+                k=$((k + 4))
+              fi
+              if [ "$code" = 38 ]; then fg=$value; else bg=$value; fi
+              ;;
+          esac
+          k=$((k + 1))
+        done
+      fi
+      text=$part
+      local shown=$fg
+      if [ "$bold" = 1 ] && [[ $fg == [0-7] ]]; then shown=$(printf '%x' $((fg + 8))); fi
+      local n
+      for ((n = 0; n < ${#text} && c < 80; n++)); do
+        ATTR[(r - 1) * 80 + c]=$bg$shown
+        c=$((c + 1))
+      done
+    done
+  done < <(tm capture-pane -p -e -N -t "$TARGET" 2>/dev/null)
+}
+
+# ANSI colour number (0-15) to PC colour number, as a hex digit.
+ansi_to_pc() {
+  local a=$1 base
+  base=$(((a & 2) | ((a & 1) << 2) | ((a & 4) >> 2)))
+  printf '%x' $((base | (a & 8)))
+}
+
+rgb_to_pc() {
+  case $1 in
+    0,0,0) echo 0 ;; 0,0,170) echo 1 ;; 0,170,0) echo 2 ;; 0,170,170) echo 3 ;;
+    170,0,0) echo 4 ;; 170,0,170) echo 5 ;; 170,85,0) echo 6 ;; 170,170,170) echo 7 ;;
+    85,85,85) echo 8 ;; 85,85,255) echo 9 ;; 85,255,85) echo a ;; 85,255,255) echo b ;;
+    255,85,85) echo c ;; 255,85,255) echo d ;; 255,255,85) echo e ;; 255,255,255) echo f ;;
+    *) echo '?' ;;
+  esac
+}
+
+attr_at() { printf '%s' "${ATTR[($1 - 1) * 80 + $2 - 1]:-}"; }
+
+# True when the LEN cells from ROW, COL all have the attribute WANT.
+attrs_are() {
+  local r=$1 c=$2 n=$3 want=$4 i
+  for ((i = 0; i < n; i++)); do
+    [ "$(attr_at "$r" $((c + i)))" = "$want" ] || return 1
+  done
+}
+
+# ---- What the colours look like ---------------------------------------------
+
+# Start-up: the blank screen light grey on black (07), the About box's frame
+# blue on light grey (71), the focused Ok black on green (20), and the shadow
+# dark grey on black (08) beside and under the frame.
+about_colours() {
+  about_box_shown || return 1
+  capture_colours
+  attrs_are 3 1 80 07 &&
+    attrs_are 7 "$ABOUT_LEFT" 4 71 &&
+    attrs_are $((ABOUT_BOTTOM - 1)) "$ABOUT_OK" 6 20 &&
+    attrs_are 8 $((ABOUT_RIGHT + 1)) 2 08 &&
+    attrs_are $((ABOUT_BOTTOM + 1)) $((ABOUT_LEFT + 2)) $((ABOUT_RIGHT - ABOUT_LEFT + 1)) 08
+}
+
+# The desktop black on light grey (70), the selected title File black on
+# green (20) over columns 3 to 10, the clock black on light grey.
+desktop_colours() {
+  desktop_shown || return 1
+  capture_colours
+  attrs_are 1 1 2 70 && attrs_are 1 3 8 20 && attrs_are 1 11 70 70 &&
+    attrs_are 2 1 80 70 && attrs_are 24 1 80 70 && attrs_are 25 1 80 70
+}
+
+# The quit box white on red (4F) with "Yes" black on green (20), and its
+# shadow dark grey on black (08) over the shade, which stays visible.
+quit_box_colours() {
+  quit_box_shown || return 1
+  capture_colours
+  attrs_are 7 24 34 4f && attrs_are 9 37 8 4f && attrs_are 13 35 4 4f &&
+    attrs_are 13 41 5 20 &&
+    attrs_are 8 58 2 08 && is_at 8 58 "░░" &&
+    attrs_are 15 26 34 08 && is_at 15 26 "░░░░░░░░░░"
+}
+
 modes_are() { [ "$(modes | cut -d, -f"$1")" = "$2" ]; }
 terminal_restored() { modes_are 3-5 "1,0,0"; }
 
@@ -337,12 +488,14 @@ STEPS=100 # a first start of a sanitizer build can be slow
 check "start-up: About box on a blank screen (frame from row 7, focused Ok)" about_on_blank_screen
 STEPS=50
 check "start-up: alternate screen, cursor hidden, mouse reporting on" modes_are 3-5 "0,1,1"
+check_also "start-up colours: screen 07, About frame 71, focused Ok 20, shadow 08" about_colours
 
 keys Enter
 check "Enter closes the About box: File, Test, Scores, Options at columns 5, 13, 21, 31" menu_bar_shown
 check "desktop: rows 2 to 24 are the light shade" rows_shaded 2 24
 check "status line: row 25 is \" F1=Help │ \" and blanks" row_is 25 " F1=Help │ $(printf '%69s' '')"
 check "clock: hh:mm:ss at row 1, columns 72 to 79" clock_shown
+check_also "desktop colours (16 colours): shade, bar and row 25 70, title File 20" desktop_colours
 
 first_clock=$(text_at 1 72 8)
 clock_moved() { clock_shown && [ "$(text_at 1 72 8)" != "$first_clock" ]; }
@@ -393,6 +546,7 @@ then_check "back at 80 x 25: the whole page again" page_back
 
 keys M-x
 check "quit: Alt-X shows the quit box (Quit Xel, No, focused Yes)" quit_box_shown
+check_also "quit box colours: 4F, focused Yes 20, shadow 08 over the shade" quit_box_colours
 keys Escape
 then_check "quit: Esc closes the box" no_quit_box
 check "quit: Xel still runs after Esc" xel_running
@@ -408,6 +562,19 @@ then_check "quit: Enter on Yes ends Xel" xel_ended
 check "quit: exit status 0" status_is 0
 check "quit: normal screen, cursor shown, mouse reporting off" terminal_restored
 tm kill-session -t main
+
+# Exact colours where the terminal says it has them.
+start_session truecolor "COLORTERM=truecolor $(printf '%q' "$XEL")"
+STEPS=100
+check "24-bit colours: xel starts (About box)" about_box_shown
+STEPS=50
+keys Enter
+check "24-bit colours: the desktop in the CGA palette" desktop_colours
+keys M-x
+check "24-bit colours: the quit box in the CGA palette" quit_box_colours
+keys Enter
+check "24-bit colours: Enter on Yes ends Xel with status 0" status_is 0
+tm kill-session -t truecolor
 
 # SIGTERM: the terminal is put back as it was found.
 start_session term
