@@ -17,6 +17,10 @@ enum DialogStyle {
 // Lists of lines and of button labels are used from index 1; entry 0 is never shown.
 using TextLines = std::span<const std::string>;
 
+// While the left button is held on a scroll triangle the text moves one line per reading of
+// the mouse, and the readings are this far apart so that the moving text stays readable.
+constexpr int HoldRepeatMilliseconds = 80;
+
 // Runs the dialog until a button is chosen or it is cancelled, and returns the current line,
 // or 0 when cancelled. focus is the button with the focus on entry and the chosen button on
 // return (0 when cancelled). A left column of -1 centres the frame. The caller saves the
