@@ -55,10 +55,11 @@ void RunScreenSaver() {
 KeyCode WaitForInput() {
   const CursorState kept = VideoReadCursor(ActivePage);
   double idleStart = ClockToNearestSecond();
-  // Each idle pass ends in the time-slice release, which blocks until input or the next
-  // second: the clock is drawn before it, so the page shown while blocked has it.
   while (!KeyWaiting()) {
+    // The release blocks until input or the next second, so the clock is drawn before it:
+    // the page shown meanwhile then carries the time.
     PutText(ClockRow, ClockColumn, TimeOfDay(), ClockAttribute);
+    if (MultitaskingHost()) ReleaseTimeSlice();
     if (IdleSeconds(idleStart) >= ScreenSaverDelay) {
       RunScreenSaver();
       idleStart = ClockToNearestSecond();
@@ -68,7 +69,6 @@ KeyCode WaitForInput() {
       ReadPressCount(0, presses);
       if (presses == 1) return MouseClick;
     }
-    if (MultitaskingHost()) ReleaseTimeSlice();
   }
   KeyStroke key = ReadKey();
   VideoSetCursorPosition(ActivePage, kept.Row, kept.Column);

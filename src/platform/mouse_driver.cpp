@@ -73,6 +73,8 @@ bool MouseButtonHeld() {
   return Driver.Left || Driver.Right || Driver.Middle;
 }
 
+bool MousePressesPending() { return Driver.LeftPresses > 0 || Driver.RightPresses > 0; }
+
 int MouseDriverReset() {
   ClearMouseDriver();
   return MouseAvailable() ? -1 : 0;
