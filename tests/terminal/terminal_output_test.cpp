@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 
 #include "platform/cp437.h"
 #include "virtual_terminal.h"
@@ -96,17 +95,19 @@ CursorState Hidden() {
   return ::testing::AssertionSuccess();
 }
 
-int SgrCount(const std::string& bytes) {
-  static const std::regex Sgr("\x1b\\[[0-9;]*m");
-  return static_cast<int>(
-      std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), Sgr), std::sregex_iterator()));
+// How many control sequences `CSI digits-and-semicolons final` the bytes hold.
+int SequenceCount(const std::string& bytes, char final) {
+  int count = 0;
+  for (std::size_t start = bytes.find("\x1b["); start != std::string::npos;
+       start = bytes.find("\x1b[", start + 1)) {
+    const std::size_t end = bytes.find_first_not_of("0123456789;", start + 2);
+    if (end != std::string::npos && bytes[end] == final) ++count;
+  }
+  return count;
 }
 
-int CursorMoveCount(const std::string& bytes) {
-  static const std::regex Move("\x1b\\[[0-9;]*H");
-  return static_cast<int>(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), Move),
-                                        std::sregex_iterator()));
-}
+int SgrCount(const std::string& bytes) { return SequenceCount(bytes, 'm'); }
+int CursorMoveCount(const std::string& bytes) { return SequenceCount(bytes, 'H'); }
 
 TEST(TerminalOutput, RandomPagesAndEditsAreShownExactlyInEveryColourKind) {
   for (ColourKind colours :

@@ -212,6 +212,10 @@ void HandleSignals() {
     const int signal = numbers[index];
     if (signal == SIGHUP) EndOfInput();  // the terminal has closed
     if (signal == SIGTERM || signal == SIGINT || signal == SIGQUIT) EndBySignal(signal);
+    if (signal == SIGTSTP) {  // a stop asked for: give the shell its terminal meanwhile
+      RestoreTerminal();
+      std::raise(SIGSTOP);
+    }
     if (signal == SIGCONT) EnterModes();  // back from a stop: the shell had the terminal
     if (signal == SIGWINCH || signal == SIGCONT) {
       ReadTerminalSize();
@@ -319,8 +323,11 @@ bool StartTerminal() {
   raw.c_cc[VMIN] = 1;  // so that read() returns 0 only when the terminal has gone
   raw.c_cc[VTIME] = 0;
 
-  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGCONT}) {
-    InstallHandler(signal, NoteSignal, SA_RESTART);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT}) {
+    struct sigaction found {};
+    sigaction(signal, nullptr, &found);
+    // A signal ignored by whoever started Xel (nohup) stays ignored.
+    if (found.sa_handler != SIG_IGN) InstallHandler(signal, NoteSignal, SA_RESTART);
   }
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     InstallHandler(signal, CrashSignal, SA_RESETHAND | SA_NODEFER);
@@ -338,7 +345,7 @@ bool StartTerminal() {
 // The machine's services
 
 bool KeyWaiting() {
-  if (Terminal.Keys.empty()) PollInput(0);
+  PollInput(0);
   return !Terminal.Keys.empty();
 }
 
