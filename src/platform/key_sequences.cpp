@@ -39,14 +39,13 @@ struct AltCode {
   char Character;
   std::uint8_t ScanCode;
 };
-constexpr std::array<AltCode, 49> AltCodes = {{
-    {'q', 16},  {'w', 17},  {'e', 18},  {'r', 19},  {'t', 20},  {'y', 21},   {'u', 22},
-    {'i', 23},  {'o', 24},  {'p', 25},  {'[', 26},  {']', 27},  {'a', 30},   {'s', 31},
-    {'d', 32},  {'f', 33},  {'g', 34},  {'h', 35},  {'j', 36},  {'k', 37},   {'l', 38},
-    {';', 39},  {'\'', 40}, {'`', 41},  {'\\', 43}, {'z', 44},  {'x', 45},   {'c', 46},
-    {'v', 47},  {'b', 48},  {'n', 49},  {'m', 50},  {',', 51},  {'.', 52},   {'/', 53},
-    {'1', 120}, {'2', 121}, {'3', 122}, {'4', 123}, {'5', 124}, {'6', 125},  {'7', 126},
-    {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131}, {'\x1b', 1}, {'\r', 28},
+constexpr std::array<AltCode, 48> AltCodes = {{
+    {'q', 16},  {'w', 17},  {'e', 18},  {'r', 19},  {'t', 20},  {'y', 21},  {'u', 22},  {'i', 23},
+    {'o', 24},  {'p', 25},  {'[', 26},  {']', 27},  {'a', 30},  {'s', 31},  {'d', 32},  {'f', 33},
+    {'g', 34},  {'h', 35},  {'j', 36},  {'k', 37},  {'l', 38},  {';', 39},  {'\'', 40}, {'`', 41},
+    {'\\', 43}, {'z', 44},  {'x', 45},  {'c', 46},  {'v', 47},  {'b', 48},  {'n', 49},  {'m', 50},
+    {',', 51},  {'.', 52},  {'/', 53},  {'1', 120}, {'2', 121}, {'3', 122}, {'4', 123}, {'5', 124},
+    {'6', 125}, {'7', 126}, {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131}, {'\r', 28},
 }};
 
 // The keys of `CSI n ~` (and of rxvt's `CSI n $`, `CSI n ^`, `CSI n @`) by their number n.
@@ -316,8 +315,6 @@ ParsedInput SingleShiftSequence(std::string_view bytes, int modifiers) {
   }
   return SkipResult(index + 1);
 }
-
-ParsedInput EscapeSequence(std::string_view bytes, const KeyDecoding& decoding, bool timedOut);
 
 // Esc followed by a character: Alt with that key.
 ParsedInput AltCharacter(std::string_view bytes, const KeyDecoding& decoding, bool timedOut) {
