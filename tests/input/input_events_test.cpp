@@ -16,9 +16,6 @@
 
 namespace {
 
-// The raw page, clock cells included.
-std::string Page() { return std::string(reinterpret_cast<const char*>(TextPage()), PageBytes); }
-
 // Every cell different from its neighbours, so that a restore that misses one shows.
 void FillPageWithPattern() {
   for (int row = 1; row <= PageRows; ++row) {
@@ -167,6 +164,18 @@ TEST(InputEventsMouse, PressHeldAndDraggedIsOneClickWhereItWentDown) {
   EXPECT_EQ(codes, (std::vector<KeyCode>{MouseClick, 'k'}));
 }
 
+TEST(InputEventsMouse, ClickThatArrivesWithAKeyComesFirst) {
+  StartMachine();
+  Click(1, 21);
+  Key(Keys::Enter);
+  std::vector<KeyCode> codes;
+  RunScripted([&] {
+    codes.push_back(WaitForInput());
+    codes.push_back(WaitForInput());
+  });
+  EXPECT_EQ(codes, (std::vector<KeyCode>{MouseClick, Keys::Enter}));
+}
+
 TEST(InputEventsMouse, TwoClicksBetweenPollsGiveNoEvent) {
   StartMachine();
   Check([] { TwoClicksAtOnce(5, 5); });
@@ -208,22 +217,10 @@ void ExpectSaverScreen() {
   EXPECT_EQ(stars, 1);
 }
 
-// The page the saver must bring back: the pattern with the clock as it was when the saver
-// started, three minutes after the wait began at 10:00:00.
-std::string PageWhenSaverStarted(const std::string& before) {
-  std::string expected = before;
-  const std::string clock = "10:03:00";
-  for (std::size_t i = 0; i < clock.size(); ++i) {
-    expected[(71 + i) * 2] = clock[i];
-    expected[(71 + i) * 2 + 1] = 0x70;
-  }
-  return expected;
-}
-
 TEST(InputEventsScreenSaver, StartsAfterThreeIdleMinutesAndTheEndingKeyIsReturned) {
   StartMachine();
   FillPageWithPattern();
-  const std::string expected = PageWhenSaverStarted(Page());
+  const std::string expected = PageImage();
   Idle(181);
   Check([] {
     ExpectSaverScreen();
@@ -231,7 +228,7 @@ TEST(InputEventsScreenSaver, StartsAfterThreeIdleMinutesAndTheEndingKeyIsReturne
   });
   Key('n');
   EXPECT_EQ(WaitOnce(), 'n');
-  EXPECT_TRUE(SamePage(expected, Page()));
+  EXPECT_TRUE(SamePage(expected, PageImage()));
   EXPECT_EQ(MousePointerCounter(), 0);
   EXPECT_FALSE(ScriptPending());
 }
@@ -295,7 +292,7 @@ TEST(InputEventsScreenSaver, EveryCallStartsTheCountAgain) {
 TEST(InputEventsScreenSaver, ClickDuringSaverIsReportedAfterItBeforeTheKey) {
   StartMachine();
   FillPageWithPattern();
-  const std::string expected = PageWhenSaverStarted(Page());
+  const std::string expected = PageImage();
   Idle(181);
   Click(4, 9);
   Check(ExpectSaverScreen);
@@ -305,7 +302,7 @@ TEST(InputEventsScreenSaver, ClickDuringSaverIsReportedAfterItBeforeTheKey) {
     codes.push_back(WaitForInput());
     EXPECT_EQ(MouseRow, 4);
     EXPECT_EQ(MouseColumn, 9);
-    EXPECT_TRUE(SamePage(expected, Page()));
+    EXPECT_TRUE(SamePage(expected, PageImage()));
     codes.push_back(WaitForInput());
   });
   EXPECT_EQ(codes, (std::vector<KeyCode>{MouseClick, 'm'}));
