@@ -22,9 +22,7 @@ struct DriverState {
 
 DriverState Driver;
 
-int PixelOf(int cell) {
-  return (cell - 1) * 8;
-}
+int PixelOf(int cell) { return (cell - 1) * 8; }
 
 void CountPress(int button, int row, int column) {
   if (button == 0) {
@@ -61,19 +59,13 @@ void FeedMouseReport(const MouseReport& report) {
   }
 }
 
-void ClearMouseDriver() {
-  Driver = DriverState{};
-}
+void ClearMouseDriver() { Driver = DriverState{}; }
 
-int MousePointerCounter() {
-  return Driver.PointerCounter;
-}
+int MousePointerCounter() { return Driver.PointerCounter; }
 
-bool MouseButtonHeld() {
-  return Driver.Left || Driver.Right || Driver.Middle;
-}
+bool MouseButtonHeld() { return Driver.Left || Driver.Right || Driver.Middle; }
 
-bool MousePressesPending() { return Driver.LeftPresses > 0 || Driver.RightPresses > 0; }
+bool LeftPressesPending() { return Driver.LeftPresses > 0; }
 
 int MouseDriverReset() {
   ClearMouseDriver();
@@ -84,9 +76,7 @@ void MouseDriverShow() {
   if (Driver.PointerCounter < 0) ++Driver.PointerCounter;
 }
 
-void MouseDriverHide() {
-  --Driver.PointerCounter;
-}
+void MouseDriverHide() { --Driver.PointerCounter; }
 
 void MouseDriverStatus(int& buttons, int& x, int& y) {
   buttons = (Driver.Left ? 1 : 0) | (Driver.Right ? 2 : 0) | (Driver.Middle ? 4 : 0);

@@ -22,6 +22,6 @@ void ClearMouseDriver();
 int MousePointerCounter();
 // True while any button is held.
 bool MouseButtonHeld();
-// True when presses have been counted that no function 5 call has taken yet: input that a
-// wait for input must not sleep over.
-bool MousePressesPending();
+// True when left-button presses have been counted that no function 5 call has taken yet:
+// input that a wait for input must not sleep over.
+bool LeftPressesPending();

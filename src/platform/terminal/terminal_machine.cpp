@@ -196,7 +196,8 @@ void DecodeInput(bool timedOut) {
       break;
     }
     if (parsed.What == InputKind::Key) Terminal.Keys.push_back(parsed.Key);
-    if (parsed.What == InputKind::Mouse) {
+    // Reports from a terminal that was not asked for them would pile up unread presses.
+    if (parsed.What == InputKind::Mouse && Terminal.Mouse) {
       FeedMouseReport(parsed.Mouse);
       Terminal.MouseReported = true;
     }
@@ -372,7 +373,8 @@ bool MultitaskingHost() { return true; }
 
 void ReleaseTimeSlice() {
   Flush();
-  if (!Terminal.Keys.empty()) return;
+  // A press read in with earlier input is waiting already.
+  if (!Terminal.Keys.empty() || LeftPressesPending()) return;
   // The clock on the page shows the nearest second, which changes at each half second.
   const double now = LocalSecondsSinceMidnight();
   const double nextChange = std::floor(now + 0.5) + 0.5;
