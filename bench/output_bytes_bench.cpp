@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "terminal_kind.h"
-#include "terminal_output.h"
+#include "platform/terminal_kind.h"
+#include "platform/terminal_output.h"
 
 namespace {
 

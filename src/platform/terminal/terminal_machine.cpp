@@ -24,8 +24,8 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "terminal.h"
-#include "terminal_kind.h"
-#include "terminal_output.h"
+#include "platform/terminal_kind.h"
+#include "platform/terminal_output.h"
 #include "terminfo.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "terminal_kind.h"
+#include "platform/terminal_kind.h"
 
 #include <gtest/gtest.h>
 

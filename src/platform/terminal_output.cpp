@@ -1,4 +1,4 @@
-#include "terminal_output.h"
+#include "platform/terminal_output.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,11 +1,11 @@
-#include "terminal_output.h"
+#include "platform/terminal_output.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "platform/cp437.h"
-#include "virtual_terminal.h"
+#include "platform/virtual_terminal.h"
 
 namespace {
 
