@@ -36,7 +36,7 @@ TitleColumns ComputeTitleColumns(const MenuTitleList& titles) {
 }
 
 int TitleLength(const MenuTitleList& titles, int menu) {
-  return static_cast<int>(titles[menu].size());
+  return static_cast<int>(titles.at(menu).size());
 }
 
 // Attributes only, with the pointer out of the way.
@@ -66,7 +66,7 @@ int TitleUnderPress(const MenuTitleList& titles, const TitleColumns& columns) {
 }
 
 bool IsSeparator(const MenuItemTable& items, int menu, int item) {
-  return item >= 1 && item <= LastItem && items[menu][item] == MenuSeparator;
+  return item >= 1 && item <= LastItem && items.at(menu)[item] == MenuSeparator;
 }
 
 }  // namespace
@@ -82,13 +82,14 @@ void RunMenuBar(int& selectedMenu, int& selectedItem, const MenuItemTable& items
 
   bool open = false;
   for (;;) {
-    const int highlightColumn = columns[selectedMenu] - 2;
+    // A menu number outside the bar is an index error, not a read past the tables.
+    const int highlightColumn = columns.at(selectedMenu) - 2;
     const int highlightWidth = TitleLength(titles, selectedMenu) + 4;
     Paint(1, highlightColumn, highlightWidth, colours.highlight);
 
     int event = 0;
     if (open) {
-      selectedItem = rememberedItems[selectedMenu];
+      selectedItem = rememberedItems.at(selectedMenu);
       RunPullDown(event, selectedMenu, highlightColumn, open, selectedItem, items, colours);
       rememberedItems[selectedMenu] = selectedItem;
       if (event == KeyCodes::Enter) {
@@ -131,7 +132,7 @@ void RunMenuBar(int& selectedMenu, int& selectedItem, const MenuItemTable& items
 
 void RunPullDown(int& event, int selectedMenu, int frameLeft, bool& open, int& selectedItem,
                  const MenuItemTable& items, const ColourSet& colours) {
-  const auto& menu = items[selectedMenu];
+  const auto& menu = items.at(selectedMenu);
   int count = 0;
   int width = 0;
   while (count < LastItem && !menu[count + 1].empty()) {

@@ -243,7 +243,8 @@ TEST_F(ApplicationTest, ColourOptionsSwitchesTheTableAndRepaints) {
     int MenuHighlight;  // the palette in force afterwards
     bool ColourMode;
   };
-  for (const Case c : {Case{'n', 0x0F, false}, Case{'y', 0x20, true}, Case{Keys::Esc, 0x20, true}}) {
+  for (const Case c :
+       {Case{'n', 0x0F, false}, Case{'y', 0x20, true}, Case{Keys::Esc, 0x20, true}}) {
     ResetMachine();
     Key(Keys::Enter);
     Key(Keys::Left);  // Options
@@ -255,7 +256,7 @@ TEST_F(ApplicationTest, ColourOptionsSwitchesTheTableAndRepaints) {
       EXPECT_EQ(ColourPalette.MenuColours.highlight, c.MenuHighlight);
       EXPECT_EQ(State.ColourMode, c.ColourMode);
       EXPECT_TRUE(RowHasAttribute(1, 29, 38, c.MenuHighlight));  // Options selected
-      EXPECT_EQ(TextAt(10, 26, 55), Repeat(Shade, 30));  // the box is gone
+      EXPECT_EQ(TextAt(10, 26, 55), Repeat(Shade, 30));          // the box is gone
     });
     RunScripted([] { RunXel(); });
     EXPECT_FALSE(ScriptPending());
@@ -322,6 +323,16 @@ TEST_F(ApplicationTest, UnhandledFailuresEndOnTheErrorScreen) {
     for (int row = 5; row <= 25; ++row) EXPECT_EQ(RowText(row), "");
     EXPECT_TRUE(RowHasAttribute(1, 1, 80, 0x07));
   }
+}
+
+TEST_F(ApplicationTest, AMenuNumberOutsideTheBarIsAnIndexError) {
+  Key(Keys::Enter);
+  Check([] { State.SelectedMenu = 9; });
+  Key(Keys::Right);
+  const RunOutcome outcome = RunScripted([] { RunXel(); });
+  EXPECT_TRUE(outcome.Exited);
+  EXPECT_EQ(outcome.Status, 1);
+  EXPECT_EQ(RowText(3), "Err: 9");
 }
 
 TEST_F(ApplicationTest, StartsWithoutAMouseAndWorksFromTheKeyboard) {
