@@ -47,8 +47,7 @@ consteval ScrambledText<N - 1> Scramble(const char (&plain)[N]) {
 // FNV-1a, to check the unscrambled credits against the value worked out at compile time.
 constexpr std::uint32_t Checksum(std::string_view text) {
   std::uint32_t hash = 2166136261u;
-  for (char c : text)
-    hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  for (char c : text) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
   return hash;
 }
 
@@ -94,20 +93,16 @@ std::array<std::string, 21> HelpLines() {
 
 }  // namespace
 
-std::string StatusText(const std::string& fileName) {
-  return " F1=Help \xB3 " + fileName;
-}
+std::string StatusText(const std::string& fileName) { return " F1=Help \xB3 " + fileName; }
 
 void ScrambleText(std::string& text, const std::string& key) {
   if (text.empty() || key.empty()) return;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    text[i] ^= key[i % key.size()];
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] ^= key[i % key.size()];
 }
 
 bool LoadCreditTexts(std::array<std::string, 8>& texts) {
   std::string key;
-  for (std::uint8_t code : CreditKeyCodes)
-    key += static_cast<char>(code);
+  for (std::uint8_t code : CreditKeyCodes) key += static_cast<char>(code);
   texts = {"",
            Stored(Credit1),
            Stored(Credit2),
@@ -116,11 +111,9 @@ bool LoadCreditTexts(std::array<std::string, 8>& texts) {
            Stored(Credit5),
            Stored(Credit6),
            Stored(Credit7)};
-  for (int i = 1; i <= 7; ++i)
-    ScrambleText(texts[i], key);
+  for (int i = 1; i <= 7; ++i) ScrambleText(texts[i], key);
   std::string joined = texts[1];
-  for (int i = 2; i <= 7; ++i)
-    joined += "|" + texts[i];
+  for (int i = 2; i <= 7; ++i) joined += "|" + texts[i];
   return Checksum(joined) == CreditsCheck;
 }
 

@@ -33,6 +33,4 @@ void DetectDisplay() {
   MousePresent = DetectMouse();
 }
 
-void SetPalette(int colour) {
-  ColourPalette = colour != 0 ? ColourTable : MonochromeTable;
-}
+void SetPalette(int colour) { ColourPalette = colour != 0 ? ColourTable : MonochromeTable; }

@@ -30,16 +30,14 @@ const std::string Dot = "\xF9";
 
 std::string Dots(int count) {
   std::string dots;
-  for (int i = 0; i < count; ++i)
-    dots += Dot;
+  for (int i = 0; i < count; ++i) dots += Dot;
   return dots;
 }
 
 }  // namespace
 
 void ResetScores() {
-  for (int i = 1; i <= MaximumQuestions; ++i)
-    Database.Marks[i] = 0;
+  for (int i = 1; i <= MaximumQuestions; ++i) Database.Marks[i] = 0;
   Scores.RightCount = 0;
   Scores.WrongCount = 0;
   ShowScores(-1);

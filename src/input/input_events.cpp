@@ -17,9 +17,7 @@ constexpr int ClockRow = 1, ClockColumn = 72;
 constexpr TextAttribute ClockAttribute = 0x70;
 constexpr TextAttribute SaverAttribute = 0x0F;
 
-double ClockToNearestSecond() {
-  return std::nearbyint(ClockSeconds());
-}
+double ClockToNearestSecond() { return std::nearbyint(ClockSeconds()); }
 
 // Seconds since the idle start; the clock falls back to 0 at midnight, so a negative
 // difference has crossed it.

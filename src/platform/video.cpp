@@ -15,18 +15,14 @@ std::uint8_t* CellAt(int row, int column) {
 
 }  // namespace
 
-std::uint8_t* TextPage() {
-  return Page;
-}
+std::uint8_t* TextPage() { return Page; }
 
 void VideoGetMode(int& mode, int& activePage) {
   mode = 3;
   activePage = 0;
 }
 
-CursorState VideoReadCursor(int /*page*/) {
-  return Cursor;
-}
+CursorState VideoReadCursor(int /*page*/) { return Cursor; }
 
 void VideoSetCursorPosition(int /*page*/, int row, int column) {
   Cursor.Row = row;
@@ -38,9 +34,7 @@ void VideoSetCursorShape(int firstLine, int lastLine) {
   Cursor.LastLine = lastLine & 31;
 }
 
-void VideoSetCursorVisible(bool visible) {
-  Cursor.Visible = visible;
-}
+void VideoSetCursorVisible(bool visible) { Cursor.Visible = visible; }
 
 void VideoScrollWindow(ScrollDirection direction, int top, int left, int bottom, int right,
                        int attribute) {

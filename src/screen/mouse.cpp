@@ -15,9 +15,7 @@ void KeepCell(int x, int y) {
 
 }  // namespace
 
-bool DetectMouse() {
-  return MouseDriverReset() != 0;
-}
+bool DetectMouse() { return MouseDriverReset() != 0; }
 
 void ShowPointer() {
   if (MousePresent) MouseDriverShow();

@@ -77,17 +77,11 @@ void ScrollRectangle(ScrollDirection direction, int top, int left, int bottom, i
   VideoScrollWindow(direction, top, left, bottom, right, attribute);
 }
 
-void SetCursorPosition(int row, int column) {
-  VideoSetCursorPosition(0, row, column);
-}
+void SetCursorPosition(int row, int column) { VideoSetCursorPosition(0, row, column); }
 
-void SetCursorVisible(bool visible) {
-  VideoSetCursorVisible(visible);
-}
+void SetCursorVisible(bool visible) { VideoSetCursorVisible(visible); }
 
-void SetCursorShape(int firstLine, int lastLine) {
-  VideoSetCursorShape(firstLine, lastLine);
-}
+void SetCursorShape(int firstLine, int lastLine) { VideoSetCursorShape(firstLine, lastLine); }
 
 unsigned char CharacterAt(int row, int column) {
   const int offset = CellOffset(row, column);

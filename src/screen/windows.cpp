@@ -26,8 +26,7 @@ void DrawFrame(const FrameCharacters& lines, int top, int left, int width, int h
   const std::string horizontal(inside, lines.Horizontal);
   PutText(top, left, lines.TopLeft + horizontal + lines.TopRight, attribute);
   const std::string side = lines.Vertical + std::string(inside, ' ') + lines.Vertical;
-  for (int i = 1; i <= height; ++i)
-    PutText(top + i, left, side, attribute);
+  for (int i = 1; i <= height; ++i) PutText(top + i, left, side, attribute);
   PutText(top + height + 1, left, lines.BottomLeft + horizontal + lines.BottomRight, attribute);
 }
 

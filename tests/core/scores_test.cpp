@@ -41,10 +41,8 @@ TEST_F(ScoresTest, TimeTakenInMinutesAndSeconds) {
     const char* Line;
   };
   const Case cases[] = {
-      {59, "Time taken: 0 minutes 59 seconds"},
-      {60, "Time taken: 1 minutes 0 seconds"},
-      {125, "Time taken: 2 minutes 5 seconds"},
-      {3600, "Time taken: 60 minutes 0 seconds"},
+      {59, "Time taken: 0 minutes 59 seconds"},  {60, "Time taken: 1 minutes 0 seconds"},
+      {125, "Time taken: 2 minutes 5 seconds"},  {3600, "Time taken: 60 minutes 0 seconds"},
       {-125, "Time taken:-2 minutes-5 seconds"},  // a test across midnight
   };
   for (const Case& c : cases) {
@@ -70,8 +68,8 @@ TEST_F(ScoresTest, ALongerCountTakesTheRoomItNeeds) {
   Scores.WrongCount = 12345;
   ShowAndLook(0, [] {
     // 53 columns of text: the window is one column wider and starts one column earlier.
-    EXPECT_EQ(TextAt(10, 14, 66), "Questions you got wrong (including revision)" +
-                                      std::string(4, '\xF9') + "12345");
+    EXPECT_EQ(TextAt(10, 14, 66),
+              "Questions you got wrong (including revision)" + std::string(4, '\xF9') + "12345");
   });
 }
 

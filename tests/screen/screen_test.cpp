@@ -93,7 +93,8 @@ TEST_F(ScreenTest, WriteStatusLineBlanksTheRestOfTheRowAndPairsThePointer) {
 }
 
 TEST_F(ScreenTest, ScrollRectangleMovesOnlyTheRectangle) {
-  for (int row = 1; row <= 25; ++row) PutText(row, 1, std::string(80, static_cast<char>('A' + row - 1)), 0x07);
+  for (int row = 1; row <= 25; ++row)
+    PutText(row, 1, std::string(80, static_cast<char>('A' + row - 1)), 0x07);
   ScrollRectangle(ScrollDirection::Up, 4, 10, 16, 50, 0x1E);
   EXPECT_EQ(TextAt(4, 10, 50), std::string(41, 'E'));
   EXPECT_EQ(TextAt(15, 10, 50), std::string(41, 'P'));

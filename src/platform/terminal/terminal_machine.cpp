@@ -23,9 +23,9 @@
 #include "platform/key_sequences.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
-#include "terminal.h"
 #include "platform/terminal_kind.h"
 #include "platform/terminal_output.h"
+#include "terminal.h"
 #include "terminfo.h"
 
 namespace {
