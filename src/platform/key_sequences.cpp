@@ -211,16 +211,25 @@ ParsedInput MouseResult(int buttonCode, bool release, int column, int row, std::
   return parsed;
 }
 
-// `CSI < b ; x ; y M` (press, motion) or `m` (release); `bytes` starts after the `<`.
-ParsedInput SgrMouse(std::string_view bytes, std::size_t offset) {
+// Where the digits and semicolons of a sequence's parameters, from `offset`, end.
+std::size_t EndOfParameters(std::string_view bytes, std::size_t offset) {
   std::size_t index = offset;
   while (index < bytes.size() &&
          ((bytes[index] >= '0' && bytes[index] <= '9') || bytes[index] == ';')) {
     ++index;
   }
-  if (index == bytes.size()) {
-    return index < LongestSequence ? NeedMoreResult() : SkipResult(index);
-  }
+  return index;
+}
+
+// A sequence cut off after `length` bytes: more may come, unless it is already too long.
+ParsedInput UnfinishedResult(std::size_t length) {
+  return length < LongestSequence ? NeedMoreResult() : SkipResult(length);
+}
+
+// `CSI < b ; x ; y M` (press, motion) or `m` (release); `bytes` starts after the `<`.
+ParsedInput SgrMouse(std::string_view bytes, std::size_t offset) {
+  const std::size_t index = EndOfParameters(bytes, offset);
+  if (index == bytes.size()) return UnfinishedResult(index);
   const char final = bytes[index];
   if (final != 'M' && final != 'm') return SkipResult(index);
   const std::vector<int> numbers = NumbersOf(bytes.substr(offset, index - offset));
@@ -274,9 +283,7 @@ ParsedInput ControlSequence(std::string_view bytes, int modifiers) {
          bytes[index] != '$') {
     ++index;
   }
-  if (index == bytes.size()) {
-    return index < LongestSequence ? NeedMoreResult() : SkipResult(index);
-  }
+  if (index == bytes.size()) return UnfinishedResult(index);
   const std::uint8_t final = Byte(bytes, index);
   if (final != '$' && (final < 0x40 || final > 0x7E)) return SkipResult(index);
   return CsiKey(bytes.substr(2, index - 2), static_cast<char>(final), modifiers, index + 1);
@@ -285,14 +292,8 @@ ParsedInput ControlSequence(std::string_view bytes, int modifiers) {
 // `ESC O ...`: function and cursor keys in application mode, and the keypad.
 ParsedInput SingleShiftSequence(std::string_view bytes, int modifiers) {
   if (bytes.size() < 3) return NeedMoreResult();
-  std::size_t index = 2;
-  while (index < bytes.size() &&
-         ((bytes[index] >= '0' && bytes[index] <= '9') || bytes[index] == ';')) {
-    ++index;
-  }
-  if (index == bytes.size()) {
-    return index < LongestSequence ? NeedMoreResult() : SkipResult(index);
-  }
+  const std::size_t index = EndOfParameters(bytes, 2);
+  if (index == bytes.size()) return UnfinishedResult(index);
   const char final = bytes[index];
   const std::vector<int> numbers = NumbersOf(bytes.substr(2, index - 2));
   // Old xterms put the modifier alone (ESC O 5 P); newer ones after a 1 (ESC O 1 ; 5 P).

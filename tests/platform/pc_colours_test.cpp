@@ -1,4 +1,5 @@
 #include "platform/pc_colours.h"
+#include "platform/virtual_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -81,41 +82,6 @@ TEST(PcColours, ChangesSendOnlyWhatDiffers) {
   }
 }
 
-// A terminal's graphic rendition, as the SGR parameters Xel sends leave it.
-struct Rendition {
-  std::vector<int> Foreground{39};
-  std::vector<int> Background{49};
-  bool Bold = false;
-  bool Blink = false;
-  bool operator==(const Rendition&) const = default;
-};
-
-void Apply(Rendition& rendition, const std::string& parameters) {
-  std::vector<int> numbers;
-  std::stringstream stream(parameters);
-  for (std::string part; std::getline(stream, part, ';');) numbers.push_back(std::stoi(part));
-  for (std::size_t index = 0; index < numbers.size(); ++index) {
-    const int number = numbers[index];
-    if (number == 0) {
-      rendition = Rendition{};
-    } else if (number == 1) {
-      rendition.Bold = true;
-    } else if (number == 5) {
-      rendition.Blink = true;
-    } else if (number == 38 || number == 48) {
-      std::vector<int> rgb(numbers.begin() + index, numbers.begin() + index + 5);
-      (number == 38 ? rendition.Foreground : rendition.Background) = rgb;
-      index += 4;
-    } else if ((number >= 30 && number <= 37) || (number >= 90 && number <= 97)) {
-      rendition.Foreground = {number};
-    } else if (number >= 40 && number <= 47) {
-      rendition.Background = {number};
-    } else {
-      ADD_FAILURE() << "unexpected parameter " << number;
-    }
-  }
-}
-
 TEST(PcColours, EveryChangeLeavesTheTerminalAsTheFullSettingWould) {
   for (ColourKind kind :
        {ColourKind::TrueColour, ColourKind::SixteenColours, ColourKind::EightColours}) {
@@ -124,12 +90,12 @@ TEST(PcColours, EveryChangeLeavesTheTerminalAsTheFullSettingWould) {
         for (int to = 0; to < 256; ++to) {
           const auto fromAttribute = static_cast<std::uint8_t>(from);
           const auto toAttribute = static_cast<std::uint8_t>(to);
-          Rendition changed;
-          Apply(changed, SgrForAttribute(fromAttribute, kind, blink));
+          VirtualRendition changed;
+          VirtualTerminal::ApplySgr(changed, SgrForAttribute(fromAttribute, kind, blink));
           const std::string change = SgrChange(fromAttribute, toAttribute, kind, blink);
-          if (!change.empty()) Apply(changed, change);
-          Rendition direct;
-          Apply(direct, SgrForAttribute(toAttribute, kind, blink));
+          if (!change.empty()) VirtualTerminal::ApplySgr(changed, change);
+          VirtualRendition direct;
+          VirtualTerminal::ApplySgr(direct, SgrForAttribute(toAttribute, kind, blink));
           ASSERT_EQ(changed, direct)
               << "kind " << static_cast<int>(kind) << " from " << from << " to " << to;
         }

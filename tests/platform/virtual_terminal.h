@@ -54,7 +54,7 @@ class VirtualTerminal {
   int CursorStyle = 0;  // the last DECSCUSR parameter
   bool LineDrawing = false;
 
- private:
+  // Applies SGR parameters to a rendition, as a terminal does.
   static void ApplySgr(VirtualRendition& rendition, const std::string& parameters) {
     std::vector<int> numbers;
     std::stringstream stream(parameters);
@@ -85,6 +85,7 @@ class VirtualTerminal {
     }
   }
 
+ private:
   void Put(char32_t glyph) {
     if (Row >= 1 && Row <= Rows && Column >= 1 && Column <= Columns) {
       VirtualCell& cell = Cells[(Row - 1) * Columns + (Column - 1)];
