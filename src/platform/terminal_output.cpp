@@ -124,6 +124,26 @@ bool BlankCharacter(std::uint8_t character) {
   return character == ' ' || character == 0 || character == 255;
 }
 
+// Cells a run may rewrite unchanged rather than end: a cursor move costs more than a few
+// plain characters.
+constexpr int LongestBridgedGap = 3;
+
+// True when the unchanged cells from (row, column) up to the next changed cell of the row are
+// few, in the attribute already set and plain ASCII, so that rewriting them is cheaper than
+// moving the cursor past them.
+bool BridgesGap(const std::uint8_t* page, const ShownScreen& shown, int row, int column) {
+  for (int next = column; next <= PageColumns && next < column + LongestBridgedGap + 1; ++next) {
+    const int offset = ((row - 1) * PageColumns + (next - 1)) * 2;
+    const bool same =
+        shown.Cells[offset] == page[offset] && shown.Cells[offset + 1] == page[offset + 1];
+    if (!same) return next > column;
+    if (page[offset + 1] != shown.Attribute || page[offset] < 0x20 || page[offset] >= 0x7F) {
+      return false;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 CursorShape CursorShapeOf(int firstLine, int lastLine) {
@@ -144,7 +164,8 @@ std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, Show
       const int offset = ((row - 1) * PageColumns + (column - 1)) * 2;
       const std::uint8_t character = page[offset];
       const std::uint8_t attribute = page[offset + 1];
-      if (shown.Known && shown.Cells[offset] == character && shown.Cells[offset + 1] == attribute) {
+      if (shown.Known && shown.Cells[offset] == character && shown.Cells[offset + 1] == attribute &&
+          !(inRun && BridgesGap(page, shown, row, column))) {
         inRun = false;
         continue;
       }

@@ -164,6 +164,44 @@ TEST(TerminalOutput, EachRunOfChangedCellsStartsWithOneCursorMove) {
   EXPECT_EQ(RenderPage(page.Bytes, Hidden(), shown, kind), "\x1b[5;10Habc\x1b[5;20Hd\x1b[6;80He");
 }
 
+TEST(TerminalOutput, AShortGapOfPlainCellsIsRewrittenRatherThanSkipped) {
+  const TerminalKind kind = Utf8Kind(ColourKind::SixteenColours);
+  struct Case {
+    std::string Before, After;  // row 5 from column 10, in 0x70 on a page of the same
+    std::string Bytes;          // what the change sends
+  };
+  const Case cases[] = {
+      {"a-b", "x-y", "\x1b[5;10Hx-y"},                 // one unchanged cell inside the run
+      {"a---b", "x---y", "\x1b[5;10Hx---y"},           // three: still cheaper than a move
+      {"a----b", "x----y", "\x1b[5;10Hx\x1b[5;15Hy"},  // four: the cursor moves past them
+  };
+  for (const Case& c : cases) {
+    Page page;
+    page.Fill(1, 1, PageRows, PageColumns, ' ', 0x70);
+    page.Text(5, 10, c.Before, 0x70);
+    ShownScreen shown;
+    RenderPage(page.Bytes, Hidden(), shown, kind);
+    page.Text(5, 10, c.After, 0x70);
+    EXPECT_EQ(RenderPage(page.Bytes, Hidden(), shown, kind), c.Bytes) << c.After;
+  }
+  // An unchanged cell in another attribute, or a glyph beyond ASCII, ends the run.
+  Page page;
+  page.Fill(1, 1, PageRows, PageColumns, ' ', 0x70);
+  page.Text(5, 10, "a-b", 0x70);
+  page.Put(5, 11, '-', 0x1F);
+  page.Text(6, 10, "a", 0x70);
+  page.Put(6, 11, 176, 0x70);
+  page.Text(6, 12, "b", 0x70);
+  ShownScreen shown;
+  RenderPage(page.Bytes, Hidden(), shown, kind);
+  page.Text(5, 10, "x", 0x70);
+  page.Text(5, 12, "y", 0x70);
+  page.Text(6, 10, "x", 0x70);
+  page.Text(6, 12, "y", 0x70);
+  EXPECT_EQ(RenderPage(page.Bytes, Hidden(), shown, kind),
+            "\x1b[5;10Hx\x1b[5;12Hy\x1b[6;10Hx\x1b[6;12Hy");
+}
+
 TEST(TerminalOutput, SgrIsSentOnlyWhereTheAttributeChanges) {
   const TerminalKind kind = Utf8Kind(ColourKind::TrueColour);
   Page page;
