@@ -10,7 +10,8 @@ double ClockSeconds() {
 }
 
 std::string TimeOfDay() {
-  long seconds = std::lround(LocalSecondsSinceMidnight()) % 86400;
+  // To the nearest second, a half to the even neighbour; 23:59:59.5 and later is midnight.
+  const long seconds = static_cast<long>(std::nearbyint(LocalSecondsSinceMidnight())) % 86400;
   char text[16];
   std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60,
                 seconds % 60);
