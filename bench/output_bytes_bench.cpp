@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "platform/terminal_kind.h"
 #include "platform/terminal_output.h"
+#include "tmux_kind.h"
 
 namespace {
 
@@ -35,15 +35,6 @@ struct DesktopPage {
   }
 };
 
-TerminalKind KindFor(bool trueColour) {
-  TerminalFacts facts;
-  facts.Term = "tmux-256color";
-  facts.Colours = 256;
-  facts.ColorTerm = trueColour ? "truecolor" : "";
-  facts.Codeset = "UTF-8";
-  return ChooseTerminalKind(facts);
-}
-
 CursorState HiddenCursor() {
   CursorState cursor;
   cursor.Visible = false;
@@ -51,7 +42,7 @@ CursorState HiddenCursor() {
 }
 
 void FullRepaint(benchmark::State& state, bool trueColour) {
-  const TerminalKind kind = KindFor(trueColour);
+  const TerminalKind kind = TmuxKind(trueColour);
   const DesktopPage page;
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -64,7 +55,7 @@ void FullRepaint(benchmark::State& state, bool trueColour) {
 
 // The clock's last digit changes, as it does once a second at the menu bar.
 void OneCellChange(benchmark::State& state, bool trueColour) {
-  const TerminalKind kind = KindFor(trueColour);
+  const TerminalKind kind = TmuxKind(trueColour);
   DesktopPage page;
   ShownScreen shown;
   RenderPage(page.Bytes, HiddenCursor(), shown, kind);

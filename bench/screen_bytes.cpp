@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/application.h"
-#include "platform/terminal_kind.h"
 #include "platform/terminal_output.h"
 #include "support/scripted_machine.h"
+#include "tmux_kind.h"
 
 namespace {
 
@@ -17,15 +17,6 @@ struct Measure {
   std::string What;
   std::size_t Bytes = 0;
 };
-
-TerminalKind KindFor(bool trueColour) {
-  TerminalFacts facts;
-  facts.Term = "tmux-256color";
-  facts.Colours = 256;
-  facts.ColorTerm = trueColour ? "truecolor" : "";
-  facts.Codeset = "UTF-8";
-  return ChooseTerminalKind(facts);
-}
 
 std::vector<Measure> Run(const TerminalKind& kind) {
   std::vector<Measure> measures;
@@ -67,7 +58,7 @@ std::vector<Measure> Run(const TerminalKind& kind) {
 int main() {
   for (const bool trueColour : {false, true}) {
     std::printf("%s\n", trueColour ? "truecolour (COLORTERM=truecolor)" : "16 colours (tmux)");
-    for (const Measure& measure : Run(KindFor(trueColour))) {
+    for (const Measure& measure : Run(TmuxKind(trueColour))) {
       std::printf("  %6zu bytes  %s\n", measure.Bytes, measure.What.c_str());
     }
   }
