@@ -21,8 +21,6 @@ namespace {
 // out, 0 during start-up and at the menu bar.
 int CurrentLocation = 0;
 
-void ClearScreen() { PutText(1, 1, std::string(PageRows * PageColumns, ' '), 0x07); }
-
 void FillMenuTables() {
   State.MenuTitles = {"", "File", "Test", "Scores", "Options"};
   State.MenuItems = {};

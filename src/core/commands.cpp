@@ -144,6 +144,6 @@ void ConfirmQuit() {
   }
   if (answer != -1) return;
   HidePointer();
-  PutText(1, 1, std::string(PageRows * PageColumns, ' '), 0x07);
+  ClearScreen();
   ExitProgram(0);
 }

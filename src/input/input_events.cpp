@@ -32,7 +32,7 @@ double IdleSeconds(double idleStart) {
 void RunScreenSaver() {
   HidePointer();
   const ScreenCopy copy = SaveScreen();
-  PutText(1, 1, std::string(PageRows * PageColumns, ' '), 0x07);
+  ClearScreen();
   while (!KeyWaiting()) {
     // The one-second wait below blocks in the machine, which gives the time slice back.
     SeedRandom(ClockSeconds());

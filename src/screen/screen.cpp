@@ -77,6 +77,8 @@ void ScrollRectangle(ScrollDirection direction, int top, int left, int bottom, i
   VideoScrollWindow(direction, top, left, bottom, right, attribute);
 }
 
+void ClearScreen() { PutText(1, 1, std::string(PageRows * PageColumns, ' '), 0x07); }
+
 void SetCursorPosition(int row, int column) { VideoSetCursorPosition(0, row, column); }
 
 void SetCursorVisible(bool visible) { VideoSetCursorVisible(visible); }

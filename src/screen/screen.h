@@ -50,6 +50,9 @@ void WriteStatusLine(int row, const std::string& text, TextAttribute attribute);
 void ScrollRectangle(ScrollDirection direction, int top, int left, int bottom, int right,
                      TextAttribute attribute);
 
+// Every cell a blank in light grey on black, as at start-up, in the screen saver and at exit.
+void ClearScreen();
+
 // The hardware cursor.
 void SetCursorPosition(int row, int column);
 void SetCursorVisible(bool visible);
