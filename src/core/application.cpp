@@ -12,6 +12,7 @@
 #include "platform/machine.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
+#include "testing/test_driver.h"
 
 ApplicationState State;
 
@@ -78,13 +79,22 @@ void ConfirmResetScores() {
   if (answer == -1) ResetScores();
 }
 
-// The Test items: a file is needed; the tests themselves come with the test driver.
+// The Test items: a new test starts the clock and resets the scores; a revision goes on with
+// the marks, counts and clock of the test before it. The scores follow every run.
 void RunTestItem() {
   if (!NeedFile("No file loaded!", "")) return;
-  const bool revision = State.SelectedItem == 3 || State.SelectedItem == 7;
-  if (!revision) {
+  const int item = State.SelectedItem;
+  const bool revision = item == 3 || item == 7;
+  // A revision before any test since start-up has no start to measure from: it times itself.
+  if (!revision || State.TestStartTime == 0) {
     State.TestStartTime = static_cast<std::int32_t>(std::nearbyint(ClockSeconds()));
-    ResetScores();
+  }
+  if (!revision) ResetScores();
+  const AnswerStyle style = item < 4 ? SingleAnswer : MultipleChoice;
+  if (item == 2 || item == 3 || item == 6) {
+    RunSequentialTest(style);
+  } else {
+    RunRandomTest(style);
   }
   const auto elapsed =
       static_cast<std::int32_t>(std::nearbyint(ClockSeconds() - State.TestStartTime));

@@ -104,6 +104,8 @@ void WaitForKeyOrTimeout(double seconds);
 // While a mouse button is held: blocks until the buttons change or the milliseconds have
 // passed, keeping the live mouse state up to date meanwhile.
 void WaitForMouseChange(int milliseconds);
+// Shows the page and blocks until ClockSeconds() gives a new reading: the next timer tick.
+void WaitForClockTick();
 
 // ---------------------------------------------------------------------------------------------
 // Process exit (machine)

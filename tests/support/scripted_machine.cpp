@@ -215,3 +215,11 @@ void WaitForMouseChange(int milliseconds) {
 }
 
 [[noreturn]] void ExitProgram(int status) { throw ProgramExited{status}; }
+
+void WaitForClockTick() {
+  RunChecks();
+  const double tick = std::floor(Clock * TicksPerSecond);
+  double next = (tick + 1) / TicksPerSecond;
+  while (std::floor(next * TicksPerSecond) <= tick) next = std::nextafter(next, next + 1);
+  Clock = next;
+}

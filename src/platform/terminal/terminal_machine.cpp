@@ -414,3 +414,14 @@ void ExitProgram(int status) {
   WriteAll(text.data(), text.size());
   std::exit(status);
 }
+
+void WaitForClockTick() {
+  Flush();
+  const double reading = ClockSeconds();
+  while (ClockSeconds() == reading) {
+    // Sleeps in the poll, so that signals are still heard and keys are kept for later.
+    const double now = LocalSecondsSinceMidnight();
+    const double nextTick = (std::floor(now * TicksPerSecond) + 1) / TicksPerSecond;
+    PollInput(std::max(1, static_cast<int>(std::ceil((nextTick - now) * 1000))));
+  }
+}

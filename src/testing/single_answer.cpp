@@ -1,0 +1,37 @@
+#include "testing/single_answer.h"
+
+#include <array>
+#include <string>
+
+#include "core/application.h"
+#include "core/question_file.h"
+#include "dialogs/dialog_engine.h"
+#include "screen/windows.h"
+#include "testing/test_driver.h"
+
+bool AskSingleAnswer(int q) {
+  const ScreenCopy copy = SaveScreen();
+  // Line 8's blanks keep the window 70 columns wide from question to question.
+  std::array<std::string, 9> lines{};
+  lines[1] = Database.TestTitle;
+  lines[3] = QuestionHeading(q);
+  lines[5] = "Question: " + Database.Questions.at(q);
+  lines[8] = std::string(70, ' ');
+  const ColourSet& colours = ColourPalette.DialogColours;
+
+  // However the question step ends, the answer follows.
+  int focus = 1;
+  RunDialog("Single Answer Testing", lines, 1, 1, 8, 3, -1, ScrollText, State.OkButtons, focus,
+            colours);
+
+  lines[7] = "Answer: " + Database.Answers.at(q);
+  static const std::array<std::string, 4> grades{"", "Knew this answer", "Did not know",
+                                                 "Exit this test"};
+  focus = 2;
+  RunDialog("Single Answer Testing", lines, 1, 1, 8, 3, -1, ScrollText, grades, focus, colours);
+
+  const QuestionMark mark = focus == 1 ? Right : focus == 2 ? Wrong : Unasked;
+  GradeQuestion(q, mark);
+  RestoreScreen(copy);
+  return mark != Unasked;
+}
