@@ -5,7 +5,8 @@
 // The program consumes the script as it waits: a key step is read by the keyboard, mouse
 // steps reach the mouse driver when the program next waits, Idle steps let time pass while
 // the program waits, and Check steps run when the program has drawn everything and waits for
-// the next step. When the script is used up and the program waits again, the run ends.
+// the next step. When the script is used up and the program waits again, the run ends. A wait
+// for the next clock tick runs the pending checks and moves the clock on to that tick itself.
 #pragma once
 
 #include <functional>

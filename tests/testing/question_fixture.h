@@ -1,0 +1,73 @@
+// What the test screen tests share: a small question file put straight into the database,
+// reading the open question screen back, and looks timed to the question screen.
+#pragma once
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/application.h"
+#include "core/question_file.h"
+#include "support/page_reading.h"
+#include "support/scripted_machine.h"
+
+using QuestionPairs = std::vector<std::pair<std::string, std::string>>;
+
+// The database as loading the file would leave it: the pairs sorted by question from entry 1,
+// every mark Unasked, and the file counted as loaded.
+inline void LoadQuestions(const std::string& title, QuestionPairs pairs) {
+  std::sort(pairs.begin(), pairs.end());
+  Database = QuestionDatabase{};
+  Database.TestTitle = title;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    Database.Questions[i + 1] = pairs[i].first;
+    Database.Answers[i + 1] = pairs[i].second;
+  }
+  Database.QuestionCount = static_cast<std::int16_t>(pairs.size());
+  State.FileLoaded = true;
+}
+
+// "Country 01" .. with the answers "City 01" ..: question i asks "Country ii".
+inline QuestionPairs Countries(int count) {
+  QuestionPairs pairs;
+  for (int i = 1; i <= count; ++i) {
+    char question[16], answer[16];
+    std::snprintf(question, sizeof question, "Country %02d", i);
+    std::snprintf(answer, sizeof answer, "City %02d", i);
+    pairs.emplace_back(question, answer);
+  }
+  return pairs;
+}
+
+inline void LoadCountries(int count) { LoadQuestions("Capitals", Countries(count)); }
+
+// The question number in the heading "Question # q of N" of an open question screen (row 6),
+// or 0 when none is open.
+inline int ShownQuestion() {
+  const std::string heading = TextAt(6, 6, 40);
+  if (heading.rfind("Question # ", 0) != 0) return 0;
+  return std::stoi(heading.substr(11));
+}
+
+// The position (1..5) at which the open multiple-choice screen offers the shown question's own
+// answer, or 0 when it offers none.
+inline int RightChoiceShown() {
+  const int q = ShownQuestion();
+  if (q == 0) return 0;
+  for (int k = 1; k <= 5; ++k) {
+    const std::string expected = std::to_string(k) + ". " + Database.Answers[q];
+    if (TextAt(10 + k, 6, 5 + static_cast<int>(expected.size())) == expected) return k;
+  }
+  return 0;
+}
+
+// A look at the next question screen once it waits for the user. Between questions the
+// program waits for clock ticks, which run pending checks too; the empty pause before the look
+// is only used up by a wait for input, so the look keeps back until then.
+inline void CheckQuestion(std::function<void()> look) {
+  Idle(0);
+  Check(std::move(look));
+}
