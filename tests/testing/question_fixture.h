@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -34,10 +33,8 @@ inline void LoadQuestions(const std::string& title, QuestionPairs pairs) {
 inline QuestionPairs Countries(int count) {
   QuestionPairs pairs;
   for (int i = 1; i <= count; ++i) {
-    char question[16], answer[16];
-    std::snprintf(question, sizeof question, "Country %02d", i);
-    std::snprintf(answer, sizeof answer, "City %02d", i);
-    pairs.emplace_back(question, answer);
+    const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+    pairs.emplace_back("Country " + number, "City " + number);
   }
   return pairs;
 }
