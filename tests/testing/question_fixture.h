@@ -68,3 +68,51 @@ inline void CheckQuestion(std::function<void()> look) {
   Idle(0);
   Check(std::move(look));
 }
+
+// Answers every question screen that comes up, as a user would, until the Scores window
+// appears: right when Knows(q), wrong otherwise, and leaving the test at the LeaveAt-th screen
+// (counted from 1; 0 never). Each screen waits ThinkSeconds before the answer. Start it with
+// Start() as the script's last step; it queues each next step itself.
+struct Answerer {
+  std::function<bool(int)> Knows = [](int) { return true; };
+  int LeaveAt = 0;
+  double ThinkSeconds = 0;
+  std::function<void()> AtFirstQuestion;  // a look at the first question screen
+  std::function<void()> AtScores;         // a look at the Scores window before it closes
+  std::function<void()> AfterScores;      // a look at what follows; may queue more steps
+  std::vector<int> Asked;                 // the questions shown, in order
+  bool ScoresSeen = false;
+
+  void Start() {
+    CheckQuestion([this] { Next(); });
+  }
+
+  void Next() {
+    if (TextAt(3, 1, 80).find(" Display Scores ") != std::string::npos) {
+      ScoresSeen = true;
+      if (AtScores) AtScores();
+      Key(13);
+      Check([this] {
+        if (AfterScores) AfterScores();
+      });
+      return;
+    }
+    const int q = ShownQuestion();
+    ASSERT_NE(q, 0) << "neither a question screen nor the Scores window";
+    if (Asked.empty() && AtFirstQuestion) AtFirstQuestion();
+    Asked.push_back(q);
+    if (ThinkSeconds > 0) Idle(ThinkSeconds);
+    const bool multiple = TextAt(3, 1, 80).find(" Multiple choice ") != std::string::npos;
+    if (!multiple) Key(13);  // the answer, please
+    if (static_cast<int>(Asked.size()) == LeaveAt) {
+      Key('e');
+    } else if (multiple) {
+      const int right = RightChoiceShown();
+      const int count = std::min<int>(5, Database.QuestionCount);
+      Key('0' + (Knows(q) ? right : right % count + 1));
+    } else {
+      Key(Knows(q) ? 'k' : 'd');
+    }
+    CheckQuestion([this] { Next(); });
+  }
+};
