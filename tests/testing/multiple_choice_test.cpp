@@ -182,6 +182,26 @@ TEST_F(MultipleChoiceTest, TheWindowOfTheQuestion) {
             (std::vector<std::string>{"City 01", "City 02", "City 03", "City 04", "City 05"}));
 }
 
+TEST_F(MultipleChoiceTest, ALongAnswerWidensTheWindowWithoutShadowAndScrollsSideways) {
+  for (int q = 1; q <= 5; ++q) Database.Answers[q] = std::string(90, 'a' + q - 1);
+  CheckQuestion([] {
+    EXPECT_EQ(CharacterAt(3, 2), 0xC9);
+    EXPECT_EQ(CharacterAt(22, 79), 0xBC);
+    EXPECT_EQ(AttributeAt(23, 10), 0x07);  // no shadow
+    EXPECT_EQ(TextAt(11, 4, 6), "1. ");
+    EXPECT_EQ(CharacterAt(11, 77), CharacterAt(11, 7));  // 74 columns of the line
+    Key(Keys::CtrlRight);
+    Check([] {
+      // From the line's 75th character: the rest of the 93.
+      EXPECT_EQ(TextAt(11, 4, 22), std::string(19, CharacterAt(11, 4)));
+      EXPECT_EQ(CharacterAt(11, 23), ' ');
+      Key(Keys::Esc);
+    });
+  });
+  ASSERT_TRUE(Ask(1));
+  EXPECT_FALSE(Result);
+}
+
 TEST_F(MultipleChoiceTest, TheSpinnerTurnsWithThePointerHidden) {
   Check([] {  // the first wait for a tick, before the window opens
     EXPECT_LT(MousePointerCounter(), 0);
