@@ -20,13 +20,7 @@ constexpr int ButtonRow = 21;
 
 class MultipleChoiceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    StartMachine();
-    State = ApplicationState{};
-    State.OkButtons = {"", " Ok "};
-    Scores = ScoreRecord{};
-    LoadCountries(5);
-  }
+  void SetUp() override { StartQuestionTest(5); }
   // Chooses the answers for q over the script; also gives the number that the swap with the
   // first place drew (a call in the same tick draws it again).
   int Choose(int q, AnswerChoices& choices, int& swapDrawn) {
@@ -39,12 +33,7 @@ class MultipleChoiceTest : public ::testing::Test {
   }
   // Asks question q over the script; false when the script ran out before it returned.
   bool Ask(int q) {
-    bool returned = false;
-    RunScripted([&] {
-      Result = AskMultipleChoice(q);
-      returned = true;
-    });
-    return returned;
+    return RunsToTheEnd([&] { Result = AskMultipleChoice(q); });
   }
   bool Result = false;
 };

@@ -10,6 +10,7 @@
 
 #include "core/application.h"
 #include "core/question_file.h"
+#include "core/scores.h"
 #include "support/page_reading.h"
 #include "support/scripted_machine.h"
 
@@ -40,6 +41,26 @@ inline QuestionPairs Countries(int count) {
 }
 
 inline void LoadCountries(int count) { LoadQuestions("Capitals", Countries(count)); }
+
+// A fresh machine as the test screens find it: the palette and the Ok button list in force, no
+// scores, and the countries loaded.
+inline void StartQuestionTest(int count) {
+  StartMachine();
+  State = ApplicationState{};
+  State.OkButtons = {"", " Ok "};
+  Scores = ScoreRecord{};
+  LoadCountries(count);
+}
+
+// Runs the body over the script; false when the script ran out before the body returned.
+inline bool RunsToTheEnd(const std::function<void()>& body) {
+  bool returned = false;
+  RunScripted([&] {
+    body();
+    returned = true;
+  });
+  return returned;
+}
 
 // The question number in the heading "Question # q of N" of an open question screen (row 6),
 // or 0 when none is open.

@@ -25,21 +25,10 @@ int MarkedLabelColumn(int row) {
 
 class SingleAnswerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    StartMachine();
-    State = ApplicationState{};
-    State.OkButtons = {"", " Ok "};
-    Scores = ScoreRecord{};
-    LoadCountries(5);
-  }
+  void SetUp() override { StartQuestionTest(5); }
   // Asks question q over the script; false when the script ran out before it returned.
   bool Ask(int q) {
-    bool returned = false;
-    RunScripted([&] {
-      Result = AskSingleAnswer(q);
-      returned = true;
-    });
-    return returned;
+    return RunsToTheEnd([&] { Result = AskSingleAnswer(q); });
   }
   bool Result = false;
 };

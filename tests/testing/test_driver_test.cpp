@@ -14,22 +14,13 @@ namespace {
 class TestDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartMachine();
-    State = ApplicationState{};
-    State.OkButtons = {"", " Ok "};
-    Scores = ScoreRecord{};
-    LoadCountries(10);
+    StartQuestionTest(10);
     User = Answerer{};
   }
   // Runs the test over the answerer; false when the script ran out before the run returned.
   bool Run(void (*run)(AnswerStyle), AnswerStyle style) {
     User.Start();
-    bool returned = false;
-    RunScripted([&] {
-      run(style);
-      returned = true;
-    });
-    return returned;
+    return RunsToTheEnd([&] { run(style); });
   }
   Answerer User;
 };
