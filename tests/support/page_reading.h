@@ -11,6 +11,10 @@
 // and its pointer shown, the colour palette in force.
 void StartMachine(bool mouse = true);
 
+// The character and attribute of a cell; 0 for a cell outside the page.
+unsigned char CharacterAt(int row, int column);
+TextAttribute AttributeAt(int row, int column);
+
 // The characters of columns from..to of the row, as code page 437 bytes.
 std::string TextAt(int row, int from, int to);
 // The whole row, trailing blanks removed.

@@ -1,4 +1,5 @@
-#include "core/commands.h"
+#include "core/about.h"
+#include "core/status_line.h"
 
 #include <gtest/gtest.h>
 
