@@ -88,7 +88,7 @@ TEST_F(ApplicationTest, QuitDeclinedLeavesEverythingAsItWas) {
     ResetMachine();
     std::string before;
     Key(Keys::Enter);
-    Check([&] { before = PageImage(); });
+    Check([&] { before = PageImageWithoutClock(); });
     Key(Keys::AltX);
     Check([] {
       EXPECT_EQ(TextAt(9, 37, 44), "Quit Xel");
@@ -97,7 +97,7 @@ TEST_F(ApplicationTest, QuitDeclinedLeavesEverythingAsItWas) {
     });
     Key(answer);
     if (answer == Keys::Tab) Key(Keys::Enter);
-    Check([&] { EXPECT_TRUE(SamePage(before, PageImage())) << "answer " << answer; });
+    Check([&] { EXPECT_TRUE(SamePage(before, PageImageWithoutClock())) << "answer " << answer; });
     EXPECT_FALSE(RunScripted([] { RunXel(); }).Exited) << "answer " << answer;
   }
 }
@@ -105,15 +105,15 @@ TEST_F(ApplicationTest, QuitDeclinedLeavesEverythingAsItWas) {
 TEST_F(ApplicationTest, HelpOpensFromAnywhereButNeverOverItself) {
   std::string desktop, help;
   Key(Keys::Enter);
-  Check([&] { desktop = PageImage(); });
+  Check([&] { desktop = PageImageWithoutClock(); });
   Key(Keys::F1);
   Check([&] {
-    help = PageImage();
+    help = PageImageWithoutClock();
     EXPECT_NE(RowText(3).find(" Help "), std::string::npos);
     EXPECT_NE(RowText(4).find("The file format of Xel files is very simple!"), std::string::npos);
   });
   Key(Keys::F1);  // inside Help: nothing new opens
-  Check([&] { EXPECT_TRUE(SamePage(help, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(help, PageImageWithoutClock())); });
   Key(Keys::AltX);  // the quit box opens over Help
   Check([] { EXPECT_EQ(TextAt(9, 37, 44), "Quit Xel"); });
   Key(Keys::AltX);  // and not over itself
@@ -121,16 +121,16 @@ TEST_F(ApplicationTest, HelpOpensFromAnywhereButNeverOverItself) {
   Key(Keys::F1);  // Help is open beneath: nothing opens
   Check([] { EXPECT_EQ(TextAt(9, 37, 44), "Quit Xel"); });
   Key(Keys::Esc);
-  Check([&] { EXPECT_TRUE(SamePage(help, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(help, PageImageWithoutClock())); });
   Key(Keys::Esc);
-  Check([&] { EXPECT_TRUE(SamePage(desktop, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(desktop, PageImageWithoutClock())); });
   Key(Keys::AltX);
   Key(Keys::F1);  // Help opens over the quit box
   Check([] { EXPECT_NE(RowText(4).find("The file format"), std::string::npos); });
   Key(Keys::Esc);
   Check([] { EXPECT_EQ(TextAt(9, 37, 44), "Quit Xel"); });
   Key(Keys::Esc);
-  Check([&] { EXPECT_TRUE(SamePage(desktop, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(desktop, PageImageWithoutClock())); });
   EXPECT_FALSE(RunScripted([] { RunXel(); }).Exited);
   EXPECT_FALSE(ScriptPending());
 }
@@ -139,10 +139,10 @@ TEST_F(ApplicationTest, HelpOverAnOpenPullDownComesBackToIt) {
   std::string pullDown;
   Key(Keys::Enter);
   Key(Keys::Enter);  // File opens
-  Check([&] { pullDown = PageImage(); });
+  Check([&] { pullDown = PageImageWithoutClock(); });
   Key(Keys::F1);
   Key(Keys::Enter);
-  Check([&] { EXPECT_TRUE(SamePage(pullDown, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(pullDown, PageImageWithoutClock())); });
   Key(Keys::Down);  // the pull-down still runs
   Check([] { EXPECT_TRUE(RowHasAttribute(4, 4, 16, 0x20)); });
   RunScripted([] { RunXel(); });
@@ -166,7 +166,7 @@ TEST_F(ApplicationTest, CommandsNeedingAFileSayNoFileLoadedOnTheirOwnLine) {
     std::string desktop;
     Key(Keys::Enter);
     for (int i = 0; i < c.Title; ++i) Key(Keys::Right);
-    Check([&] { desktop = PageImage(); });
+    Check([&] { desktop = PageImageWithoutClock(); });
     for (int code : c.Keys) Key(code);
     Check([&] {
       EXPECT_EQ(TextAt(c.Row, 33, 47), "No file loaded!") << "row " << c.Row;
@@ -175,7 +175,7 @@ TEST_F(ApplicationTest, CommandsNeedingAFileSayNoFileLoadedOnTheirOwnLine) {
     });
     Key(Keys::Enter);
     Check([&] {
-      EXPECT_TRUE(SamePage(desktop, PageImage()));
+      EXPECT_TRUE(SamePage(desktop, PageImageWithoutClock()));
       EXPECT_FALSE(State.RepaintDesktop);
       EXPECT_EQ(State.TestStartTime, 0);
     });
@@ -279,13 +279,13 @@ TEST_F(ApplicationTest, AboutFromTheOptionsMenuRestoresTheDesktop) {
   std::string desktop;
   Key(Keys::Enter);
   Key(Keys::Left);
-  Check([&] { desktop = PageImage(); });
+  Check([&] { desktop = PageImageWithoutClock(); });
   Key(Keys::Enter);
   Key(Keys::Up);  // About Xel, the last item
   Key(Keys::Enter);
   Check([] { EXPECT_NE(RowText(8).find("Xel"), std::string::npos); });
   Key(Keys::Enter);
-  Check([&] { EXPECT_TRUE(SamePage(desktop, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(desktop, PageImageWithoutClock())); });
   RunScripted([] { RunXel(); });
   EXPECT_FALSE(ScriptPending());
 }

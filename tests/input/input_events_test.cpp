@@ -220,7 +220,7 @@ void ExpectSaverScreen() {
 TEST(InputEventsScreenSaver, StartsAfterThreeIdleMinutesAndTheEndingKeyIsReturned) {
   StartMachine();
   FillPageWithPattern();
-  const std::string expected = PageImage();
+  const std::string expected = PageImageWithoutClock();
   Idle(181);
   Check([] {
     ExpectSaverScreen();
@@ -228,7 +228,7 @@ TEST(InputEventsScreenSaver, StartsAfterThreeIdleMinutesAndTheEndingKeyIsReturne
   });
   Key('n');
   EXPECT_EQ(WaitOnce(), 'n');
-  EXPECT_TRUE(SamePage(expected, PageImage()));
+  EXPECT_TRUE(SamePage(expected, PageImageWithoutClock()));
   EXPECT_EQ(MousePointerCounter(), 0);
   EXPECT_FALSE(ScriptPending());
 }
@@ -261,11 +261,11 @@ TEST(InputEventsScreenSaver, StarMovesOnEverySecond) {
 TEST(InputEventsScreenSaver, NoSaverBeforeThreeMinutes) {
   StartMachine();
   FillPageWithPattern();
-  const std::string before = PageImage();
+  const std::string before = PageImageWithoutClock();
   Idle(179);
   Check([&] {
     EXPECT_EQ(TextAt(1, 72, 79), "10:02:59");
-    EXPECT_TRUE(SamePage(before, PageImage()));
+    EXPECT_TRUE(SamePage(before, PageImageWithoutClock()));
     EXPECT_EQ(MousePointerCounter(), 0);
   });
   Key('n');
@@ -275,11 +275,11 @@ TEST(InputEventsScreenSaver, NoSaverBeforeThreeMinutes) {
 TEST(InputEventsScreenSaver, EveryCallStartsTheCountAgain) {
   StartMachine();
   FillPageWithPattern();
-  const std::string before = PageImage();
+  const std::string before = PageImageWithoutClock();
   Idle(100);
   Key('a');
   Idle(100);
-  Check([&] { EXPECT_TRUE(SamePage(before, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(before, PageImageWithoutClock())); });
   Key('b');
   std::vector<KeyCode> codes;
   RunScripted([&] {
@@ -292,7 +292,7 @@ TEST(InputEventsScreenSaver, EveryCallStartsTheCountAgain) {
 TEST(InputEventsScreenSaver, ClickDuringSaverIsReportedAfterItBeforeTheKey) {
   StartMachine();
   FillPageWithPattern();
-  const std::string expected = PageImage();
+  const std::string expected = PageImageWithoutClock();
   Idle(181);
   Click(4, 9);
   Check(ExpectSaverScreen);
@@ -302,7 +302,7 @@ TEST(InputEventsScreenSaver, ClickDuringSaverIsReportedAfterItBeforeTheKey) {
     codes.push_back(WaitForInput());
     EXPECT_EQ(MouseRow, 4);
     EXPECT_EQ(MouseColumn, 9);
-    EXPECT_TRUE(SamePage(expected, PageImage()));
+    EXPECT_TRUE(SamePage(expected, PageImageWithoutClock()));
     codes.push_back(WaitForInput());
   });
   EXPECT_EQ(codes, (std::vector<KeyCode>{MouseClick, 'm'}));

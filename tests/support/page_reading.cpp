@@ -50,8 +50,12 @@ bool RowHasAttribute(int row, int from, int to, TextAttribute attribute) {
   return true;
 }
 
-std::string PageImage() {
-  std::string image(reinterpret_cast<const char*>(TextPage()), PageBytes);
+std::string WholePageImage() {
+  return std::string(reinterpret_cast<const char*>(TextPage()), PageBytes);
+}
+
+std::string PageImageWithoutClock() {
+  std::string image = WholePageImage();
   for (int column = 72; column <= 79; ++column) {
     image[(column - 1) * 2] = ' ';
     image[(column - 1) * 2 + 1] = 0;

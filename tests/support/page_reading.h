@@ -22,8 +22,10 @@ std::string RowText(int row);
 // True when every cell of columns from..to of the row has the attribute.
 bool RowHasAttribute(int row, int from, int to, TextAttribute attribute);
 
-// The page as 4000 bytes, with the clock's cells on row 1 (columns 72..79) blanked, since the
-// clock moves on its own.
-std::string PageImage();
+// The whole page as 4000 bytes, character and attribute per cell.
+std::string WholePageImage();
+// The same with the clock's cells on row 1 (columns 72..79) blanked, for comparisons across
+// waits, in which the clock moves on its own.
+std::string PageImageWithoutClock();
 // Succeeds when the two images are equal; otherwise names the first cell that differs.
 ::testing::AssertionResult SamePage(const std::string& expected, const std::string& actual);
