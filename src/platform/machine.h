@@ -19,8 +19,8 @@
 // it on the display when the program next waits for input and at exit.
 std::uint8_t* TextPage();
 
-// The video mode and active display page, as the video service reports them. A terminal has
-// no monochrome adapter: mode 3 (80 x 25 colour text), page 0.
+// The video mode and active display page, as the video service reports them (machine). A
+// terminal has no monochrome adapter: mode 3 (80 x 25 colour text), page 0.
 void VideoGetMode(int& mode, int& activePage);
 
 // The hardware cursor. Rows and columns are 1-based; the shape is the first and last scan line

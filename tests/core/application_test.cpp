@@ -9,6 +9,7 @@
 #include "core/question_file.h"
 #include "core/scores.h"
 #include "input/input_events.h"
+#include "platform/mouse_driver.h"
 #include "screen/mouse.h"
 #include "screen/windows.h"
 #include "support/page_reading.h"
@@ -74,6 +75,38 @@ TEST_F(ApplicationTest, QuitConfirmedEndsWithStatusZeroOnAClearedScreen) {
   EXPECT_EQ(outcome.Status, 0);
   for (int row = 1; row <= 25; ++row) EXPECT_TRUE(RowHasAttribute(row, 1, 80, 0x07));
   EXPECT_EQ(RowText(1), "");
+  EXPECT_LT(MousePointerCounter(), 0);  // the pointer is hidden before the screen is cleared
+}
+
+TEST_F(ApplicationTest, StartUpFillsTheMenuTables) {
+  const MenuTitleList titles{"", "File", "Test", "Scores", "Options"};
+  const MenuItemTable items{{
+      {},
+      {"", "Open test", "Browse file", "@", "Quit   AltX", "", "", ""},
+      {"", "Single answer - Random", "Single answer - Sequential", "Single answer - Revision", "@",
+       "Multiple choice - Random", "Multiple choice - Sequential", "Multiple choice - Revision"},
+      {"", "Display scores", "Reset scores", "", "", "", "", ""},
+      {"", "Color options...", "Repaint desktop", "@", "About Xel", "", "", ""},
+  }};
+  Check([&] {
+    EXPECT_EQ(State.MenuTitles, titles);
+    EXPECT_EQ(State.MenuItems, items);
+    EXPECT_EQ(State.OkButtons[0], "");
+    EXPECT_EQ(State.OkButtons[1], " Ok ");
+  });
+  Run();
+}
+
+TEST_F(ApplicationTest, AMonochromeAdapterMovesThePageButKeepsTheColourTable) {
+  SetScriptVideoMode(7);
+  Check([] {
+    EXPECT_EQ(TextPageSegment, 0xB000);
+    EXPECT_EQ(ColourPalette.MenuColours.title, 0x7F);
+  });
+  Script = {Keys::Right, Keys::Right, Keys::Right, Keys::Enter, Keys::Enter, 'n'};
+  Run();
+  EXPECT_EQ(TextPageSegment, 0xB000);
+  EXPECT_EQ(ColourPalette.MenuColours.highlight, 0x0F);  // No: the monochrome table
 }
 
 TEST_F(ApplicationTest, QuitFromTheFileMenuAsksTheSameQuestion) {
@@ -322,6 +355,9 @@ TEST_F(ApplicationTest, UnhandledFailuresEndOnTheErrorScreen) {
     EXPECT_EQ(RowText(4), "Ptr: " + std::to_string(c.Location));
     for (int row = 5; row <= 25; ++row) EXPECT_EQ(RowText(row), "");
     EXPECT_TRUE(RowHasAttribute(1, 1, 80, 0x07));
+    // Output goes on on the row below the empty line after "Ptr:".
+    EXPECT_EQ(VideoReadCursor(0).Row, 6);
+    EXPECT_EQ(VideoReadCursor(0).Column, 1);
   }
 }
 

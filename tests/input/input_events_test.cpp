@@ -120,6 +120,36 @@ TEST(InputEventsKeys, EachKeyGivesItsCode) {
   }
 }
 
+TEST(InputEventsKeys, GreyCursorKeysGiveTheCodesOfTheirTwins) {
+  StartMachine();
+  RawKey(224, 72);  // the grey Up
+  RawKey(224, 83);  // the grey Del
+  RawKey(224, 0);   // no scan code: the character 224 itself
+  std::vector<KeyCode> codes;
+  RunScripted([&] {
+    for (int i = 0; i < 3; ++i) codes.push_back(WaitForInput());
+  });
+  EXPECT_EQ(codes, (std::vector<KeyCode>{328, 339, 224}));
+}
+
+TEST(InputEventsKeys, HelpAndADeclinedQuitStillReachTheCaller) {
+  StartMachine();
+  static int helps, quits;
+  helps = quits = 0;
+  SetGlobalKeyCommands([] { ++helps; }, [] { ++quits; });
+  Key(Keys::F1);
+  Key(Keys::AltX);
+  std::vector<KeyCode> codes;
+  RunScripted([&] {
+    codes.push_back(WaitForInput());
+    codes.push_back(WaitForInput());
+  });
+  SetGlobalKeyCommands(nullptr, nullptr);
+  EXPECT_EQ(codes, (std::vector<KeyCode>{315, 301}));
+  EXPECT_EQ(helps, 1);
+  EXPECT_EQ(quits, 1);
+}
+
 TEST(InputEventsKeys, CursorPositionAndShapeArePutBackAfterAKey) {
   StartMachine();
   SetCursorPosition(12, 30);
@@ -231,6 +261,19 @@ TEST(InputEventsScreenSaver, StartsAfterThreeIdleMinutesAndTheEndingKeyIsReturne
   EXPECT_TRUE(SamePage(expected, PageImageWithoutClock()));
   EXPECT_EQ(MousePointerCounter(), 0);
   EXPECT_FALSE(ScriptPending());
+}
+
+TEST(InputEventsScreenSaver, IdleTimeCountsAcrossMidnight) {
+  StartMachine();
+  SetScriptClock(86400 - 100);
+  FillPageWithPattern();
+  Idle(181);
+  Check([] {
+    ExpectSaverScreen();
+    EXPECT_LT(LocalSecondsSinceMidnight(), 100);  // the clock has started again at 0
+  });
+  Key('n');
+  EXPECT_EQ(WaitOnce(), 'n');
 }
 
 TEST(InputEventsScreenSaver, StarMovesOnEverySecond) {
