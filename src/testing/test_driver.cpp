@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/number_text.h"
 #include "core/question_file.h"
 #include "core/scores.h"
 #include "platform/machine.h"
@@ -79,7 +80,7 @@ int RandomQuestionNumberWhere(int n, const std::function<bool(int)>& accept) {
 }
 
 std::string QuestionHeading(int q) {
-  return "Question # " + std::to_string(q) + " of " + std::to_string(Database.QuestionCount);
+  return "Question #" + NumberText(q) + " of" + NumberText(Database.QuestionCount);
 }
 
 void GradeQuestion(int q, QuestionMark mark) {

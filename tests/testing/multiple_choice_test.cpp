@@ -239,7 +239,7 @@ TEST_F(MultipleChoiceTest, TheGradeByKeyboardAndMouse) {
     SetUp();
     Database.Marks[3] = Wrong;  // as in a revision: leaving takes the mark back to Unasked
     WriteStatusLine(1, " Testing questions at random", 0x70);  // the spinner's row
-    const std::string before = PageImage();
+    const std::string before = WholePageImage();
     int right = 0;
     CheckQuestion([&] {
       right = RightChoiceShown();
@@ -253,7 +253,7 @@ TEST_F(MultipleChoiceTest, TheGradeByKeyboardAndMouse) {
     EXPECT_EQ(Result, mark != Unasked) << c.Name;
     EXPECT_EQ(Scores.RightCount, mark == Right ? 1 : 0) << c.Name;
     EXPECT_EQ(Scores.WrongCount, mark == Wrong ? 1 : 0) << c.Name;
-    EXPECT_TRUE(SamePage(before, PageImage())) << c.Name;
+    EXPECT_TRUE(SamePage(before, WholePageImage())) << c.Name;
     EXPECT_FALSE(ScriptPending()) << c.Name;
   }
 }

@@ -152,14 +152,14 @@ TEST_F(SingleAnswerTest, TheGradeByKeyboard) {
   for (const Case& c : cases) {
     SetUp();
     Database.Marks[5] = Wrong;  // as in a revision: leaving takes the mark back to Unasked
-    const std::string before = PageImage();
+    const std::string before = WholePageImage();
     for (int code : c.Keys) Key(code);
     ASSERT_TRUE(Ask(5)) << c.Keys[1];
     EXPECT_EQ(Result, c.GoOn) << c.Keys[1];
     EXPECT_EQ(Database.Marks[5], c.Mark) << c.Keys[1];
     EXPECT_EQ(Scores.RightCount, c.Mark == Right ? 1 : 0) << c.Keys[1];
     EXPECT_EQ(Scores.WrongCount, c.Mark == Wrong ? 1 : 0) << c.Keys[1];
-    EXPECT_TRUE(SamePage(before, PageImage())) << c.Keys[1];
+    EXPECT_TRUE(SamePage(before, WholePageImage())) << c.Keys[1];
     EXPECT_FALSE(ScriptPending());
   }
 }

@@ -1,0 +1,47 @@
+#include "files/text_window.h"
+
+#include <algorithm>
+#include <array>
+
+#include "screen/mouse.h"
+#include "screen/windows.h"
+
+namespace {
+
+constexpr int NoticeTopRow = 7;
+const std::string Ellipsis = "...";
+
+int Length(const std::string& text) { return static_cast<int>(text.size()); }
+
+std::string CutToWidest(const std::string& text) {
+  return text.substr(0, static_cast<std::size_t>(WidestWindowText));
+}
+
+}  // namespace
+
+int TextWindow(const std::string& title, TextLines lines, int topRow, const ColourSet& colours) {
+  HidePointer();
+  const std::string shownTitle = CutToWidest(title.rfind(' ', 0) == 0 ? title.substr(1) : title);
+  const int count = std::max(static_cast<int>(lines.size()) - 1, 0);
+  int width = Length(shownTitle) + 2;
+  for (int i = 1; i <= count; ++i) width = std::max(width, Length(lines[i]));
+  width = std::min(width, WidestWindowText);
+  if (width % 2 != 0) ++width;
+  const int left = (PageColumns - width) / 2 - 1;
+  // The shadow takes two columns right of the frame; a frame reaching column 79 or 80 has none.
+  const bool shadow = left + width + 5 <= PageColumns;
+  DrawDoubleFrame(topRow, left, width, count, colours.frame, shadow);
+  for (int i = 1; i <= count; ++i) PutCentred(CutToWidest(lines[i]), topRow + i, colours.text);
+  PutCentred(shownTitle, topRow, colours.title);
+  ShowPointer();
+  return left;
+}
+
+void ShowNotice(const std::string& title, const std::string& text, const ColourSet& colours) {
+  std::string shown = text;
+  if (Length(shown) > WidestWindowText) {
+    shown = Ellipsis + shown.substr(shown.size() - (WidestWindowText - Ellipsis.size()));
+  }
+  const std::array<std::string, 4> lines{"", "", shown, ""};
+  TextWindow(title, lines, NoticeTopRow, colours);
+}
