@@ -109,8 +109,9 @@ TEST(Cp437Case, LettersAndTheSevenCodePagePairsChangeCase) {
 }
 
 TEST(Cp437Case, NoOtherByteChanges) {
-  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                              "\x8E\x99\x9A\x90\xA5\x8F\x80\x84\x94\x81\x82\xA4\x86\x87";
+  const std::string letters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+      "\x8E\x99\x9A\x90\xA5\x8F\x80\x84\x94\x81\x82\xA4\x86\x87";
   for (int byte = 0; byte < 256; ++byte) {
     if (letters.find(static_cast<char>(byte)) != std::string::npos) continue;
     EXPECT_EQ(UpperCaseOf(static_cast<std::uint8_t>(byte)), byte) << "byte " << byte;

@@ -36,11 +36,11 @@ TEST(Utf8, BytesDecodeOneAtATime) {
       {"\xC3\xA9", "PC", U"\u00E9"},
       {"\xE2\x82\xAC!", "PPCC", U"\u20AC!"},
       {"\xF0\x9F\x98\x80", "PPPC", U"\U0001F600"},
-      {"\x80", "I", U""},             // a continuation with nothing before it
-      {"\xC3z", "PI", U""},           // a sequence cut short; its breaker is not taken
-      {"\xC0\xAF", "II", U""},        // C0 and C1 only ever begin overlong forms
-      {"\xE0\x80\xAF", "PPI", U""},   // overlong
-      {"\xED\xA0\x80", "PPI", U""},   // a surrogate
+      {"\x80", "I", U""},                 // a continuation with nothing before it
+      {"\xC3z", "PI", U""},               // a sequence cut short; its breaker is not taken
+      {"\xC0\xAF", "II", U""},            // C0 and C1 only ever begin overlong forms
+      {"\xE0\x80\xAF", "PPI", U""},       // overlong
+      {"\xED\xA0\x80", "PPI", U""},       // a surrogate
       {"\xF4\x90\x80\x80", "PPPI", U""},  // past U+10FFFF
       {"\xF5", "I", U""},
       {"\xFF", "I", U""},
