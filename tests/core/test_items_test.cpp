@@ -10,6 +10,7 @@
 #include "core/application.h"
 #include "core/question_file.h"
 #include "core/scores.h"
+#include "support/temporary_tree.h"
 #include "testing/question_fixture.h"
 #include "testing/test_driver.h"
 
@@ -118,6 +119,37 @@ TEST_F(TestItemsTest, EachItemRunsItsTestAndEndsInTheScoresWindow) {
       EXPECT_EQ(Scores.TimeTaken, 125) << c.Item;  // no draws, no ticks waited for
     }
   }
+}
+
+TEST_F(TestItemsTest, ATestOverAFileTheLoaderRead) {
+  TemporaryTree tree;
+  tree.WriteFile("rivers.xel",
+                 "Rivers of Europe\r\n; where they reach the sea\r\nSeine:Le Havre\r\n"
+                 "Elbe:Cuxhaven\r\nLoire:Saint-Nazaire\r\n");
+  Answerer user;
+  user.Knows = [](int q) { return q != 2; };
+  user.AtFirstQuestion = [] { EXPECT_EQ(TextAt(8, 6, 19), "Question: Elbe"); };
+  user.AtScores = [] {
+    EXPECT_EQ(ScoresLine(1), "Rivers of Europe");
+    EXPECT_EQ(ScoresCount(5), 3);
+    EXPECT_EQ(ScoresCount(6), 2);
+    EXPECT_EQ(ScoresCount(7), 1);
+  };
+  user.AfterScores = [] { ExpectDesktop(); };
+  Key(13);
+  Check([&] {  // as the open command does it
+    State.QuestionFileName = tree.Path("rivers.xel");
+    Database.QuestionCount = LoadQuestionFile(State.QuestionFileName);
+    State.FileLoaded = Database.QuestionCount > 0;
+    State.RepaintDesktop = true;
+  });
+  ChooseTestItem(2);
+  user.Start();
+  Run();
+  EXPECT_TRUE(user.ScoresSeen);
+  EXPECT_EQ(user.Asked, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Database.Questions[2], "Loire");
+  EXPECT_EQ(Database.Marks[2], Wrong);
 }
 
 TEST_F(TestItemsTest, SingleAnswerRevisionGoesOnFromTheTestBeforeIt) {
