@@ -4,11 +4,13 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/browse.h"
 #include "core/commands.h"
 #include "core/display.h"
 #include "core/question_file.h"
 #include "core/scores.h"
 #include "dialogs/message_box.h"
+#include "files/file_dialog.h"
 #include "platform/machine.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
@@ -63,6 +65,26 @@ bool NeedFile(const std::string& line1, const std::string& line2) {
   return false;
 }
 
+// The file dialog, then the loader. A cancelled dialog changes nothing, not even the name; a
+// file that does not load is reported and forgotten, with any file loaded before it.
+void OpenTest() {
+  std::string name = State.QuestionFileName;
+  if (!FileOpenDialog(name, "*.xel", ColourPalette.MessageColours, ColourPalette.MenuColours)) {
+    return;
+  }
+  State.QuestionFileName = name;
+  Database.QuestionCount = LoadQuestionFile(State.QuestionFileName);
+  if (Database.QuestionCount == 0) {
+    MessageBox("Could not open:", State.QuestionFileName, ColourPalette.DialogColours, OkMessage);
+    State.QuestionFileName.clear();
+    State.FileLoaded = false;
+    Database.TestTitle.clear();
+  } else {
+    State.FileLoaded = true;
+  }
+  State.RepaintDesktop = true;
+}
+
 void ColourOptions() {
   const int answer = MessageBox("Color mode", "Are you using a color monitor?",
                                 ColourPalette.MessageColours, YesNoQuestion);
@@ -94,10 +116,13 @@ void RunTestItem() {
 
 void CarryOut(int menu, int item) {
   switch (menu * 100 + item) {
-    case 101:  // Open test: the file dialog lands with the file subsystem
+    case 101:
+      OpenTest();
       break;
     case 102:
-      if (NeedFile("", "No file loaded!")) State.RepaintDesktop = true;
+      if (!NeedFile("", "No file loaded!")) break;
+      BrowseQuestions();
+      State.RepaintDesktop = true;
       break;
     case 104:
       ConfirmQuit();
