@@ -1,5 +1,6 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -75,6 +76,57 @@ constexpr std::array<Cp437StandIn, 128> UpperStandIns = {{
     {'o', 'f'}, {'.', '~'}, {'.', '~'}, {'v', 0},   {'n', 0},   {'2', 0},   {'#', 0},   {' ', 0},
 }};
 
+// The code page's own letter pairs, upper case first.
+struct CasePair {
+  std::uint8_t Upper;
+  std::uint8_t Lower;
+};
+constexpr std::array<CasePair, 7> CasePairs = {
+    {{142, 132}, {153, 148}, {154, 129}, {144, 130}, {165, 164}, {143, 134}, {128, 135}}};
+
+// The case conversion of every byte, one table each way.
+using CaseTable = std::array<std::uint8_t, 256>;
+constexpr CaseTable MakeCaseTable(bool toUpper) {
+  CaseTable table{};
+  for (int byte = 0; byte < 256; ++byte) table[byte] = static_cast<std::uint8_t>(byte);
+  for (int letter = 'A'; letter <= 'Z'; ++letter) {
+    if (toUpper) {
+      table[letter + 32] = static_cast<std::uint8_t>(letter);
+    } else {
+      table[letter] = static_cast<std::uint8_t>(letter + 32);
+    }
+  }
+  for (const CasePair& pair : CasePairs) {
+    if (toUpper) {
+      table[pair.Lower] = pair.Upper;
+    } else {
+      table[pair.Upper] = pair.Lower;
+    }
+  }
+  return table;
+}
+constexpr CaseTable UpperCaseTable = MakeCaseTable(true);
+constexpr CaseTable LowerCaseTable = MakeCaseTable(false);
+
+// Every glyph of bytes 1-254 with its byte, sorted by code point, for the search back.
+struct GlyphByte {
+  char32_t CodePoint;
+  std::uint8_t Byte;
+};
+const std::array<GlyphByte, 254>& GlyphsInOrder() {
+  static const std::array<GlyphByte, 254> table = [] {
+    std::array<GlyphByte, 254> glyphs{};
+    for (int byte = 1; byte < 255; ++byte) {
+      glyphs[byte - 1] = {Cp437ToUnicode(static_cast<std::uint8_t>(byte)),
+                          static_cast<std::uint8_t>(byte)};
+    }
+    std::sort(glyphs.begin(), glyphs.end(),
+              [](const GlyphByte& a, const GlyphByte& b) { return a.CodePoint < b.CodePoint; });
+    return glyphs;
+  }();
+  return table;
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t byte) {
@@ -86,11 +138,11 @@ char32_t Cp437ToUnicode(std::uint8_t byte) {
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
   if (codePoint < 128) return static_cast<std::uint8_t>(codePoint);
-  for (int byte = 1; byte < 256; ++byte) {
-    if (byte != 255 && Cp437ToUnicode(static_cast<std::uint8_t>(byte)) == codePoint) {
-      return static_cast<std::uint8_t>(byte);
-    }
-  }
+  const auto& glyphs = GlyphsInOrder();
+  const auto found = std::lower_bound(
+      glyphs.begin(), glyphs.end(), codePoint,
+      [](const GlyphByte& glyph, char32_t wanted) { return glyph.CodePoint < wanted; });
+  if (found != glyphs.end() && found->CodePoint == codePoint) return found->Byte;
   for (const LookAlike& alike : LookAlikes) {
     if (alike.CodePoint == codePoint) return alike.Byte;
   }
@@ -104,4 +156,19 @@ Cp437StandIn StandInFor(std::uint8_t byte) {
   if (byte == 127) return {'^', 0};
   if (byte < 128) return {static_cast<char>(byte), 0};
   return UpperStandIns[byte - 128];
+}
+
+std::uint8_t UpperCaseOf(std::uint8_t byte) { return UpperCaseTable[byte]; }
+std::uint8_t LowerCaseOf(std::uint8_t byte) { return LowerCaseTable[byte]; }
+
+void ConvertToUpperCase(std::string& text) {
+  for (char& character : text) {
+    character = static_cast<char>(UpperCaseTable[static_cast<std::uint8_t>(character)]);
+  }
+}
+
+void ConvertToLowerCase(std::string& text) {
+  for (char& character : text) {
+    character = static_cast<char>(LowerCaseTable[static_cast<std::uint8_t>(character)]);
+  }
 }

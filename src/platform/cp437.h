@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 // The Unicode code point of the glyph a PC shows for the byte. The control range 1-31 and 127
 // give their glyphs (1 is a smiling face, 16 a right-pointing triangle); 0 and 255 give a space.
@@ -26,3 +27,11 @@ struct Cp437StandIn {
   char Acs = 0;
 };
 Cp437StandIn StandInFor(std::uint8_t byte);
+
+// The program's case conversion: A-Z and a-z, and the seven letter pairs of the code page
+// (Ä ä, Ö ö, Ü ü, É é, Ñ ñ, Å å, Ç ç). Every other byte stays as it is.
+std::uint8_t UpperCaseOf(std::uint8_t byte);
+std::uint8_t LowerCaseOf(std::uint8_t byte);
+// Converts the text in place.
+void ConvertToUpperCase(std::string& text);
+void ConvertToLowerCase(std::string& text);

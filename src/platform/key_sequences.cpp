@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -131,29 +132,19 @@ ParsedInput TypedCharacter(std::string_view bytes, const KeyDecoding& decoding, 
     const auto character = Latin1ToCp437(lead);
     return character ? CharacterResult(*character, 1) : SkipResult(1);
   }
-  std::size_t length;
-  char32_t codePoint;
-  char32_t smallest;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, codePoint = lead & 0x1F, smallest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, codePoint = lead & 0x0F, smallest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, codePoint = lead & 0x07, smallest = 0x10000;
-  } else {
-    return SkipResult(1);
-  }
-  for (std::size_t index = 1; index < length; ++index) {
+  Utf8Decoder decoder;
+  for (std::size_t index = 0;; ++index) {
     if (index >= bytes.size()) return timedOut ? SkipResult(bytes.size()) : NeedMoreResult();
-    const std::uint8_t continuation = Byte(bytes, index);
-    if ((continuation & 0xC0) != 0x80) return SkipResult(index);
-    codePoint = (codePoint << 6) | (continuation & 0x3F);
+    const std::uint8_t byte = Byte(bytes, index);
+    const Utf8Step step = FeedUtf8(decoder, byte);
+    if (step == Utf8Step::Pending) continue;
+    // A byte that is no continuation is left for the next key; any other fault drops it too.
+    if (step == Utf8Step::Invalid) {
+      return SkipResult(index > 0 && !IsUtf8Continuation(byte) ? index : index + 1);
+    }
+    const auto character = UnicodeToCp437(decoder.CodePoint);
+    return character ? CharacterResult(*character, index + 1) : SkipResult(index + 1);
   }
-  if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint < 0xE000)) {
-    return SkipResult(length);
-  }
-  const auto character = UnicodeToCp437(codePoint);
-  return character ? CharacterResult(*character, length) : SkipResult(length);
 }
 
 // The parameters of a control sequence, split at semicolons; an empty one is 0.

@@ -1,0 +1,88 @@
+#include "files/directory_scan.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+#include "platform/disk.h"
+
+namespace {
+
+constexpr int FileMask = 0x27;            // read-only, hidden, system, archive
+constexpr int DirectoryMask = 0x37;       // the same and directories
+constexpr const char* FileMark = "\xFF";  // shows as a blank before the name
+constexpr const char* NoFilesEntry = "< No files >";
+
+// True when spec names a directory below a root: it has more than one separator.
+bool BelowRoot(const std::string& spec) {
+  return std::count_if(spec.begin(), spec.end(),
+                       [](char character) { return character == '\\' || character == '/'; }) > 1;
+}
+
+// Walks the search once and returns the number of entries it gives. With a list, stores them
+// at next + 1, next + 2, ... as long as there are places.
+int WalkMatches(const std::string& spec, bool withDirectories, FileList* list, int& next) {
+  const auto store = [&](const char* kind, const std::string& name) {
+    if (list == nullptr || next + 1 >= static_cast<int>(list->size())) return;
+    std::string& entry = (*list)[++next];
+    entry = kind;
+    entry += name;
+    if (!withDirectories) ConvertToLowerCase(entry);
+  };
+  int found = 0;
+  SearchRecord record;
+  bool more = FindFirstEntry(spec, withDirectories ? DirectoryMask : FileMask, record);
+  for (; more; more = FindNextEntry(record)) {
+    const bool directory = (record.Attribute & DirectoryAttribute) != 0;
+    if (withDirectories ? !directory || record.Name.front() == '.' : directory) continue;
+    store(withDirectories ? "\\" : FileMark, record.Name);
+    ++found;
+  }
+  if (withDirectories && BelowRoot(spec)) {
+    store("\\", "..");
+    ++found;
+  }
+  return found;
+}
+
+}  // namespace
+
+int CountMatches(const std::string& spec, bool withDirectories) {
+  int unused = 0;
+  return WalkMatches(spec, withDirectories, nullptr, unused);
+}
+
+void AddMatches(const std::string& spec, FileList& list, bool withDirectories, int& next) {
+  WalkMatches(spec, withDirectories, &list, next);
+}
+
+int BuildFileList(std::string& path, const std::string& pattern, FileList& list) {
+  if (!path.empty() && path.back() != '\\') path += '\\';
+  const int counted = CountMatches(path + pattern, false) + CountMatches(path + "*.*", true);
+  list.assign(counted + 1, std::string());
+  int next = 0;
+  if (counted > 0) {
+    AddMatches(path + "*.*", list, true, next);
+    AddMatches(path + pattern, list, false, next);
+  }
+  // Places the filling pass did not find (the directory changed meanwhile) are left out.
+  list.resize(next + 1);
+  if (next == 0) {
+    list.push_back(NoFilesEntry);
+    return 1;
+  }
+  std::sort(list.begin() + 1, list.end());
+  return next;
+}
+
+bool FileExists(const std::string& name) { return CountMatches(name, false) != 0; }
+
+std::string CurrentDirectoryOf(const std::string& drive) {
+  const char letter = drive.empty() ? static_cast<char>('A' + DiskCurrentDrive())
+                      : drive[0] >= 'a' && drive[0] <= 'z' ? static_cast<char>(drive[0] - 32)
+                                                           : drive[0];
+  std::string directory;
+  if (letter < 'A' || letter > 'Z' || !DiskCurrentDirectory(letter - 'A' + 1, directory)) {
+    return std::string();
+  }
+  return std::string(1, letter) + ":\\" + directory;
+}

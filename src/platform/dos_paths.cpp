@@ -1,0 +1,122 @@
+#include "platform/dos_paths.h"
+
+#include <cstdint>
+
+#include "platform/cp437.h"
+#include "platform/utf8.h"
+
+namespace {
+
+bool IsSeparator(char character) { return character == '\\' || character == '/'; }
+
+std::uint8_t FoldedByte(char character) {
+  return UpperCaseOf(static_cast<std::uint8_t>(character));
+}
+
+// The code page byte of a character, "?" where the code page lacks it.
+char ShownCharacter(char32_t codePoint) {
+  if (codePoint == '\\') return '?';
+  return static_cast<char>(UnicodeToCp437(codePoint).value_or('?'));
+}
+
+bool IsUtf8(std::string_view text) {
+  Utf8Decoder decoder;
+  for (char character : text) {
+    if (FeedUtf8(decoder, static_cast<std::uint8_t>(character)) == Utf8Step::Invalid) {
+      return false;
+    }
+  }
+  return decoder.Missing == 0;
+}
+
+// One part (name or extension) against its part of the pattern; the two line up character by
+// character, as the padded fields of the 8.3 form do.
+bool PartMatches(std::string_view pattern, std::string_view part) {
+  std::size_t index = 0;
+  for (; index < pattern.size(); ++index) {
+    if (pattern[index] == '*') return true;
+    if (pattern[index] == '?') continue;
+    if (index >= part.size() || FoldedByte(pattern[index]) != FoldedByte(part[index])) {
+      return false;
+    }
+  }
+  return part.size() <= index;
+}
+
+// Name and extension of a name or pattern, split at its last dot.
+struct NameParts {
+  std::string_view Name;
+  std::string_view Extension;
+};
+NameParts PartsOf(std::string_view text) {
+  const std::size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos) return {text, {}};
+  return {text.substr(0, dot), text.substr(dot + 1)};
+}
+
+}  // namespace
+
+DosPath SplitDosPath(std::string_view path) {
+  DosPath result;
+  if (path.size() >= 2 && path[1] == ':') {
+    result.OnDriveC = FoldedByte(path[0]) == 'C';
+    path.remove_prefix(2);
+  }
+  result.FromRoot = !path.empty() && IsSeparator(path.front());
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    if (end > start) result.Names.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return result;
+}
+
+std::string ShownName(std::string_view unixName) {
+  std::string shown;
+  shown.reserve(unixName.size());
+  if (IsUtf8(unixName)) {
+    Utf8Decoder decoder;
+    for (char character : unixName) {
+      if (FeedUtf8(decoder, static_cast<std::uint8_t>(character)) == Utf8Step::Character) {
+        shown += ShownCharacter(decoder.CodePoint);
+      }
+    }
+  } else {
+    for (char character : unixName) {
+      shown += ShownCharacter(static_cast<std::uint8_t>(character));
+    }
+  }
+  return shown;
+}
+
+std::optional<std::string> DosDirectoryOf(std::string_view unixDirectory) {
+  if (unixDirectory.empty() || unixDirectory.front() != '/') return std::nullopt;
+  std::string directory;
+  std::size_t start = 0;
+  while (start < unixDirectory.size()) {
+    std::size_t end = unixDirectory.find('/', start);
+    if (end == std::string_view::npos) end = unixDirectory.size();
+    if (end > start) {
+      if (!directory.empty()) directory += '\\';
+      directory += ShownName(unixDirectory.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return directory;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t index = 0; index < a.size(); ++index) {
+    if (FoldedByte(a[index]) != FoldedByte(b[index])) return false;
+  }
+  return true;
+}
+
+bool WildcardMatches(std::string_view pattern, std::string_view name) {
+  const NameParts wanted = PartsOf(pattern);
+  const NameParts parts = PartsOf(name);
+  return PartMatches(wanted.Name, parts.Name) && PartMatches(wanted.Extension, parts.Extension);
+}
