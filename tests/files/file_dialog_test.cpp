@@ -86,7 +86,9 @@ class FileDialogTest : public ::testing::Test {
       outcome.Returned = true;
     });
     EXPECT_TRUE(outcome.Returned);
-    if (outcome.Returned) EXPECT_TRUE(SamePage(Before, PageImage()));
+    if (outcome.Returned) {
+      EXPECT_TRUE(SamePage(Before, PageImage()));
+    }
     return outcome;
   }
 
