@@ -22,8 +22,8 @@ constexpr std::size_t LineBound = 4096;
 constexpr std::size_t ChunkBytes = 64 * 1024;
 constexpr char CarriageReturn = 13;
 constexpr char LineFeed = 10;
-constexpr char EndOfText = 26;  // Ctrl-Z: nothing after it is read
-constexpr char32_t ByteOrderMark = 0xFEFF;
+constexpr char EndOfText = 26;                    // Ctrl-Z: nothing after it is read
+constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";  // in UTF-8
 
 // The open file, read a chunk at a time.
 struct FileReader {
@@ -59,6 +59,16 @@ bool Refill(FileReader& reader) {
   return true;
 }
 
+// True when none of the eight bytes is 26 or 128 and up: the common case, taken eight at a time.
+bool PlainAsciiWord(const char* bytes) {
+  constexpr std::uint64_t Ones = 0x0101010101010101;
+  constexpr std::uint64_t HighBits = 0x8080808080808080;
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  const std::uint64_t endOfText = word ^ (Ones * EndOfText);  // a zero byte where a 26 was
+  return ((word | ((endOfText - Ones) & ~endOfText)) & HighBits) == 0;
+}
+
 enum class TextKind { Cp437, Utf8, Unreadable };
 
 // Whether the text before the end or the first Ctrl-Z is UTF-8 with a character beyond ASCII.
@@ -71,6 +81,10 @@ TextKind KindOfText(FileReader& reader) {
     const std::size_t length = reader.Length - reader.Position;
     reader.Position = reader.Length;
     for (std::size_t index = 0; index < length; ++index) {
+      if (decoder.Missing == 0) {
+        while (index + 8 <= length && PlainAsciiWord(bytes + index)) index += 8;
+        if (index == length) break;
+      }
       const auto byte = static_cast<std::uint8_t>(bytes[index]);
       if (byte == EndOfText && decoder.Missing == 0) {
         return beyondAscii ? TextKind::Utf8 : TextKind::Cp437;
@@ -90,33 +104,31 @@ struct LineSource {
   FileReader* Reader = nullptr;
   bool Utf8 = false;
   Utf8Decoder Decoder;
-  bool AtStart = true;               // nothing taken yet: a byte order mark is dropped here
   bool AfterCarriageReturn = false;  // a line feed next is part of the line end
 };
 
-// The next character of the text, or -1 at its end.
-int NextCharacter(LineSource& source) {
-  FileReader& reader = *source.Reader;
-  while (Refill(reader)) {
-    const auto byte = static_cast<std::uint8_t>(reader.Buffer[reader.Position++]);
-    if (!source.Utf8 || (byte < 0x80 && source.Decoder.Missing == 0)) {
-      if (byte != EndOfText) return byte;
-      reader.Ended = true;
-      return -1;
-    }
-    const Utf8Step step = FeedUtf8(source.Decoder, byte);
-    if (step == Utf8Step::Pending) continue;
-    const bool atStart = std::exchange(source.AtStart, false);
-    // The file may have changed since it was found to be UTF-8.
-    if (step == Utf8Step::Invalid) return '?';
-    if (atStart && source.Decoder.CodePoint == ByteOrderMark) continue;
-    return UnicodeToCp437(source.Decoder.CodePoint).value_or('?');
+// The length of the run of bytes at the start that stand for themselves: neither a line end
+// nor Ctrl-Z, nor, in UTF-8 text, part of a sequence.
+std::size_t PlainRun(const char* bytes, std::size_t length, bool utf8) {
+  std::size_t run = 0;
+  for (; run < length; ++run) {
+    const auto byte = static_cast<std::uint8_t>(bytes[run]);
+    if (byte == CarriageReturn || byte == EndOfText || (utf8 && byte >= 0x80)) break;
   }
-  return -1;
+  return run;
 }
 
-// Skips the rest of a line that is past the bound, up to its carriage return or the end of the
-// text, without decoding it: neither byte can be part of a UTF-8 sequence.
+// Decodes the UTF-8 byte: the code page character it completes, or -1.
+int DecodedCharacter(LineSource& source, std::uint8_t byte) {
+  const Utf8Step step = FeedUtf8(source.Decoder, byte);
+  if (step == Utf8Step::Pending) return -1;
+  // Invalid only when the file changed after it was found to be UTF-8.
+  if (step == Utf8Step::Invalid) return '?';
+  return UnicodeToCp437(source.Decoder.CodePoint).value_or('?');
+}
+
+// Skips the rest of a line that is past the bound, up to its carriage return or Ctrl-Z,
+// without decoding it: neither byte is ever part of a UTF-8 sequence.
 void SkipToLineEnd(LineSource& source) {
   FileReader& reader = *source.Reader;
   source.Decoder = Utf8Decoder{};
@@ -126,35 +138,62 @@ void SkipToLineEnd(LineSource& source) {
     const void* carriageReturn = std::memchr(start, CarriageReturn, length);
     const std::size_t scan =
         carriageReturn ? static_cast<const char*>(carriageReturn) - start : length;
-    if (const void* end = std::memchr(start, EndOfText, scan)) {
-      reader.Position += static_cast<const char*>(end) - start;
-      return;
-    }
-    reader.Position += scan;
-    if (carriageReturn) return;
+    const void* endOfText = std::memchr(start, EndOfText, scan);
+    reader.Position += endOfText ? static_cast<const char*>(endOfText) - start : scan;
+    if (carriageReturn || endOfText) return;
   }
 }
 
 // Reads the next line into line, keeping its first bound characters (with skipLeadingBlanks,
 // counted from its first character that is not a blank). False when the text has no more
-// lines. A carriage return ends a line; a line feed right after it is skipped.
+// lines. A carriage return ends a line; a line feed right after it is skipped; Ctrl-Z ends the
+// text.
 bool ReadLine(LineSource& source, std::string& line, std::size_t bound, bool skipLeadingBlanks) {
+  FileReader& reader = *source.Reader;
   line.clear();
-  int character = NextCharacter(source);
-  if (character == LineFeed && source.AfterCarriageReturn) character = NextCharacter(source);
-  source.AfterCarriageReturn = false;
-  if (character < 0) return false;
-  for (; character >= 0 && character != CarriageReturn; character = NextCharacter(source)) {
-    if (skipLeadingBlanks && line.empty() && character == ' ') continue;
-    line += static_cast<char>(character);
-    if (line.size() == bound) {
-      SkipToLineEnd(source);
-      character = NextCharacter(source);
+  bool started = false;
+  while (Refill(reader)) {
+    const char* bytes = reader.Buffer + reader.Position;
+    const std::size_t length = reader.Length - reader.Position;
+    if (std::exchange(source.AfterCarriageReturn, false) && bytes[0] == LineFeed) {
+      ++reader.Position;
+      continue;
+    }
+    if (bytes[0] == EndOfText) {
+      reader.Position = reader.Length;
+      reader.Ended = true;
       break;
     }
+    started = true;
+    if (bytes[0] == CarriageReturn) {
+      ++reader.Position;
+      source.AfterCarriageReturn = true;
+      break;
+    }
+    if (line.size() >= bound) {
+      SkipToLineEnd(source);
+      continue;
+    }
+    const std::size_t run = PlainRun(bytes, length, source.Utf8);
+    if (run == 0) {
+      ++reader.Position;
+      const int character = DecodedCharacter(source, static_cast<std::uint8_t>(bytes[0]));
+      if (character >= 0) line += static_cast<char>(character);
+      continue;
+    }
+    if (source.Decoder.Missing > 0) {  // a sequence cut short, as in DecodedCharacter
+      source.Decoder = Utf8Decoder{};
+      line += '?';
+    }
+    std::size_t skipped = 0;
+    if (skipLeadingBlanks && line.empty()) {
+      while (skipped < run && bytes[skipped] == ' ') ++skipped;
+    }
+    const std::size_t taken = std::min(run - skipped, bound - line.size());
+    line.append(bytes + skipped, taken);
+    reader.Position += skipped + taken;
   }
-  source.AfterCarriageReturn = character == CarriageReturn;
-  return true;
+  return started;
 }
 
 void TrimTrailingBlanks(std::string& text) {
@@ -195,6 +234,10 @@ std::int16_t ReadQuestions(FileReader& reader, const std::string& fileName) {
   LineSource source;
   source.Reader = &reader;
   source.Utf8 = kind == TextKind::Utf8;
+  if (source.Utf8 && Refill(reader) && reader.Length >= 3 &&
+      std::memcmp(reader.Buffer, ByteOrderMark, 3) == 0) {
+    reader.Position = 3;
+  }
 
   static std::string line;  // kept, so that its buffer is allocated once
   if (!ReadLine(source, line, TitleWidth, false)) return 0;

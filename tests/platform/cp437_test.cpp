@@ -98,4 +98,30 @@ TEST(Cp437StandIns, EveryStandInIsPrintableAsciiAndEveryLineLetterIsVt100) {
   }
 }
 
+TEST(Cp437Case, LettersAndTheSevenCodePagePairsChangeCase) {
+  const std::string lower = "abcxyz\x84\x94\x81\x82\xA4\x86\x87";
+  const std::string upper = "ABCXYZ\x8E\x99\x9A\x90\xA5\x8F\x80";
+  std::string text = lower;
+  ConvertToUpperCase(text);
+  EXPECT_EQ(text, upper);
+  ConvertToLowerCase(text);
+  EXPECT_EQ(text, lower);
+}
+
+TEST(Cp437Case, NoOtherByteChanges) {
+  const std::string letters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+      "\x8E\x99\x9A\x90\xA5\x8F\x80\x84\x94\x81\x82\xA4\x86\x87";
+  for (int byte = 0; byte < 256; ++byte) {
+    if (letters.find(static_cast<char>(byte)) != std::string::npos) continue;
+    EXPECT_EQ(UpperCaseOf(static_cast<std::uint8_t>(byte)), byte) << "byte " << byte;
+    EXPECT_EQ(LowerCaseOf(static_cast<std::uint8_t>(byte)), byte) << "byte " << byte;
+  }
+  // Letters without a partner in the code page: a grave, e circumflex, y diaeresis, sharp s.
+  EXPECT_EQ(UpperCaseOf(0x85), 0x85);
+  EXPECT_EQ(UpperCaseOf(0x88), 0x88);
+  EXPECT_EQ(UpperCaseOf(0x98), 0x98);
+  EXPECT_EQ(LowerCaseOf(0xE1), 0xE1);
+}
+
 }  // namespace

@@ -1,0 +1,117 @@
+// The question file loader: a file of 1000 questions, and files of 100 MB without a line end
+// (code page 437 text, UTF-8 text, and binary bytes). Counters: "allocations" made by one load
+// (counted by the global operator new below), and "max_rss_kB", the process's peak resident
+// memory after the runs, which stays flat when the loader holds no more than its buffers.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <random>
+#include <string>
+
+#include "core/question_file.h"
+#include "support/temporary_tree.h"
+
+namespace {
+
+std::atomic<long> Allocations{0};
+
+long MaxResidentKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A title and question lines of 30 to 70 characters, in no order, with comments between.
+std::string QuestionLines(int count) {
+  std::mt19937 random(7);
+  std::string content = "Capitals, rivers and mountains of the world\r\n";
+  for (int question = 0; question < count; ++question) {
+    if (question % 10 == 0) content += "; section " + std::to_string(question / 10) + "\r\n";
+    std::string text = "  What is the name of item " + std::to_string(random() % 100000);
+    text += " : the answer " + std::string(random() % 40, 'a') + "\r\n";
+    content += text;
+  }
+  return content;
+}
+
+const TemporaryTree& Tree() {
+  static const TemporaryTree tree;
+  return tree;
+}
+
+// Writes a file of the size in megabytes, made of the piece repeated, a megabyte at a time.
+std::string LargeFile(const std::string& name, const std::string& piece, int megabytes) {
+  const std::string path = Tree().Path(name);
+  std::string block;
+  while (block.size() < (1u << 20)) block += piece;
+  block.resize(1u << 20);
+  std::ofstream file(path, std::ios::binary);
+  file << "Title\r\n";
+  for (int index = 0; index < megabytes; ++index) file.write(block.data(), block.size());
+  return path;
+}
+
+void LoadRepeatedly(benchmark::State& state, const std::string& path, int expected) {
+  LoadQuestionFile(path);  // the first load sizes the strings of the database
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = Allocations.load();
+    const int count = LoadQuestionFile(path);
+    allocations = Allocations.load() - before;
+    if (count != expected) state.SkipWithError("unexpected question count");
+  }
+  state.counters["allocations"] = static_cast<double>(allocations);
+  state.counters["max_rss_kB"] = static_cast<double>(MaxResidentKilobytes());
+}
+
+// With ten questions and with a thousand: the allocations of a load do not grow with the
+// questions.
+void BM_LoadQuestions(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string name = std::to_string(count) + ".xel";
+  Tree().WriteFile(name, QuestionLines(count));
+  LoadRepeatedly(state, Tree().Path(name), count);
+}
+BENCHMARK(BM_LoadQuestions)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadHundredMegabytesOfText(benchmark::State& state) {
+  const std::string path = LargeFile("text.xel", "no line end here, ", 100);
+  LoadRepeatedly(state, path, 0);
+  state.SetBytesProcessed(state.iterations() * (100 << 20));
+}
+BENCHMARK(BM_LoadHundredMegabytesOfText)->Unit(benchmark::kMillisecond);
+
+void BM_LoadHundredMegabytesOfUtf8(benchmark::State& state) {
+  const std::string path = LargeFile("utf8.xel", "caf\xC3\xA9 \xE2\x82\xAC ", 100);
+  LoadRepeatedly(state, path, 0);
+  state.SetBytesProcessed(state.iterations() * (100 << 20));
+}
+BENCHMARK(BM_LoadHundredMegabytesOfUtf8)->Unit(benchmark::kMillisecond);
+
+void BM_LoadHundredMegabytesOfBinary(benchmark::State& state) {
+  std::string piece;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte != 13 && byte != 26) piece += static_cast<char>(byte);
+  }
+  const std::string path = LargeFile("binary.xel", piece, 100);
+  LoadRepeatedly(state, path, 1);  // one line, with a colon in it
+  state.SetBytesProcessed(state.iterations() * (100 << 20));
+}
+BENCHMARK(BM_LoadHundredMegabytesOfBinary)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// Every allocation of the benchmark program is counted. (GCC cannot see that this operator new
+// allocates with malloc, and would warn of a mismatch.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  Allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }

@@ -1,0 +1,212 @@
+#include "files/directory_scan.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "support/temporary_tree.h"
+
+namespace {
+
+const std::string FileMark = "\xFF";
+
+// The entries of a listing, entry 0 included, and the count it returned.
+struct Listing {
+  int Count = 0;
+  FileList Entries;
+  std::string Path;
+};
+Listing ListOf(const std::string& path, const std::string& pattern = "*.xel") {
+  Listing listing;
+  listing.Path = path;
+  listing.Count = BuildFileList(listing.Path, pattern, listing.Entries);
+  return listing;
+}
+
+void MakeSocket(const std::string& path) {
+  const int handle = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(handle, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(handle);
+}
+
+TEST(DirectoryScan, SubdirectoriesTheParentAndMatchingFilesSortByCharacterCode) {
+  TemporaryTree tree;
+  tree.MakeDirectory("GAMES");
+  tree.WriteFile("QUIZ.XEL", "t\r\n");
+  tree.WriteFile("ALPHA.XEL", "t\r\n");
+  const Listing listing = ListOf(tree.DosPath());
+  EXPECT_EQ(listing.Count, 4);
+  EXPECT_EQ(listing.Entries,
+            (FileList{"", "\\..", "\\GAMES", FileMark + "alpha.xel", FileMark + "quiz.xel"}));
+  EXPECT_EQ(listing.Path, tree.DosPath() + "\\");
+}
+
+TEST(DirectoryScan, OnlyDirectoriesAndRegularFilesAreListed) {
+  TemporaryTree tree;
+  tree.MakeDirectory("sub");
+  tree.MakeDirectory("dir.xel");  // matches the pattern: listed once, as a directory
+  tree.MakeDirectory(".git");     // a directory whose name begins with "." is not listed
+  tree.WriteFile(".hidden.xel", "t\r\n");
+  tree.WriteFile("Mixed Case.XEL", "t\r\n");
+  tree.WriteFile("notes.txt", "t\r\n");
+  tree.WriteFile("sub/inner.xel", "t\r\n");
+  std::filesystem::create_directory_symlink(tree.Path("sub"), tree.Path("linked"));
+  std::filesystem::create_symlink(tree.Path("notes.txt"), tree.Path("link.xel"));
+  std::filesystem::create_symlink(tree.Path("nowhere"), tree.Path("broken.xel"));
+  std::filesystem::create_symlink("/dev/null", tree.Path("device.xel"));
+  ASSERT_EQ(mkfifo(tree.Path("pipe.xel").c_str(), 0600), 0);
+  MakeSocket(tree.Path("socket.xel"));
+
+  const Listing listing = ListOf(tree.DosPath());
+  EXPECT_EQ(listing.Entries,
+            (FileList{"", "\\..", "\\dir.xel", "\\linked", "\\sub", FileMark + ".hidden.xel",
+                      FileMark + "link.xel", FileMark + "mixed case.xel"}));
+  EXPECT_EQ(listing.Count, 7);
+}
+
+TEST(DirectoryScan, TheRootHasNoParentEntry) {
+  TemporaryTree tree;
+  const Listing listing = ListOf("C:\\", "*.*");
+  const std::string topDirectory = "\\" + tree.Root.substr(1, tree.Root.find('/', 1) - 1);
+  EXPECT_EQ(std::count(listing.Entries.begin(), listing.Entries.end(), "\\.."), 0);
+  EXPECT_EQ(std::count(listing.Entries.begin(), listing.Entries.end(), topDirectory), 1)
+      << topDirectory;
+  EXPECT_EQ(listing.Path, "C:\\");
+}
+
+TEST(DirectoryScan, AnUpperCasePathOpensTheDirectoryItNames) {
+  TemporaryTree tree;
+  tree.MakeDirectory("Quiz Files/Z\xC3\xBCrich");
+  tree.WriteFile("Quiz Files/Z\xC3\xBCrich/Geo.xel", "t\r\n");
+  std::string path = tree.DosPath("Quiz Files") + "\\Z\x81rich";
+  ConvertToUpperCase(path);
+  EXPECT_EQ(ListOf(path).Entries, (FileList{"", "\\..", FileMark + "geo.xel"}));
+  std::replace(path.begin(), path.end(), '\\', '/');
+  EXPECT_EQ(ListOf(path).Entries, (FileList{"", "\\..", FileMark + "geo.xel"}));
+}
+
+TEST(DirectoryScan, NamesShowInCodePage437AndOpenAgain) {
+  TemporaryTree tree;
+  tree.WriteFile("caf\xC3\xA9.xel", "t\r\n");   // UTF-8
+  tree.WriteFile("\xC3\x84rger.xel", "t\r\n");  // UTF-8, upper case
+  tree.WriteFile("z\xE9ro.xel", "t\r\n");       // Latin-1, not UTF-8
+  tree.WriteFile("\xE6\x97\xA5.xel", "t\r\n");  // a character the code page lacks
+  const Listing listing = ListOf(tree.DosPath());
+  EXPECT_EQ(listing.Entries, (FileList{"", "\\..", FileMark + "?.xel", FileMark + "caf\x82.xel",
+                                       FileMark + "z\x82ro.xel", FileMark + "\x84rger.xel"}));
+  // Each file opens by the name the dialog returns: its path and name in upper case.
+  for (std::size_t entry = 2; entry < listing.Entries.size(); ++entry) {
+    std::string name = listing.Path + listing.Entries[entry].substr(1);
+    ConvertToUpperCase(name);
+    EXPECT_TRUE(FileExists(name)) << name;
+  }
+}
+
+TEST(DirectoryScan, AnEmptyPathListsTheWorkingDirectoryWithTheBarePattern) {
+  TemporaryTree tree;
+  tree.WriteFile("geo.xel", "t\r\n");
+  tree.MakeDirectory("empty");
+  WorkingDirectory inside(tree.Root);
+  const Listing here = ListOf("");
+  EXPECT_EQ(here.Entries, (FileList{"", "\\empty", FileMark + "geo.xel"}));
+  EXPECT_EQ(here.Path, "");
+
+  WorkingDirectory inEmpty(tree.Path("empty"));
+  const Listing nothing = ListOf("");
+  EXPECT_EQ(nothing.Count, 1);
+  EXPECT_EQ(nothing.Entries, (FileList{"", "< No files >"}));
+}
+
+TEST(DirectoryScan, ADirectoryThatCannotBeReadHasOnlyItsParent) {
+  TemporaryTree tree;
+  EXPECT_EQ(ListOf(tree.DosPath("missing")).Entries, (FileList{"", "\\.."}));
+  EXPECT_EQ(ListOf("A:\\").Entries, (FileList{"", "< No files >"}));
+}
+
+TEST(DirectoryScan, TheFillingPassNeverStoresPastTheCountedPlaces) {
+  TemporaryTree tree;
+  for (const char* name : {"a.xel", "b.xel", "c.xel"}) tree.WriteFile(name, "t\r\n");
+  const std::string spec = tree.DosPath() + "\\*.xel";
+  EXPECT_EQ(CountMatches(spec, false), 3);
+
+  // As if two files had appeared since the count of one.
+  FileList list(2);
+  int next = 0;
+  AddMatches(spec, list, false, next);
+  EXPECT_EQ(next, 1);
+  EXPECT_EQ(list.size(), 2u);
+  EXPECT_TRUE(list[1] == FileMark + "a.xel" || list[1] == FileMark + "b.xel" ||
+              list[1] == FileMark + "c.xel")
+      << list[1];
+
+  // As if one had gone: the places after the last one found stay as they were.
+  FileList roomy(6);
+  next = 1;
+  AddMatches(spec, roomy, false, next);
+  EXPECT_EQ(next, 4);
+  EXPECT_EQ(roomy[5], "");
+}
+
+TEST(DirectoryScan, FileExistsForFilesOnly) {
+  TemporaryTree tree;
+  tree.MakeDirectory("GAMES");
+  tree.WriteFile("geo.xel", "t\r\n");
+  ASSERT_EQ(mkfifo(tree.Path("pipe.xel").c_str(), 0600), 0);
+  WorkingDirectory inside(tree.Root);
+  struct ExistsCase {
+    std::string Name;
+    bool Exists;
+  };
+  const ExistsCase cases[] = {
+      {tree.DosPath("geo.xel"), true},
+      {"C:" + tree.Path("geo.xel"), true},  // "/" between the names
+      {tree.Path("geo.xel"), true},
+      {"GEO.XEL", true},  // relative: the working directory
+      {"C:GEO.XEL", true},
+      {tree.DosPath("*.XEL"), true},
+      {tree.DosPath("g?o.*"), true},
+      {tree.DosPath("GAMES"), false},  // a directory
+      {tree.DosPath("pipe.xel"), false},
+      {tree.DosPath("missing.xel"), false},
+      {tree.DosPath("geo.xel\\more"), false},
+      {"A:" + tree.Path("geo.xel"), false},
+      {"", false},
+  };
+  for (const ExistsCase& test : cases) EXPECT_EQ(FileExists(test.Name), test.Exists) << test.Name;
+}
+
+TEST(DirectoryScan, TheCurrentDirectoryOfDriveCIsTheWorkingDirectory) {
+  TemporaryTree tree;
+  tree.MakeDirectory("Z\xC3\xBCrich");
+  {
+    WorkingDirectory inside(tree.Path("Z\xC3\xBCrich"));
+    const std::string expected = tree.DosPath() + "\\Z\x81rich";
+    EXPECT_EQ(CurrentDirectoryOf(""), expected);
+    EXPECT_EQ(CurrentDirectoryOf("C"), expected);
+    EXPECT_EQ(CurrentDirectoryOf("c:\\other"), expected);
+    EXPECT_EQ(CurrentDirectoryOf("A"), "");
+    EXPECT_EQ(CurrentDirectoryOf("d"), "");
+    EXPECT_EQ(CurrentDirectoryOf("1"), "");
+    EXPECT_EQ(CurrentDirectoryOf("\x87"), "");
+    // The path it gives lists the directory.
+    std::string path = expected;
+    EXPECT_EQ(ListOf(path).Entries, (FileList{"", "\\.."}));
+  }
+  WorkingDirectory atRoot("/");
+  EXPECT_EQ(CurrentDirectoryOf(""), "C:\\");
+}
+
+}  // namespace
