@@ -2,15 +2,15 @@
 // status line, "Could not open:", and the Browse list over the loaded file.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/application.h"
 #include "core/question_file.h"
 #include "support/page_reading.h"
 #include "support/scripted_machine.h"
+#include "support/temporary_tree.h"
 
 namespace {
 
@@ -23,21 +23,15 @@ const std::string StatusStart = StatusAlone + " ";
 // A working directory with a good file and one whose lines end in line feeds only.
 class OpenSequenceTest : public ::testing::Test {
  protected:
+  OpenSequenceTest() {
+    Tree.WriteFile(
+        "good.xel",
+        "Capitals\r\nFrance : Paris\r\n; a comment\r\nSpain : Madrid\r\nItaly : Rome\r\n");
+    Tree.WriteFile("unix.xel", "Capitals\nFrance : Paris\n");
+  }
   void SetUp() override {
-    char name[] = "/tmp/xel-open-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    Root = name;
-    std::ofstream(Root / "good.xel", std::ios::binary)
-        << "Capitals\r\nFrance : Paris\r\n; a comment\r\nSpain : Madrid\r\nItaly : Rome\r\n";
-    std::ofstream(Root / "unix.xel", std::ios::binary) << "Capitals\nFrance : Paris\n";
-    Kept = fs::current_path();
-    fs::current_path(Root);
     ResetMachine();
     Key(Keys::Enter);  // the About box
-  }
-  void TearDown() override {
-    fs::current_path(Kept);
-    fs::remove_all(Root);
   }
 
   // File / Open test, then the name typed into the Type box.
@@ -55,7 +49,8 @@ class OpenSequenceTest : public ::testing::Test {
     return !outcome.Exited && !ScriptPending();
   }
 
-  fs::path Root, Kept;
+  TemporaryTree Tree;
+  WorkingDirectory Here{Tree.Root};
 };
 
 TEST_F(OpenSequenceTest, TypedNameLoadsAndTheStatusLineShowsIt) {
@@ -78,9 +73,9 @@ TEST_F(OpenSequenceTest, ChosenFromTheListByItsFullName) {
   Key(Keys::Down);   // "\..", then good.xel
   Key(Keys::Enter);
   Check([&] {
-    std::string dos = Root.string();
-    for (char& c : dos) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
-    EXPECT_EQ(State.QuestionFileName, "C:" + dos + "\\GOOD.XEL");
+    std::string dos = Tree.DosPath("good.xel");
+    for (char& c : dos) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(State.QuestionFileName, dos);
     EXPECT_EQ(RowText(25), StatusStart + State.QuestionFileName);
     EXPECT_EQ(Database.QuestionCount, 3);
   });
@@ -122,7 +117,7 @@ TEST_F(OpenSequenceTest, ACancelledDialogChangesNothing) {
     Key(Keys::Enter);  // Open test, the item last used
     if (way == Keys::Esc) {
       // A listed file that vanishes before it is opened: nothing happens.
-      Check([&] { fs::remove(Root / "unix.xel"); });
+      Check([&] { fs::remove(Tree.Path("unix.xel")); });
       Key(Keys::End);
       Key(Keys::Enter);
     }

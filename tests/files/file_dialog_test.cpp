@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "support/page_reading.h"
 #include "support/scripted_machine.h"
+#include "support/temporary_tree.h"
 
 namespace {
 
@@ -24,15 +23,6 @@ std::string Upper(std::string text) {
                  [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
   return text;
 }
-
-// The Unix directory as the dialog names it: drive C: is the root, "\" between names.
-std::string DosPathOf(const fs::path& directory) {
-  std::string text = directory.string();
-  std::replace(text.begin(), text.end(), '/', '\\');
-  return "C:" + text;
-}
-
-void MakeFile(const fs::path& name) { std::ofstream(name) << "Title\r\nab:cdef\r\n"; }
 
 // Something on every cell, so that a dialog that leaves a trace shows.
 void FillPage() {
@@ -55,25 +45,17 @@ struct DialogOutcome {
 //   GAMES/ (inner.xel, EMPTY/), alpha.xel, quiz.xel, notes.txt
 class FileDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/xel-dialog-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    Root = name;
-    fs::create_directories(Root / "GAMES" / "EMPTY");
-    MakeFile(Root / "GAMES" / "inner.xel");
-    MakeFile(Root / "alpha.xel");
-    MakeFile(Root / "quiz.xel");
-    MakeFile(Root / "notes.txt");
-    Kept = fs::current_path();
-    fs::current_path(Root);
-    DosRoot = DosPathOf(Root);
+  FileDialogTest() : Root(Tree.Root), DosRoot(Tree.DosPath()) {
+    Tree.MakeDirectory("GAMES/EMPTY");
+    for (const char* name : {"GAMES/inner.xel", "alpha.xel", "quiz.xel", "notes.txt"}) {
+      Tree.WriteFile(name, "Title\r\nab:cdef\r\n");
+    }
+  }
+  void SetUp() override { FreshScreen(); }
+  void FreshScreen() {
     StartMachine();
     FillPage();
     Before = PageImage();
-  }
-  void TearDown() override {
-    fs::current_path(Kept);
-    fs::remove_all(Root);
   }
 
   // Runs the dialog over the script and checks that it leaves the screen as it found it.
@@ -92,8 +74,10 @@ class FileDialogTest : public ::testing::Test {
     return outcome;
   }
 
-  fs::path Root, Kept;
-  std::string DosRoot;
+  TemporaryTree Tree;
+  WorkingDirectory Here{Tree.Root};
+  const fs::path Root;
+  const std::string DosRoot;
   std::string Before;
 };
 
@@ -162,9 +146,10 @@ TEST_F(FileDialogTest, DownIntoADirectoryAndBackUp) {
 }
 
 TEST_F(FileDialogTest, UpToTheRootAndNoParentThere) {
-  // One "\.." per level of the tree's path: C:\tmp\xel-dialog-... is two levels down.
-  Key(Keys::Enter);
-  Key(Keys::Enter);
+  // One "\.." per level of the tree's path.
+  for (char c : Tree.Root) {
+    if (c == '/') Key(Keys::Enter);
+  }
   Check([] {
     EXPECT_EQ(TextAt(5, 9, 11), "C:\\");
     EXPECT_EQ(TextAt(5, 12, 12), " ");
@@ -209,10 +194,7 @@ TEST_F(FileDialogTest, AFileThatVanishedIsIgnoredAndTheListRebuilt) {
 
 TEST_F(FileDialogTest, CancelCloseBoxAndEscapeLeaveTheNameInUpperCase) {
   for (int way = 0; way < 4; ++way) {
-    if (way > 0) {
-      TearDown();
-      SetUp();
-    }
+    FreshScreen();
     switch (way) {
       case 0:
         Key('c');
@@ -343,12 +325,12 @@ TEST_F(FileDialogTest, WorkingDirectoryGoneShowsNoFiles) {
 
 TEST_F(FileDialogTest, LongPathAndLongNamesStayInsideTheFrame) {
   const std::string longName(40, 'd');
-  const fs::path deep = Root / longName / longName;
-  fs::create_directories(deep);
+  const std::string deep = longName + "/" + longName;
   const std::string longFile = std::string(70, 'f') + ".xel";
-  MakeFile(deep / longFile);
-  fs::current_path(deep);
-  const std::string dosDeep = DosPathOf(deep);
+  Tree.MakeDirectory(deep);
+  Tree.WriteFile(deep + "/" + longFile, "Title\r\nab:cdef\r\n");
+  fs::current_path(Tree.Path(deep));
+  const std::string dosDeep = Tree.DosPath(deep);
   Check([&] {
     // The path keeps its end, its start shown as "...".
     EXPECT_EQ(TextAt(5, 9, 72), "..." + dosDeep.substr(dosDeep.size() - 61));
