@@ -24,17 +24,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// Something on every cell, so that a dialog that leaves a trace shows.
-void FillPage() {
-  for (int row = 1; row <= PageRows; ++row) {
-    std::string text;
-    for (int column = 1; column <= PageColumns; ++column) {
-      text += static_cast<char>('!' + (row * 3 + column) % 90);
-    }
-    PutText(row, 1, text, 0x10 + row % 7);
-  }
-}
-
 struct DialogOutcome {
   bool Returned = false;
   bool Accepted = false;

@@ -16,17 +16,6 @@ namespace {
 
 const ColourSet Colours{0x1E, 0x1B, 0x17, 0x2F};
 
-// Something on every cell, so that a box that leaves a trace shows.
-void FillPage() {
-  for (int row = 1; row <= PageRows; ++row) {
-    std::string text;
-    for (int column = 1; column <= PageColumns; ++column) {
-      text += static_cast<char>('!' + (row * 5 + column) % 90);
-    }
-    PutText(row, 1, text, 0x10 + row % 7);
-  }
-}
-
 struct BoxOutcome {
   bool Returned = false;
   bool Confirmed = false;

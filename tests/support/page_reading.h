@@ -11,6 +11,9 @@
 // and its pointer shown, the colour palette in force.
 void StartMachine(bool mouse = true);
 
+// Something on every cell, in several attributes, so that a window that leaves a trace shows.
+void FillPage();
+
 // The characters of columns from..to of the row, as code page 437 bytes.
 std::string TextAt(int row, int from, int to);
 // The whole row, trailing blanks removed.
