@@ -4,13 +4,17 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/about.h"
 #include "core/browse.h"
-#include "core/commands.h"
 #include "core/display.h"
+#include "core/global_commands.h"
+#include "core/number_text.h"
 #include "core/question_file.h"
 #include "core/scores.h"
+#include "core/status_line.h"
 #include "dialogs/message_box.h"
 #include "files/file_dialog.h"
+#include "input/input_events.h"
 #include "platform/machine.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
@@ -46,6 +50,7 @@ void StartUp() {
   Database = QuestionDatabase{};
   if (!LoadCreditTexts(State.CreditTexts)) ExitProgram(1);
   FillMenuTables();
+  SetGlobalKeyCommands(ShowHelp, ConfirmQuit);
   ClearScreen();
   State.ColourMode = true;
   DetectDisplay();
@@ -88,7 +93,7 @@ void OpenTest() {
 void ColourOptions() {
   const int answer = MessageBox("Color mode", "Are you using a color monitor?",
                                 ColourPalette.MessageColours, YesNoQuestion);
-  if (answer == 27) return;
+  if (answer == AnswerCancelled) return;
   State.ColourMode = answer != 0;
   SetPalette(answer);
   State.RepaintDesktop = true;
@@ -97,13 +102,15 @@ void ColourOptions() {
 void ConfirmResetScores() {
   const int answer = MessageBox("Confirm", "Are you sure you want to reset the scores?",
                                 ColourPalette.MessageColours, YesNoQuestion);
-  if (answer == -1) ResetScores();
+  if (answer == AnswerYes) ResetScores();
 }
 
 // The Test items: a file is needed; the tests themselves come with the test driver.
 void RunTestItem() {
   if (!NeedFile("No file loaded!", "")) return;
-  const bool revision = State.SelectedItem == 3 || State.SelectedItem == 7;
+  const MenuCommand command = CommandOf(State.SelectedMenu, State.SelectedItem);
+  const bool revision = command == MenuCommand::SingleAnswerRevision ||
+                        command == MenuCommand::MultipleChoiceRevision;
   if (!revision) {
     State.TestStartTime = static_cast<std::int32_t>(std::nearbyint(ClockSeconds()));
     ResetScores();
@@ -115,39 +122,39 @@ void RunTestItem() {
 }
 
 void CarryOut(int menu, int item) {
-  switch (menu * 100 + item) {
-    case 101:
+  switch (CommandOf(menu, item)) {
+    case MenuCommand::OpenTest:
       OpenTest();
       break;
-    case 102:
+    case MenuCommand::BrowseFile:
       if (!NeedFile("", "No file loaded!")) break;
       BrowseQuestions();
       State.RepaintDesktop = true;
       break;
-    case 104:
+    case MenuCommand::Quit:
       ConfirmQuit();
       break;
-    case 201:
-    case 202:
-    case 203:
-    case 205:
-    case 206:
-    case 207:
+    case MenuCommand::SingleAnswerRandom:
+    case MenuCommand::SingleAnswerSequential:
+    case MenuCommand::SingleAnswerRevision:
+    case MenuCommand::MultipleChoiceRandom:
+    case MenuCommand::MultipleChoiceSequential:
+    case MenuCommand::MultipleChoiceRevision:
       RunTestItem();
       break;
-    case 301:
+    case MenuCommand::DisplayScores:
       ShowScores(0);
       break;
-    case 302:
+    case MenuCommand::ResetScores:
       ConfirmResetScores();
       break;
-    case 401:
+    case MenuCommand::ColourOptions:
       ColourOptions();
       break;
-    case 402:
+    case MenuCommand::RepaintDesktop:
       State.RepaintDesktop = true;
       break;
-    case 404:
+    case MenuCommand::AboutXel:
       ShowAbout();
       break;
     default:  // a separator: nothing
@@ -160,7 +167,7 @@ void CarryOut(int menu, int item) {
     const std::string status = StatusText(State.QuestionFileName);
     RunMenuBar(State.SelectedMenu, State.SelectedItem, State.MenuItems, State.MenuTitles,
                State.RememberedItems, State.RepaintDesktop, status, ColourPalette.MenuColours);
-    CurrentLocation = 100 * State.SelectedMenu + State.SelectedItem;
+    CurrentLocation = static_cast<int>(CommandOf(State.SelectedMenu, State.SelectedItem));
     CarryOut(State.SelectedMenu, State.SelectedItem);
     CurrentLocation = 0;
   }
@@ -170,13 +177,11 @@ void CarryOut(int menu, int item) {
 
 [[noreturn]] void ErrorScreen(int errorNumber, int location) {
   ClearScreen();
-  const auto number = [](int value) {
-    return value < 0 ? std::to_string(value) : " " + std::to_string(value);
-  };
-  PutText(1, 1, "An application error occured", 0x07);
-  PutText(2, 1, "Report the following exactly to me via email along with the data file", 0x07);
-  PutText(3, 1, "Err:" + number(errorNumber), 0x07);
-  PutText(4, 1, "Ptr:" + number(location), 0x07);
+  PutText(1, 1, "An application error occured", PlainAttribute);
+  PutText(2, 1, "Report the following exactly to me via email along with the data file",
+          PlainAttribute);
+  PutText(3, 1, "Err:" + NumberText(errorNumber), PlainAttribute);
+  PutText(4, 1, "Ptr:" + NumberText(location), PlainAttribute);
   SetCursorPosition(6, 1);
   ExitProgram(1);
 }

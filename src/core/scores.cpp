@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/application.h"
+#include "core/number_text.h"
 #include "core/question_file.h"
 #include "dialogs/dialog_engine.h"
 #include "screen/windows.h"
@@ -19,11 +20,6 @@ std::string NumberField(int value) {
   char text[16];
   std::snprintf(text, sizeof text, "%4d", value);
   return text;
-}
-
-// A number in decimal with one blank, or the minus sign, before the digits.
-std::string SignedNumber(long value) {
-  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
 }
 
 const std::string Dot = "\xF9";
@@ -66,8 +62,8 @@ void ShowScores(std::int32_t elapsed) {
       "Questions you got right (including revision)" + Dots(4) + NumberField(right),
       "Questions you got wrong (including revision)" + Dots(4) + NumberField(wrong),
       "",
-      "Time taken:" + SignedNumber(Scores.TimeTaken / 60) + " minutes" +
-          SignedNumber(Scores.TimeTaken % 60) + " seconds",
+      "Time taken:" + NumberText(Scores.TimeTaken / 60) + " minutes" +
+          NumberText(Scores.TimeTaken % 60) + " seconds",
       "",
       right + wrong < Database.QuestionCount ? "All questions were not tested!" : "",
       "",

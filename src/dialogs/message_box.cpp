@@ -8,16 +8,13 @@ namespace {
 constexpr int OkMessageWidth = 12;
 constexpr int QuestionWidth = 20;
 
-// The answers of a question; an OkMessage always answers No.
-constexpr int Yes = -1, No = 0, Cancelled = 27;
-
 constexpr int NoButton = 1, YesButton = 2;
 
 }  // namespace
 
 int MessageBox(const std::string& line1, const std::string& line2, const ColourSet& colours,
                int kind) {
-  if (kind != OkMessage && kind != YesNoQuestion) return No;
+  if (kind != OkMessage && kind != YesNoQuestion) return AnswerNo;
   const bool question = kind == YesNoQuestion;
   // An empty first row, the two lines and a blank row; entry 0 is never shown.
   const std::string lines[] = {
@@ -26,15 +23,15 @@ int MessageBox(const std::string& line1, const std::string& line2, const ColourS
   if (!question) {
     const std::string buttons[] = {"", " Ok "};
     ButtonDialog("", lines, buttons, 1, colours);
-    return No;
+    return AnswerNo;
   }
   const std::string buttons[] = {"", "No", "Yes"};
   switch (ButtonDialog("", lines, buttons, YesButton, colours)) {
     case YesButton:
-      return Yes;
+      return AnswerYes;
     case NoButton:
-      return No;
+      return AnswerNo;
     default:
-      return Cancelled;
+      return AnswerCancelled;
   }
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/commands.h"
 #include "core/display.h"
 #include "platform/machine.h"
 #include "screen/mouse.h"
@@ -16,6 +15,9 @@ namespace {
 constexpr int ClockRow = 1, ClockColumn = 72;
 constexpr TextAttribute ClockAttribute = 0x70;
 constexpr TextAttribute SaverAttribute = 0x0F;
+
+void (*HelpCommand)() = nullptr;
+void (*QuitCommand)() = nullptr;
 
 double ClockToNearestSecond() { return std::nearbyint(ClockSeconds()); }
 
@@ -50,6 +52,11 @@ void RunScreenSaver() {
 
 }  // namespace
 
+void SetGlobalKeyCommands(void (*help)(), void (*quit)()) {
+  HelpCommand = help;
+  QuitCommand = quit;
+}
+
 KeyCode WaitForInput() {
   const CursorState kept = VideoReadCursor(ActivePage);
   double idleStart = ClockToNearestSecond();
@@ -74,7 +81,7 @@ KeyCode WaitForInput() {
   // The grey cursor keys of an enhanced keyboard give the codes of their numeric-pad twins.
   if (key.Character == 224 && key.ScanCode != 0) key.Character = 0;
   const KeyCode code = key.Character == 0 ? 256 + key.ScanCode : key.Character;
-  if (code == KeyCodes::F1) ShowHelp();
-  if (code == KeyCodes::AltX) ConfirmQuit();
+  if (code == KeyCodes::F1 && HelpCommand) HelpCommand();
+  if (code == KeyCodes::AltX && QuitCommand) QuitCommand();
   return code;
 }

@@ -18,6 +18,10 @@ constexpr KeyCode Backspace = 8, Tab = 9, Enter = 13, Esc = 27, ShiftTab = 271, 
 // Seconds without input before the screen saver starts.
 constexpr int ScreenSaverDelay = 180;
 
+// The commands F1 and Alt-X run from every wait, installed by start-up (the Help window and
+// the quit confirmation); until then, and for a null command, the key is only returned.
+void SetGlobalKeyCommands(void (*help)(), void (*quit)());
+
 // Waits for the next key or left-button press and returns it. While waiting it keeps the
 // clock on row 1 up to date and runs the screen saver after three minutes without input; F1
 // opens the Help window and Alt-X the quit confirmation before the code is returned. A press

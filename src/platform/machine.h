@@ -10,19 +10,17 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/text_page.h"
+
 // ---------------------------------------------------------------------------------------------
 // Video: the 80 x 25 text page and the hardware cursor (shared implementation, video.cpp)
-
-constexpr int PageRows = 25;
-constexpr int PageColumns = 80;
-constexpr int PageBytes = PageRows * PageColumns * 2;  // character byte, then attribute byte
 
 // The text page: 4000 bytes, row-major, character then attribute per cell. The machine shows
 // it on the display when the program next waits for input and at exit.
 std::uint8_t* TextPage();
 
-// The video mode and active display page, as the video service reports them. A terminal has
-// no monochrome adapter: mode 3 (80 x 25 colour text), page 0.
+// The video mode and active display page, as the video service reports them (machine). A
+// terminal has no monochrome adapter: mode 3 (80 x 25 colour text), page 0.
 void VideoGetMode(int& mode, int& activePage);
 
 // The hardware cursor. Rows and columns are 1-based; the shape is the first and last scan line
@@ -42,7 +40,6 @@ void VideoSetCursorVisible(bool visible);
 
 // The one-line window scroll: the cells of the rectangle (corners included) move one row up
 // or down; the row left free is filled with blanks in the attribute.
-enum class ScrollDirection { Up, Down };
 void VideoScrollWindow(ScrollDirection direction, int top, int left, int bottom, int right,
                        int attribute);
 

@@ -202,11 +202,11 @@ std::string RenderNotice(int rows, int columns, ShownScreen& shown, const Termin
   return out;
 }
 
-std::string PageText(const std::uint8_t* page, GlyphSet glyphs) {
+std::string PageText(const std::uint8_t* page, int cursorRow, GlyphSet glyphs) {
   std::string text;
   std::string pendingLines;  // blank rows, kept until a later row has text
-  for (int row = 0; row < PageRows; ++row) {
-    const std::uint8_t* cells = page + row * PageColumns * 2;
+  for (int row = 1; row <= PageRows; ++row) {
+    const std::uint8_t* cells = page + (row - 1) * PageColumns * 2;
     int length = PageColumns;
     while (length > 0 && BlankCharacter(cells[(length - 1) * 2])) --length;
     if (length == 0) {
@@ -220,5 +220,9 @@ std::string PageText(const std::uint8_t* page, GlyphSet glyphs) {
     }
     text += '\n';
   }
+  if (text.empty()) return text;
+  // The blank rows between the last text and the cursor.
+  const int rowsWritten = PageRows - static_cast<int>(pendingLines.size());
+  for (int row = rowsWritten + 1; row < cursorRow && row <= PageRows; ++row) text += '\n';
   return text;
 }

@@ -40,7 +40,8 @@ std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, Show
 // that the page is repainted whole once the terminal is large enough.
 std::string RenderNotice(int rows, int columns, ShownScreen& shown, const TerminalKind& kind);
 
-// The page's rows as lines of text for the normal screen, down to the last row that is not
-// blank, trailing blanks trimmed, each line ending in a newline. Glyphs that the set lacks
-// are ASCII stand-ins.
-std::string PageText(const std::uint8_t* page, GlyphSet glyphs);
+// The page's rows as lines of text for the normal screen, trailing blanks trimmed, each line
+// ending in a newline: down to the last row that is not blank, or down to the row above the
+// cursor when that is lower, so that whatever follows starts where the cursor stands. A blank
+// page gives nothing. Glyphs that the set lacks are ASCII stand-ins.
+std::string PageText(const std::uint8_t* page, int cursorRow, GlyphSet glyphs);

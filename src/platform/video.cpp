@@ -17,11 +17,6 @@ std::uint8_t* CellAt(int row, int column) {
 
 std::uint8_t* TextPage() { return Page; }
 
-void VideoGetMode(int& mode, int& activePage) {
-  mode = 3;
-  activePage = 0;
-}
-
 CursorState VideoReadCursor(int /*page*/) { return Cursor; }
 
 void VideoSetCursorPosition(int /*page*/, int row, int column) {

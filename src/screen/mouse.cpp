@@ -9,11 +9,13 @@ int MouseColumn = 1;
 namespace {
 
 void KeepCell(int x, int y) {
-  MouseRow = y / 8 + 1;
-  MouseColumn = x / 8 + 1;
+  MouseRow = CellOfPixel(y);
+  MouseColumn = CellOfPixel(x);
 }
 
 }  // namespace
+
+int CellOfPixel(int pixel) { return pixel / 8 + 1; }
 
 bool DetectMouse() { return MouseDriverReset() != 0; }
 

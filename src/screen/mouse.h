@@ -9,6 +9,10 @@ extern bool MousePresent;
 extern int MouseRow;
 extern int MouseColumn;
 
+// The text row or column of a position in the driver's virtual pixels, eight to a cell:
+// pixel / 8 + 1, so pixels 0..7 are cell 1.
+int CellOfPixel(int pixel);
+
 // Resets the driver; true when it reports a mouse. The reset leaves the pointer hidden.
 bool DetectMouse();
 // The driver counts hides and shows: the pointer is visible only when every hide has been

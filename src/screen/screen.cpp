@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/machine.h"
 #include "screen/mouse.h"
 
 Palette ColourPalette;
@@ -61,7 +62,8 @@ void PaintAttributes(int row, int column, int count, TextAttribute attribute) {
 
 void PutCentred(const std::string& text, int row, TextAttribute attribute) {
   // std::nearbyint rounds a half to the even neighbour in the default rounding mode.
-  const int column = static_cast<int>(std::nearbyint(1 + (80.0 - text.size()) / 2.0));
+  const int column =
+      static_cast<int>(std::nearbyint(1 + (static_cast<double>(PageColumns) - text.size()) / 2.0));
   PutText(row, column, text, attribute);
 }
 
@@ -77,20 +79,10 @@ void ScrollRectangle(ScrollDirection direction, int top, int left, int bottom, i
   VideoScrollWindow(direction, top, left, bottom, right, attribute);
 }
 
-void ClearScreen() { PutText(1, 1, std::string(PageRows * PageColumns, ' '), 0x07); }
+void ClearScreen() { PutText(1, 1, std::string(PageRows * PageColumns, ' '), PlainAttribute); }
 
 void SetCursorPosition(int row, int column) { VideoSetCursorPosition(0, row, column); }
 
 void SetCursorVisible(bool visible) { VideoSetCursorVisible(visible); }
 
 void SetCursorShape(int firstLine, int lastLine) { VideoSetCursorShape(firstLine, lastLine); }
-
-unsigned char CharacterAt(int row, int column) {
-  const int offset = CellOffset(row, column);
-  return offset < 0 ? 0 : TextPage()[offset];
-}
-
-TextAttribute AttributeAt(int row, int column) {
-  const int offset = CellOffset(row, column);
-  return offset < 0 ? 0 : TextPage()[offset + 1];
-}

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/text_page.h"
 
 // An attribute byte: bits 0-3 foreground, 4-6 background, 7 blink. Passed as an int whose low
 // byte is used.
@@ -33,6 +33,8 @@ extern Palette ColourPalette;
 
 // Shadows are always dark grey on black.
 constexpr TextAttribute ShadowAttribute = 0x08;
+// Light grey on black: the blank screen at start-up, in the screen saver and at exit.
+constexpr TextAttribute PlainAttribute = 0x07;
 
 // Writes each character of text with the attribute into consecutive cells from (row, column).
 void PutText(int row, int column, const std::string& text, TextAttribute attribute);
@@ -50,14 +52,10 @@ void WriteStatusLine(int row, const std::string& text, TextAttribute attribute);
 void ScrollRectangle(ScrollDirection direction, int top, int left, int bottom, int right,
                      TextAttribute attribute);
 
-// Every cell a blank in light grey on black, as at start-up, in the screen saver and at exit.
+// Every cell a blank in PlainAttribute.
 void ClearScreen();
 
 // The hardware cursor.
 void SetCursorPosition(int row, int column);
 void SetCursorVisible(bool visible);
 void SetCursorShape(int firstLine, int lastLine);
-
-// The character and attribute of a cell, for code that reads the page back.
-unsigned char CharacterAt(int row, int column);
-TextAttribute AttributeAt(int row, int column);

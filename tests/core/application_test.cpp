@@ -9,6 +9,7 @@
 #include "core/question_file.h"
 #include "core/scores.h"
 #include "input/input_events.h"
+#include "platform/mouse_driver.h"
 #include "screen/mouse.h"
 #include "screen/windows.h"
 #include "support/page_reading.h"
@@ -74,6 +75,38 @@ TEST_F(ApplicationTest, QuitConfirmedEndsWithStatusZeroOnAClearedScreen) {
   EXPECT_EQ(outcome.Status, 0);
   for (int row = 1; row <= 25; ++row) EXPECT_TRUE(RowHasAttribute(row, 1, 80, 0x07));
   EXPECT_EQ(RowText(1), "");
+  EXPECT_LT(MousePointerCounter(), 0);  // the pointer is hidden before the screen is cleared
+}
+
+TEST_F(ApplicationTest, StartUpFillsTheMenuTables) {
+  const MenuTitleList titles{"", "File", "Test", "Scores", "Options"};
+  const MenuItemTable items{{
+      {},
+      {"", "Open test", "Browse file", "@", "Quit   AltX", "", "", ""},
+      {"", "Single answer - Random", "Single answer - Sequential", "Single answer - Revision", "@",
+       "Multiple choice - Random", "Multiple choice - Sequential", "Multiple choice - Revision"},
+      {"", "Display scores", "Reset scores", "", "", "", "", ""},
+      {"", "Color options...", "Repaint desktop", "@", "About Xel", "", "", ""},
+  }};
+  Check([&] {
+    EXPECT_EQ(State.MenuTitles, titles);
+    EXPECT_EQ(State.MenuItems, items);
+    EXPECT_EQ(State.OkButtons[0], "");
+    EXPECT_EQ(State.OkButtons[1], " Ok ");
+  });
+  Run();
+}
+
+TEST_F(ApplicationTest, AMonochromeAdapterMovesThePageButKeepsTheColourTable) {
+  SetScriptVideoMode(7);
+  Check([] {
+    EXPECT_EQ(TextPageSegment, 0xB000);
+    EXPECT_EQ(ColourPalette.MenuColours.title, 0x7F);
+  });
+  Script = {Keys::Right, Keys::Right, Keys::Right, Keys::Enter, Keys::Enter, 'n'};
+  Run();
+  EXPECT_EQ(TextPageSegment, 0xB000);
+  EXPECT_EQ(ColourPalette.MenuColours.highlight, 0x0F);  // No: the monochrome table
 }
 
 TEST_F(ApplicationTest, QuitFromTheFileMenuAsksTheSameQuestion) {
@@ -88,7 +121,7 @@ TEST_F(ApplicationTest, QuitDeclinedLeavesEverythingAsItWas) {
     ResetMachine();
     std::string before;
     Key(Keys::Enter);
-    Check([&] { before = PageImage(); });
+    Check([&] { before = PageImageWithoutClock(); });
     Key(Keys::AltX);
     Check([] {
       EXPECT_EQ(TextAt(9, 37, 44), "Quit Xel");
@@ -97,7 +130,7 @@ TEST_F(ApplicationTest, QuitDeclinedLeavesEverythingAsItWas) {
     });
     Key(answer);
     if (answer == Keys::Tab) Key(Keys::Enter);
-    Check([&] { EXPECT_TRUE(SamePage(before, PageImage())) << "answer " << answer; });
+    Check([&] { EXPECT_TRUE(SamePage(before, PageImageWithoutClock())) << "answer " << answer; });
     EXPECT_FALSE(RunScripted([] { RunXel(); }).Exited) << "answer " << answer;
   }
 }
@@ -105,15 +138,15 @@ TEST_F(ApplicationTest, QuitDeclinedLeavesEverythingAsItWas) {
 TEST_F(ApplicationTest, HelpOpensFromAnywhereButNeverOverItself) {
   std::string desktop, help;
   Key(Keys::Enter);
-  Check([&] { desktop = PageImage(); });
+  Check([&] { desktop = PageImageWithoutClock(); });
   Key(Keys::F1);
   Check([&] {
-    help = PageImage();
+    help = PageImageWithoutClock();
     EXPECT_NE(RowText(3).find(" Help "), std::string::npos);
     EXPECT_NE(RowText(4).find("The file format of Xel files is very simple!"), std::string::npos);
   });
   Key(Keys::F1);  // inside Help: nothing new opens
-  Check([&] { EXPECT_TRUE(SamePage(help, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(help, PageImageWithoutClock())); });
   Key(Keys::AltX);  // the quit box opens over Help
   Check([] { EXPECT_EQ(TextAt(9, 37, 44), "Quit Xel"); });
   Key(Keys::AltX);  // and not over itself
@@ -121,16 +154,16 @@ TEST_F(ApplicationTest, HelpOpensFromAnywhereButNeverOverItself) {
   Key(Keys::F1);  // Help is open beneath: nothing opens
   Check([] { EXPECT_EQ(TextAt(9, 37, 44), "Quit Xel"); });
   Key(Keys::Esc);
-  Check([&] { EXPECT_TRUE(SamePage(help, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(help, PageImageWithoutClock())); });
   Key(Keys::Esc);
-  Check([&] { EXPECT_TRUE(SamePage(desktop, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(desktop, PageImageWithoutClock())); });
   Key(Keys::AltX);
   Key(Keys::F1);  // Help opens over the quit box
   Check([] { EXPECT_NE(RowText(4).find("The file format"), std::string::npos); });
   Key(Keys::Esc);
   Check([] { EXPECT_EQ(TextAt(9, 37, 44), "Quit Xel"); });
   Key(Keys::Esc);
-  Check([&] { EXPECT_TRUE(SamePage(desktop, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(desktop, PageImageWithoutClock())); });
   EXPECT_FALSE(RunScripted([] { RunXel(); }).Exited);
   EXPECT_FALSE(ScriptPending());
 }
@@ -139,10 +172,10 @@ TEST_F(ApplicationTest, HelpOverAnOpenPullDownComesBackToIt) {
   std::string pullDown;
   Key(Keys::Enter);
   Key(Keys::Enter);  // File opens
-  Check([&] { pullDown = PageImage(); });
+  Check([&] { pullDown = PageImageWithoutClock(); });
   Key(Keys::F1);
   Key(Keys::Enter);
-  Check([&] { EXPECT_TRUE(SamePage(pullDown, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(pullDown, PageImageWithoutClock())); });
   Key(Keys::Down);  // the pull-down still runs
   Check([] { EXPECT_TRUE(RowHasAttribute(4, 4, 16, 0x20)); });
   RunScripted([] { RunXel(); });
@@ -166,7 +199,7 @@ TEST_F(ApplicationTest, CommandsNeedingAFileSayNoFileLoadedOnTheirOwnLine) {
     std::string desktop;
     Key(Keys::Enter);
     for (int i = 0; i < c.Title; ++i) Key(Keys::Right);
-    Check([&] { desktop = PageImage(); });
+    Check([&] { desktop = PageImageWithoutClock(); });
     for (int code : c.Keys) Key(code);
     Check([&] {
       EXPECT_EQ(TextAt(c.Row, 33, 47), "No file loaded!") << "row " << c.Row;
@@ -175,7 +208,7 @@ TEST_F(ApplicationTest, CommandsNeedingAFileSayNoFileLoadedOnTheirOwnLine) {
     });
     Key(Keys::Enter);
     Check([&] {
-      EXPECT_TRUE(SamePage(desktop, PageImage()));
+      EXPECT_TRUE(SamePage(desktop, PageImageWithoutClock()));
       EXPECT_FALSE(State.RepaintDesktop);
       EXPECT_EQ(State.TestStartTime, 0);
     });
@@ -279,13 +312,13 @@ TEST_F(ApplicationTest, AboutFromTheOptionsMenuRestoresTheDesktop) {
   std::string desktop;
   Key(Keys::Enter);
   Key(Keys::Left);
-  Check([&] { desktop = PageImage(); });
+  Check([&] { desktop = PageImageWithoutClock(); });
   Key(Keys::Enter);
   Key(Keys::Up);  // About Xel, the last item
   Key(Keys::Enter);
   Check([] { EXPECT_NE(RowText(8).find("Xel"), std::string::npos); });
   Key(Keys::Enter);
-  Check([&] { EXPECT_TRUE(SamePage(desktop, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(desktop, PageImageWithoutClock())); });
   RunScripted([] { RunXel(); });
   EXPECT_FALSE(ScriptPending());
 }
@@ -322,6 +355,9 @@ TEST_F(ApplicationTest, UnhandledFailuresEndOnTheErrorScreen) {
     EXPECT_EQ(RowText(4), "Ptr: " + std::to_string(c.Location));
     for (int row = 5; row <= 25; ++row) EXPECT_EQ(RowText(row), "");
     EXPECT_TRUE(RowHasAttribute(1, 1, 80, 0x07));
+    // Output goes on on the row below the empty line after "Ptr:".
+    EXPECT_EQ(VideoReadCursor(0).Row, 6);
+    EXPECT_EQ(VideoReadCursor(0).Column, 1);
   }
 }
 

@@ -59,7 +59,7 @@ class BrowseTest : public ::testing::Test {
   void SetUp() override {
     StartMachine();
     for (int row = 1; row <= PageRows; ++row) PutText(row, 1, std::string(80, '\xB0'), 0x71);
-    before = PageImage();
+    before = PageImageWithoutClock();
   }
   std::string before;
 };
@@ -85,7 +85,7 @@ TEST_F(BrowseTest, OneQuestionDetailsThenCancel) {
   });
   Key('c');
   ASSERT_TRUE(RunBrowse());
-  EXPECT_TRUE(SamePage(before, PageImage()));
+  EXPECT_TRUE(SamePage(before, PageImageWithoutClock()));
 }
 
 TEST_F(BrowseTest, DetailsOnQuestionSevenReopensOnIt) {
@@ -104,7 +104,7 @@ TEST_F(BrowseTest, DetailsOnQuestionSevenReopensOnIt) {
   Key(Keys::Esc);  // the details box
   Key(Keys::Esc);  // the list
   ASSERT_TRUE(RunBrowse());
-  EXPECT_TRUE(SamePage(before, PageImage()));
+  EXPECT_TRUE(SamePage(before, PageImageWithoutClock()));
 }
 
 TEST_F(BrowseTest, CancelAndEscapeCloseTheList) {
@@ -119,7 +119,7 @@ TEST_F(BrowseTest, CancelAndEscapeCloseTheList) {
     }
     Check([] { ADD_FAILURE() << "the list is still open"; });
     EXPECT_TRUE(RunBrowse()) << way;
-    EXPECT_TRUE(SamePage(before, PageImage())) << way;
+    EXPECT_TRUE(SamePage(before, PageImageWithoutClock())) << way;
   }
 }
 
@@ -151,7 +151,7 @@ TEST_F(BrowseTest, QuestionsLeftOverFromAnEarlierFileDoNotWidenTheList) {
 TEST_F(BrowseTest, NothingLoadedShowsNothing) {
   FillDatabase(0);
   EXPECT_TRUE(RunBrowse());
-  EXPECT_TRUE(SamePage(before, PageImage()));
+  EXPECT_TRUE(SamePage(before, PageImageWithoutClock()));
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(OpenSequenceTest, CouldNotOpenForgetsTheFileLoadedBefore) {
 TEST_F(OpenSequenceTest, ACancelledDialogChangesNothing) {
   OpenByName("good.xel");
   std::string desktop;
-  Check([&] { desktop = PageImage(); });
+  Check([&] { desktop = PageImageWithoutClock(); });
   for (int way : {int(Keys::Esc), int('c')}) {
     Key(Keys::Enter);
     Key(Keys::Enter);  // Open test, the item last used
@@ -123,7 +123,7 @@ TEST_F(OpenSequenceTest, ACancelledDialogChangesNothing) {
     }
     Key(way);
     Check([&] {
-      EXPECT_TRUE(SamePage(desktop, PageImage())) << way;
+      EXPECT_TRUE(SamePage(desktop, PageImageWithoutClock())) << way;
       EXPECT_TRUE(State.FileLoaded);
       EXPECT_EQ(State.QuestionFileName, "GOOD.XEL");
       EXPECT_EQ(Database.QuestionCount, 3);

@@ -353,12 +353,11 @@ TEST(DialogKeys, UnlistedKeysChangeNothing) {
   call.Focus = 2;
   call.CurrentLine = 5;
   std::string before;
-  Check([&] { before = PageImage(); });
+  Check([&] { before = PageImageWithoutClock(); });
   PressKeys({Keys::Ins, Keys::Del, KeyCodes::Backspace, '!', ' ', 0x84, Keys::Left, Keys::Right,
              256 + 60 /* F2 */});
   Check([&] {
-    // Row 1 holds the clock.
-    EXPECT_EQ(PageImage().substr(PageColumns * 2), before.substr(PageColumns * 2));
+    EXPECT_TRUE(SamePage(before, PageImageWithoutClock()));
     EXPECT_EQ(VideoReadCursor(0).Row, 8);
   });
   Key(Keys::Enter);

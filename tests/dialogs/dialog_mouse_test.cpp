@@ -67,12 +67,9 @@ TEST_P(DialogMouseMisses, ChangeNothing) {
   StartMachine();
   const DialogCall call = HelpLike(30);
   std::string before;
-  Check([&] { before = PageImage(); });
+  Check([&] { before = PageImageWithoutClock(); });
   Click(p.Row, p.Column);
-  Check([&] {
-    // Row 1 holds the clock.
-    EXPECT_EQ(PageImage().substr(PageColumns * 2), before.substr(PageColumns * 2));
-  });
+  Check([&] { EXPECT_TRUE(SamePage(before, PageImageWithoutClock())); });
   Key(Keys::Enter);
   const DialogOutcome outcome = RunCall(call);
   ASSERT_TRUE(outcome.Returned);

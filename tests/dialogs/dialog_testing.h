@@ -81,8 +81,3 @@ inline int BarRow(int from, int to, int column, TextAttribute highlight) {
   }
   return 0;
 }
-
-// The whole page, character and attribute bytes.
-inline std::string PageImage() {
-  return std::string(reinterpret_cast<const char*>(TextPage()), PageBytes);
-}

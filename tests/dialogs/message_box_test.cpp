@@ -111,12 +111,13 @@ TEST_P(MessageBoxAnswers, AnswerAndRestoreTheScreen) {
   const Answer& p = GetParam();
   StartMachine();
   FillPage();
-  const std::string before = PageImage();
+  const std::string before = WholePageImage();
+  Idle(1);  // the clock is drawn over row 1 while the box waits
   p.Script();
   int answer = -99;
   RunScripted([&] { answer = MessageBox(QuitLine1, QuitLine2, TestColours, p.Kind); });
   EXPECT_EQ(answer, p.Expected);
-  EXPECT_EQ(PageImage(), before);
+  EXPECT_EQ(WholePageImage(), before);
   EXPECT_FALSE(VideoReadCursor(0).Visible);
 }
 
@@ -185,12 +186,12 @@ class MessageBoxUnknownKind : public testing::TestWithParam<int> {};
 TEST_P(MessageBoxUnknownKind, ShowsNothingAndAnswersNo) {
   StartMachine();
   FillPage();
-  const std::string before = PageImage();
+  const std::string before = WholePageImage();
   Key(Keys::Enter);
   int answer = -99;
   RunScripted([&] { answer = MessageBox(QuitLine1, QuitLine2, TestColours, GetParam()); });
   EXPECT_EQ(answer, 0);
-  EXPECT_EQ(PageImage(), before);
+  EXPECT_EQ(WholePageImage(), before);
   EXPECT_TRUE(ScriptPending());  // the key was never read
 }
 
@@ -238,7 +239,7 @@ TEST_P(ButtonDialogChoices, ReturnTheButtonAndRestore) {
   const ButtonChoice& p = GetParam();
   StartMachine();
   FillPage();
-  const std::string before = PageImage();
+  const std::string before = WholePageImage();
   // Width 26 centred: the frame spans columns 26 to 55 from row 7, labels from 30, 39 and 47.
   Check([] {
     EXPECT_EQ(CharacterAt(7, 26), 0xC9);
@@ -252,7 +253,7 @@ TEST_P(ButtonDialogChoices, ReturnTheButtonAndRestore) {
   int chosen = -99;
   RunScripted([&] { chosen = ButtonDialog("", lines, buttons, 2, TestColours); });
   EXPECT_EQ(chosen, p.Chosen);
-  EXPECT_EQ(PageImage(), before);
+  EXPECT_EQ(WholePageImage(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, ButtonDialogChoices,

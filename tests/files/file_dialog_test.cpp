@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/global_commands.h"
+#include "input/input_events.h"
 #include "support/page_reading.h"
 #include "support/scripted_machine.h"
 #include "support/temporary_tree.h"
@@ -44,7 +46,7 @@ class FileDialogTest : public ::testing::Test {
   void FreshScreen() {
     StartMachine();
     FillPage();
-    Before = PageImage();
+    Before = PageImageWithoutClock();
   }
 
   // Runs the dialog over the script and checks that it leaves the screen as it found it.
@@ -58,7 +60,7 @@ class FileDialogTest : public ::testing::Test {
     });
     EXPECT_TRUE(outcome.Returned);
     if (outcome.Returned) {
-      EXPECT_TRUE(SamePage(Before, PageImage()));
+      EXPECT_TRUE(SamePage(Before, PageImageWithoutClock()));
     }
     return outcome;
   }
@@ -335,14 +337,16 @@ TEST_F(FileDialogTest, LongPathAndLongNamesStayInsideTheFrame) {
 }
 
 TEST_F(FileDialogTest, HelpOverTheDialogAndBackToIt) {
+  SetGlobalKeyCommands(ShowHelp, ConfirmQuit);
   std::string dialog;
-  Check([&] { dialog = PageImage(); });
+  Check([&] { dialog = PageImageWithoutClock(); });
   Key(Keys::F1);
   Check([] { EXPECT_NE(RowText(3).find(" Help "), std::string::npos); });
   Key(Keys::Esc);
-  Check([&] { EXPECT_TRUE(SamePage(dialog, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(dialog, PageImageWithoutClock())); });
   Key(Keys::Esc);
   EXPECT_FALSE(Run().Accepted);
+  SetGlobalKeyCommands(nullptr, nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/global_commands.h"
+#include "input/input_events.h"
 #include "screen/screen.h"
 #include "support/page_reading.h"
 #include "support/scripted_machine.h"
@@ -237,28 +239,30 @@ TEST(InputBox, PressInTheFieldPlacesTheCursor) {
 TEST(InputBox, ScreenBeneathComesBackExactly) {
   StartMachine();
   FillPage();
-  const std::string before = PageImage();
+  const std::string before = PageImageWithoutClock();
   Type("abc");
   Key(Keys::Enter);
   ASSERT_TRUE(RunBox("", NameText, 12).Returned);
-  EXPECT_TRUE(SamePage(before, PageImage()));
+  EXPECT_TRUE(SamePage(before, PageImageWithoutClock()));
 }
 
 TEST(InputBox, HelpOpensOverTheBoxAndTheFieldGoesOn) {
+  SetGlobalKeyCommands(ShowHelp, ConfirmQuit);
   StartMachine();
   std::string box;
   Type("ab");
-  Check([&] { box = PageImage(); });
+  Check([&] { box = PageImageWithoutClock(); });
   Key(Keys::F1);
   Check([] { EXPECT_NE(RowText(4).find("The file format of Xel files"), std::string::npos); });
   Key(Keys::Esc);
   Check([&] {
-    EXPECT_TRUE(SamePage(box, PageImage()));
+    EXPECT_TRUE(SamePage(box, PageImageWithoutClock()));
     EXPECT_EQ(VideoReadCursor(0).Column, FieldColumn(64) + 2);
   });
   Type("c");
   Key(Keys::Enter);
   EXPECT_EQ(RunBox("", AnyText, 64).Value, "abc");
+  SetGlobalKeyCommands(nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

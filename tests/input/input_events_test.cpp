@@ -120,6 +120,36 @@ TEST(InputEventsKeys, EachKeyGivesItsCode) {
   }
 }
 
+TEST(InputEventsKeys, GreyCursorKeysGiveTheCodesOfTheirTwins) {
+  StartMachine();
+  RawKey(224, 72);  // the grey Up
+  RawKey(224, 83);  // the grey Del
+  RawKey(224, 0);   // no scan code: the character 224 itself
+  std::vector<KeyCode> codes;
+  RunScripted([&] {
+    for (int i = 0; i < 3; ++i) codes.push_back(WaitForInput());
+  });
+  EXPECT_EQ(codes, (std::vector<KeyCode>{328, 339, 224}));
+}
+
+TEST(InputEventsKeys, HelpAndADeclinedQuitStillReachTheCaller) {
+  StartMachine();
+  static int helps, quits;
+  helps = quits = 0;
+  SetGlobalKeyCommands([] { ++helps; }, [] { ++quits; });
+  Key(Keys::F1);
+  Key(Keys::AltX);
+  std::vector<KeyCode> codes;
+  RunScripted([&] {
+    codes.push_back(WaitForInput());
+    codes.push_back(WaitForInput());
+  });
+  SetGlobalKeyCommands(nullptr, nullptr);
+  EXPECT_EQ(codes, (std::vector<KeyCode>{315, 301}));
+  EXPECT_EQ(helps, 1);
+  EXPECT_EQ(quits, 1);
+}
+
 TEST(InputEventsKeys, CursorPositionAndShapeArePutBackAfterAKey) {
   StartMachine();
   SetCursorPosition(12, 30);
@@ -220,7 +250,7 @@ void ExpectSaverScreen() {
 TEST(InputEventsScreenSaver, StartsAfterThreeIdleMinutesAndTheEndingKeyIsReturned) {
   StartMachine();
   FillPageWithPattern();
-  const std::string expected = PageImage();
+  const std::string expected = PageImageWithoutClock();
   Idle(181);
   Check([] {
     ExpectSaverScreen();
@@ -228,9 +258,22 @@ TEST(InputEventsScreenSaver, StartsAfterThreeIdleMinutesAndTheEndingKeyIsReturne
   });
   Key('n');
   EXPECT_EQ(WaitOnce(), 'n');
-  EXPECT_TRUE(SamePage(expected, PageImage()));
+  EXPECT_TRUE(SamePage(expected, PageImageWithoutClock()));
   EXPECT_EQ(MousePointerCounter(), 0);
   EXPECT_FALSE(ScriptPending());
+}
+
+TEST(InputEventsScreenSaver, IdleTimeCountsAcrossMidnight) {
+  StartMachine();
+  SetScriptClock(86400 - 100);
+  FillPageWithPattern();
+  Idle(181);
+  Check([] {
+    ExpectSaverScreen();
+    EXPECT_LT(LocalSecondsSinceMidnight(), 100);  // the clock has started again at 0
+  });
+  Key('n');
+  EXPECT_EQ(WaitOnce(), 'n');
 }
 
 TEST(InputEventsScreenSaver, StarMovesOnEverySecond) {
@@ -261,11 +304,11 @@ TEST(InputEventsScreenSaver, StarMovesOnEverySecond) {
 TEST(InputEventsScreenSaver, NoSaverBeforeThreeMinutes) {
   StartMachine();
   FillPageWithPattern();
-  const std::string before = PageImage();
+  const std::string before = PageImageWithoutClock();
   Idle(179);
   Check([&] {
     EXPECT_EQ(TextAt(1, 72, 79), "10:02:59");
-    EXPECT_TRUE(SamePage(before, PageImage()));
+    EXPECT_TRUE(SamePage(before, PageImageWithoutClock()));
     EXPECT_EQ(MousePointerCounter(), 0);
   });
   Key('n');
@@ -275,11 +318,11 @@ TEST(InputEventsScreenSaver, NoSaverBeforeThreeMinutes) {
 TEST(InputEventsScreenSaver, EveryCallStartsTheCountAgain) {
   StartMachine();
   FillPageWithPattern();
-  const std::string before = PageImage();
+  const std::string before = PageImageWithoutClock();
   Idle(100);
   Key('a');
   Idle(100);
-  Check([&] { EXPECT_TRUE(SamePage(before, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(before, PageImageWithoutClock())); });
   Key('b');
   std::vector<KeyCode> codes;
   RunScripted([&] {
@@ -292,7 +335,7 @@ TEST(InputEventsScreenSaver, EveryCallStartsTheCountAgain) {
 TEST(InputEventsScreenSaver, ClickDuringSaverIsReportedAfterItBeforeTheKey) {
   StartMachine();
   FillPageWithPattern();
-  const std::string expected = PageImage();
+  const std::string expected = PageImageWithoutClock();
   Idle(181);
   Click(4, 9);
   Check(ExpectSaverScreen);
@@ -302,7 +345,7 @@ TEST(InputEventsScreenSaver, ClickDuringSaverIsReportedAfterItBeforeTheKey) {
     codes.push_back(WaitForInput());
     EXPECT_EQ(MouseRow, 4);
     EXPECT_EQ(MouseColumn, 9);
-    EXPECT_TRUE(SamePage(expected, PageImage()));
+    EXPECT_TRUE(SamePage(expected, PageImageWithoutClock()));
     codes.push_back(WaitForInput());
   });
   EXPECT_EQ(codes, (std::vector<KeyCode>{MouseClick, 'm'}));

@@ -382,13 +382,13 @@ TEST(MenuPullDown, EachPullDownRestoresTheScreenUnderIt) {
     bar.menu = menu;
     bar.repaint = false;
     std::string before;
-    Check([&] { before = PageImage(); });
+    Check([&] { before = PageImageWithoutClock(); });
     Key(Keys::Enter);
     Key(Keys::Esc);
-    Check([&] { EXPECT_TRUE(SamePage(before, PageImage())); });
+    Check([&] { EXPECT_TRUE(SamePage(before, PageImageWithoutClock())); });
     Key(Keys::Enter);
     Click(20, 70);
-    Check([&] { EXPECT_TRUE(SamePage(before, PageImage())); });
+    Check([&] { EXPECT_TRUE(SamePage(before, PageImageWithoutClock())); });
     RunBar(bar);
     EXPECT_FALSE(before.empty());
   }
@@ -398,13 +398,13 @@ TEST(MenuPullDown, WalkingThroughAllPullDownsLeavesTheDesktopAsItWas) {
   StartMachine();
   Bar bar;
   std::string before;
-  Check([&] { before = PageImage(); });
+  Check([&] { before = PageImageWithoutClock(); });
   Key(Keys::Down);
   for (int i = 0; i < 4; ++i) Key(Keys::Right);
   Key(Keys::Left);
   Key(Keys::Right);
   Key(Keys::Esc);
-  Check([&] { EXPECT_TRUE(SamePage(before, PageImage())); });
+  Check([&] { EXPECT_TRUE(SamePage(before, PageImageWithoutClock())); });
   RunBar(bar);
   EXPECT_EQ(bar.menu, 1);
 }

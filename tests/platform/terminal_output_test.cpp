@@ -344,10 +344,30 @@ TEST(TerminalOutput, PageTextKeepsRowsDownToTheLastThatIsNotBlank) {
   page.Put(3, 2, 205, 0x07);
   page.Put(3, 3, 187, 0x07);
   page.Text(4, 5, "done", 0x07);
-  EXPECT_EQ(PageText(page.Bytes, GlyphSet::Utf8),
+  EXPECT_EQ(PageText(page.Bytes, 1, GlyphSet::Utf8),
             "Error: cannot go on\n\n\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n    done\n");
-  EXPECT_EQ(PageText(page.Bytes, GlyphSet::Ascii), "Error: cannot go on\n\n+=+\n    done\n");
-  EXPECT_EQ(PageText(Page().Bytes, GlyphSet::Utf8), "");
+  EXPECT_EQ(PageText(page.Bytes, 1, GlyphSet::Ascii), "Error: cannot go on\n\n+=+\n    done\n");
+  EXPECT_EQ(PageText(Page().Bytes, 1, GlyphSet::Utf8), "");
+}
+
+TEST(TerminalOutput, PageTextGoesOnDownToTheRowAboveTheCursor) {
+  Page page;
+  page.Text(1, 1, "Err: 5", 0x07);
+  page.Text(2, 1, "Ptr: 0", 0x07);
+  const struct {
+    int CursorRow;
+    std::string Text;
+  } cases[] = {
+      {4, "Err: 5\nPtr: 0\n\n"},  // an empty line after the text, then the cursor's row
+      {3, "Err: 5\nPtr: 0\n"},
+      {2, "Err: 5\nPtr: 0\n"},  // the text is never cut short
+      {25, "Err: 5\nPtr: 0\n" + std::string(22, '\n')},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(PageText(page.Bytes, test.CursorRow, GlyphSet::Utf8), test.Text)
+        << "cursor row " << test.CursorRow;
+  }
+  EXPECT_EQ(PageText(Page().Bytes, 6, GlyphSet::Utf8), "");  // a blank page prints nothing
 }
 
 TEST(TerminalOutput, CursorShapeFollowsTheScanLines) {

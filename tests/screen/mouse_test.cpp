@@ -53,6 +53,14 @@ TEST(MouseTest, PixelPositionsBecomeCells) {
   }
 }
 
+TEST(MouseTest, EveryPixelOfACellGivesThatCell) {
+  const struct {
+    int Pixel, Cell;
+  } cases[] = {{0, 1},    {7, 1},    {8, 2},    {15, 2},  {16, 3},
+               {191, 24}, {192, 25}, {632, 80}, {639, 80}};
+  for (const auto& c : cases) EXPECT_EQ(CellOfPixel(c.Pixel), c.Cell) << "pixel " << c.Pixel;
+}
+
 TEST(MouseTest, MouseInsideIncludesTheEdges) {
   StartMachine(true);
   struct Case {

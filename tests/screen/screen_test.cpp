@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "support/page_reading.h"
 

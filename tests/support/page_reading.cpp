@@ -21,6 +21,25 @@ void FillPage() {
   }
 }
 
+namespace {
+
+int CellOffset(int row, int column) {
+  const int cell = (row - 1) * PageColumns + (column - 1);
+  return row >= 1 && column >= 1 && cell < PageRows * PageColumns ? cell * 2 : -1;
+}
+
+}  // namespace
+
+unsigned char CharacterAt(int row, int column) {
+  const int offset = CellOffset(row, column);
+  return offset < 0 ? 0 : TextPage()[offset];
+}
+
+TextAttribute AttributeAt(int row, int column) {
+  const int offset = CellOffset(row, column);
+  return offset < 0 ? 0 : TextPage()[offset + 1];
+}
+
 std::string TextAt(int row, int from, int to) {
   std::string text;
   for (int column = from; column <= to; ++column)
@@ -41,8 +60,12 @@ bool RowHasAttribute(int row, int from, int to, TextAttribute attribute) {
   return true;
 }
 
-std::string PageImage() {
-  std::string image(reinterpret_cast<const char*>(TextPage()), PageBytes);
+std::string WholePageImage() {
+  return std::string(reinterpret_cast<const char*>(TextPage()), PageBytes);
+}
+
+std::string PageImageWithoutClock() {
+  std::string image = WholePageImage();
   for (int column = 72; column <= 79; ++column) {
     image[(column - 1) * 2] = ' ';
     image[(column - 1) * 2 + 1] = 0;

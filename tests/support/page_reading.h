@@ -14,6 +14,10 @@ void StartMachine(bool mouse = true);
 // Something on every cell, in several attributes, so that a window that leaves a trace shows.
 void FillPage();
 
+// The character and attribute of a cell; 0 for a cell outside the page.
+unsigned char CharacterAt(int row, int column);
+TextAttribute AttributeAt(int row, int column);
+
 // The characters of columns from..to of the row, as code page 437 bytes.
 std::string TextAt(int row, int from, int to);
 // The whole row, trailing blanks removed.
@@ -21,8 +25,10 @@ std::string RowText(int row);
 // True when every cell of columns from..to of the row has the attribute.
 bool RowHasAttribute(int row, int from, int to, TextAttribute attribute);
 
-// The page as 4000 bytes, with the clock's cells on row 1 (columns 72..79) blanked, since the
-// clock moves on its own.
-std::string PageImage();
+// The whole page as 4000 bytes, character and attribute per cell.
+std::string WholePageImage();
+// The same with the clock's cells on row 1 (columns 72..79) blanked, for comparisons across
+// waits, in which the clock moves on its own.
+std::string PageImageWithoutClock();
 // Succeeds when the two images are equal; otherwise names the first cell that differs.
 ::testing::AssertionResult SamePage(const std::string& expected, const std::string& actual);

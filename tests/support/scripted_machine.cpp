@@ -19,7 +19,7 @@ struct Step {
     IdleStep,
     CheckStep
   } What = KeyStep;
-  int Code = 0;  // key code
+  int Character = 0, ScanCode = 0;  // the key, as the keyboard service reports it
   int Row = 1, Column = 1;
   double Seconds = 0;  // what is left of an idle step
   std::function<void()> Look;
@@ -35,6 +35,7 @@ struct ProgramExited {
 std::deque<Step> Script;
 double Clock = 36000;
 bool HasMouse = true;
+int VideoMode = 3;
 int HeldRow = 1, HeldColumn = 1;
 
 bool KeyAtFront() { return !Script.empty() && Script.front().What == Step::KeyStep; }
@@ -108,6 +109,7 @@ void ResetMachine(double clockSeconds, bool mouse) {
   Script.clear();
   Clock = clockSeconds;
   HasMouse = mouse;
+  VideoMode = 3;
   for (int i = 0; i < PageBytes; i += 2) {
     TextPage()[i] = ' ';
     TextPage()[i + 1] = 0x07;
@@ -118,10 +120,19 @@ void ResetMachine(double clockSeconds, bool mouse) {
   ClearMouseDriver();
 }
 
-void Key(int keyCode) {
+void RawKey(int character, int scanCode) {
   Step step = MakeStep(Step::KeyStep);
-  step.Code = keyCode;
+  step.Character = character;
+  step.ScanCode = scanCode;
   Push(std::move(step));
+}
+
+void Key(int keyCode) {
+  if (keyCode >= 256) {
+    RawKey(0, keyCode - 256);
+  } else {
+    RawKey(keyCode, 0);
+  }
 }
 
 void Type(const std::string& text) {
@@ -145,6 +156,8 @@ void Check(std::function<void()> look) {
   Push(std::move(step));
 }
 
+void SetScriptVideoMode(int mode) { VideoMode = mode; }
+
 double ScriptClock() { return Clock; }
 void SetScriptClock(double seconds) { Clock = seconds; }
 bool ScriptPending() { return !Script.empty(); }
@@ -167,15 +180,19 @@ bool KeyWaiting() { return KeyAtFront(); }
 
 KeyStroke ReadKey() {
   while (!KeyAtFront()) ReleaseTimeSlice();
-  const int code = Script.front().Code;
+  const Step step = Script.front();
   Script.pop_front();
-  if (code >= 256) return {0, static_cast<std::uint8_t>(code - 256)};
-  return {static_cast<std::uint8_t>(code), 0};
+  return {static_cast<std::uint8_t>(step.Character), static_cast<std::uint8_t>(step.ScanCode)};
+}
+
+void VideoGetMode(int& mode, int& activePage) {
+  mode = VideoMode;
+  activePage = 0;
 }
 
 bool MouseAvailable() { return HasMouse; }
 
-double LocalSecondsSinceMidnight() { return Clock; }
+double LocalSecondsSinceMidnight() { return std::fmod(Clock, 86400.0); }
 
 bool MultitaskingHost() { return true; }
 

@@ -19,6 +19,9 @@ void ResetMachine(double clockSeconds = 10 * 3600.0, bool mouse = true);
 
 // A key by its key code: 1..255 a character, 256 + scan code a key without one.
 void Key(int keyCode);
+// A key as the keyboard service reports it, character and scan code apart (e.g. 224 and a scan
+// code for a grey cursor key of an enhanced keyboard).
+void RawKey(int character, int scanCode);
 // Each character of the text as a key.
 void Type(const std::string& text);
 // A press and release of the left button on the cell, reported together.
@@ -34,7 +37,12 @@ void Idle(double seconds);
 // A test's look at the page, run when the program next waits.
 void Check(std::function<void()> look);
 
-// The clock as the script has moved it.
+// The video mode the machine reports from now on (ResetMachine sets 3, colour text; 7 is the
+// monochrome adapter's text mode).
+void SetScriptVideoMode(int mode);
+
+// The clock as the script has moved it: seconds since the start of the day the run began,
+// past 86400 once it has crossed midnight (the machine's local time then starts again at 0).
 double ScriptClock();
 void SetScriptClock(double seconds);
 // True while steps remain.

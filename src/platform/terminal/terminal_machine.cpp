@@ -358,6 +358,11 @@ KeyStroke ReadKey() {
   return key;
 }
 
+void VideoGetMode(int& mode, int& activePage) {
+  mode = 3;
+  activePage = 0;
+}
+
 bool MouseAvailable() { return Active && Terminal.Mouse; }
 
 double LocalSecondsSinceMidnight() {
@@ -410,7 +415,7 @@ void WaitForMouseChange(int milliseconds) {
 
 void ExitProgram(int status) {
   RestoreTerminal();
-  const std::string text = PageText(TextPage(), Terminal.Kind.Glyphs);
+  const std::string text = PageText(TextPage(), VideoReadCursor(0).Row, Terminal.Kind.Glyphs);
   WriteAll(text.data(), text.size());
   std::exit(status);
 }

@@ -1,10 +1,14 @@
-#include "core/commands.h"
+#include "core/about.h"
+#include "core/status_line.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "core/display.h"
 #include "screen/mouse.h"
 #include "support/page_reading.h"
+#include "support/scripted_machine.h"
 
 namespace {
 
@@ -46,18 +50,25 @@ TEST(CommandsTest, CreditTextsComeOutReadableAndIntact) {
 }
 
 TEST(DisplayTest, SetPaletteFillsBothTables) {
+  const auto values = [] {
+    const Palette& p = ColourPalette;
+    std::vector<int> all;
+    for (const ColourSet* set :
+         {&p.MenuColours, &p.DialogColours, &p.MessageColours, &p.AlertColours}) {
+      for (int value : {set->title, set->frame, set->text, set->highlight}) all.push_back(value);
+    }
+    return all;
+  };
+  const std::vector<int> colour{0x7F, 0x71, 0x70, 0x20, 0x1E, 0x17, 0x17, 0x2F,
+                                0x31, 0x3F, 0x30, 0x20, 0x4E, 0x4F, 0x4F, 0x20};
+  const std::vector<int> monochrome{0x70, 0x70, 0x70, 0x0F, 0x07, 0x07, 0x07, 0x70,
+                                    0x70, 0x70, 0x70, 0x0F, 0x0F, 0x0F, 0x0F, 0x70};
   SetPalette(-1);
-  EXPECT_EQ(ColourPalette.MenuColours.title, 0x7F);
-  EXPECT_EQ(ColourPalette.DialogColours.highlight, 0x2F);
-  EXPECT_EQ(ColourPalette.MessageColours.frame, 0x3F);
-  EXPECT_EQ(ColourPalette.AlertColours.text, 0x4F);
+  EXPECT_EQ(values(), colour);
   SetPalette(0);
-  EXPECT_EQ(ColourPalette.MenuColours.highlight, 0x0F);
-  EXPECT_EQ(ColourPalette.DialogColours.title, 0x07);
-  EXPECT_EQ(ColourPalette.DialogColours.highlight, 0x70);
-  EXPECT_EQ(ColourPalette.AlertColours.frame, 0x0F);
+  EXPECT_EQ(values(), monochrome);
   SetPalette(1);  // any non-zero value is colour
-  EXPECT_EQ(ColourPalette.AlertColours.title, 0x4E);
+  EXPECT_EQ(values(), colour);
 }
 
 TEST(DisplayTest, DetectDisplayFindsTheColourPageAndTheMouse) {
@@ -68,6 +79,10 @@ TEST(DisplayTest, DetectDisplayFindsTheColourPageAndTheMouse) {
     EXPECT_EQ(ActivePage, 0);
     EXPECT_EQ(MousePresent, mouse);
   }
+  StartMachine();
+  SetScriptVideoMode(7);
+  DetectDisplay();
+  EXPECT_EQ(TextPageSegment, 0xB000);
 }
 
 }  // namespace
