@@ -18,8 +18,9 @@ namespace {
 constexpr int FrameTop = 4, FrameLeft = 7, FrameWidth = 64, FrameHeight = 18;
 constexpr int PathRow = 5, PathColumn = 9, PathWidth = 64;
 constexpr int ListTop = 6, ListLeft = 9;
-// The list's text width that keeps its right border inside the outer frame.
-constexpr int WidestEntry = FrameLeft + FrameWidth + 2 - ListLeft - 4;
+// The widest list text that leaves a blank column between the list's right border (column
+// 9 + 60 + 3 = 72) and the outer frame's, as on the left.
+constexpr int WidestEntry = 60;
 constexpr int DriveLength = 1, TypedNameLength = 64;
 
 enum Button { NoButton = 0, OpenButton = 1, DriveButton = 2, TypeButton = 3, CancelButton = 4 };
@@ -45,19 +46,17 @@ void DrawPathLine(const std::string& path, const ColourSet& frameColours) {
   ShowPointer();
 }
 
-// The entries as the list shows them: a name too long for the list is cut, so that the list
-// never reaches past the outer frame. The entries themselves stay whole.
-FileList ShownEntries(const FileList& entries) {
+// The entries as the list shows them when a name is too long for the list: cut, so that the
+// list never reaches past the outer frame. Empty when every entry fits. The entries
+// themselves stay whole.
+FileList CutEntries(const FileList& entries) {
+  const auto tooWide = [](const std::string& entry) { return entry.size() > WidestEntry; };
+  if (std::none_of(entries.begin(), entries.end(), tooWide)) return {};
   FileList shown = entries;
   for (std::string& entry : shown) {
-    if (entry.size() > WidestEntry) entry.resize(WidestEntry);
+    if (tooWide(entry)) entry.resize(WidestEntry);
   }
   return shown;
-}
-
-bool AnyTooWide(const FileList& entries) {
-  return std::any_of(entries.begin(), entries.end(),
-                     [](const std::string& entry) { return entry.size() > WidestEntry; });
 }
 
 // One level up: the path is cut after the last "\" before its final one, never before the
@@ -108,8 +107,7 @@ bool RunPasses(std::string& fileName, const std::string& pattern, const ColourSe
     DrawPathLine(path, frameColours);
     FileList entries;
     const int count = BuildFileList(path, pattern, entries);
-    FileList shown;
-    if (AnyTooWide(entries)) shown = ShownEntries(entries);
+    const FileList shown = CutEntries(entries);
     const FileList& listed = shown.empty() ? entries : shown;
     const int chosen = RunDialog(title, listed, 1, 1, count, ListTop, ListLeft, SelectList, buttons,
                                  button, frameColours);

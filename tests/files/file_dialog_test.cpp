@@ -325,7 +325,10 @@ TEST_F(FileDialogTest, LongPathAndLongNamesStayInsideTheFrame) {
   Check([&] {
     // The path keeps its end, its start shown as "...".
     EXPECT_EQ(TextAt(5, 9, 72), "..." + dosDeep.substr(dosDeep.size() - 61));
-    // Nothing over the outer frame's right border.
+    // The list's text is cut to 60 columns: its border on column 72, then a blank column,
+    // and nothing over the outer frame's right border.
+    EXPECT_EQ(CharacterAt(6, 72), 0xBB);
+    EXPECT_EQ(TextAt(6, 73, 73), " ");
     for (int row = 5; row <= 22; ++row) EXPECT_EQ(CharacterAt(row, 74), 0xB3) << "row " << row;
     EXPECT_EQ(TextAt(8, 11, 14), FileMark + "fff");
   });
