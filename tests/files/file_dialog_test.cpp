@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "core/global_commands.h"
@@ -337,6 +339,26 @@ TEST_F(FileDialogTest, LongPathAndLongNamesStayInsideTheFrame) {
   const DialogOutcome outcome = Run();
   EXPECT_TRUE(outcome.Accepted);
   EXPECT_EQ(outcome.Name, Upper(dosDeep + "\\" + longFile));
+}
+
+TEST_F(FileDialogTest, AFailureOfItsOwnEndsItAsACancel) {
+  // Out of memory inside the Type box, with the name as it then stands: not upper-cased.
+  Key('t');
+  Check([] { throw std::bad_alloc(); });
+  const DialogOutcome outcome = Run("c:\\old.xel");
+  EXPECT_FALSE(outcome.Accepted);
+  EXPECT_EQ(outcome.Name, "c:\\old.xel");
+  EXPECT_FALSE(VideoReadCursor(0).Visible);
+
+  // A fault of the program is no failure of the dialog: it goes on to the error screen.
+  FreshScreen();
+  Check([] { throw std::out_of_range("index"); });
+  std::string name;
+  EXPECT_THROW(RunScripted([&] {
+                 FileOpenDialog(name, "*.xel", ColourPalette.MessageColours,
+                                ColourPalette.MenuColours);
+               }),
+               std::out_of_range);
 }
 
 TEST_F(FileDialogTest, HelpOverTheDialogAndBackToIt) {
