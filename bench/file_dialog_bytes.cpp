@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Entries of the list: enough files that it scrolls.
+// Files of the list: enough that it scrolls; and a subdirectory of three.
 constexpr int SampleFiles = 30;
 
 struct Measure {
@@ -55,8 +55,9 @@ std::vector<Measure> Run(const TerminalKind& kind) {
   Key(Keys::Down);
   flush("the list scrolls by one entry");
   Key(Keys::Home);
+  Key(Keys::Down);
   Key(Keys::Enter);
-  flush("\\..: the list of the parent directory (path line and list rebuilt)");
+  flush("into a subdirectory of three files (path line and list rebuilt)");
   Key('t');
   flush("the Type box opens");
   Key(Keys::Esc);
@@ -73,9 +74,10 @@ int main() {
   char name[] = "/tmp/xel-dialog-bytes-XXXXXX";
   if (mkdtemp(name) == nullptr) return 1;
   const fs::path root = name;
-  for (int k = 1; k <= SampleFiles; ++k) {
-    std::ofstream(root / ("quiz" + std::to_string(100 + k) + ".xel")) << "Title\r\nab:cdef\r\n";
-  }
+  fs::create_directory(root / "MORE");
+  const auto write = [](const fs::path& name) { std::ofstream(name) << "Title\r\nab:cdef\r\n"; };
+  for (int k = 1; k <= SampleFiles; ++k) write(root / ("quiz" + std::to_string(100 + k) + ".xel"));
+  for (int k = 1; k <= 3; ++k) write(root / "MORE" / ("quiz" + std::to_string(k) + ".xel"));
   const fs::path kept = fs::current_path();
   fs::current_path(root);
   for (const bool trueColour : {false, true}) {
