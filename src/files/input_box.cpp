@@ -17,6 +17,8 @@ constexpr int OkRow = 13, OkFirstColumn = 38, OkLastColumn = 43;
 constexpr int NameBoxWidth = 25;
 // The cursor's first scan line in insert and in overwrite mode; both end on line 8.
 constexpr int InsertCursorLine = 7, OverwriteCursorLine = 1, CursorLastLine = 8;
+// The longest text a NameText field holds, and the most characters before its full stop.
+constexpr int LongestName = 12;
 constexpr int NameExtensionStart = 8;
 
 const std::string CloseBox = "[\xFE]";
@@ -41,6 +43,17 @@ bool IsRefusedInName(KeyCode key) {
     default:
       return (key >= ':' && key <= '>') || (key >= '[' && key <= '^');
   }
+}
+
+// True when a NameText field takes the key with text in it: no blank, no character that has a
+// meaning in a path or a pattern, and a full stop only once, after one to eight characters,
+// in a field longer than eight. Editing and extended keys always pass.
+bool NameKeyAccepted(KeyCode key, const std::string& text, int maxLength) {
+  if (key == '.') {
+    return text.find('.') == std::string::npos && !text.empty() &&
+           Length(text) <= NameExtensionStart && maxLength > NameExtensionStart;
+  }
+  return !IsRefusedInName(key);
 }
 
 void DrawField(int row, int column, int position, const std::string& text, int maxLength,
@@ -72,14 +85,6 @@ void TypeCharacter(char character, int& position, std::string& text, bool insert
 }
 
 }  // namespace
-
-bool NameKeyAccepted(KeyCode key, const std::string& text, int maxLength) {
-  if (key == '.') {
-    return text.find('.') == std::string::npos && !text.empty() &&
-           Length(text) <= NameExtensionStart && maxLength > NameExtensionStart;
-  }
-  return !IsRefusedInName(key);
-}
 
 void LineEditor(int row, int column, KeyCode& key, int& position, std::string& text, EntryKind kind,
                 int maxLength, const ColourSet& colours) {

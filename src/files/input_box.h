@@ -13,14 +13,6 @@ enum EntryKind {
   NameText = 101,  // the prompt is a centred line; file-name characters only, at most 12
 };
 
-// The longest text a NameText field holds.
-constexpr int LongestName = 12;
-
-// True when a NameText field takes the key with text in it: no blank, no character that has a
-// meaning in a path or a pattern, and a full stop only once, after one to eight characters,
-// in a field longer than eight. Editing and extended keys always pass.
-bool NameKeyAccepted(KeyCode key, const std::string& text, int maxLength);
-
 // Asks for one line of text. True when confirmed (Enter or "[ Ok ]"), and value is then the
 // edited text, possibly empty; false when cancelled (Esc or the close box), value unchanged.
 // The screen beneath is restored exactly.
