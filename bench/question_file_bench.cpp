@@ -86,7 +86,11 @@ void BM_LoadHundredMegabytesOfText(benchmark::State& state) {
 BENCHMARK(BM_LoadHundredMegabytesOfText)->Unit(benchmark::kMillisecond);
 
 void BM_LoadHundredMegabytesOfUtf8(benchmark::State& state) {
-  const std::string path = LargeFile("utf8.xel", "caf\xC3\xA9 \xE2\x82\xAC ", 100);
+  const std::string path = LargeFile("utf8.xel",
+                                     "\xC3\x9C"
+                                     "ber die Br\xC3\xBC"
+                                     "cke gehen wir t\xC3\xA4glich, ",
+                                     100);
   LoadRepeatedly(state, path, 0);
   state.SetBytesProcessed(state.iterations() * (100 << 20));
 }

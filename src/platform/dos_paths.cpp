@@ -1,5 +1,6 @@
 #include "platform/dos_paths.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/cp437.h"
@@ -74,6 +75,10 @@ DosPath SplitDosPath(std::string_view path) {
 }
 
 std::string ShownName(std::string_view unixName) {
+  const bool plain = std::all_of(unixName.begin(), unixName.end(), [](char character) {
+    return static_cast<std::uint8_t>(character) < 0x80 && character != '\\';
+  });
+  if (plain) return std::string(unixName);  // most names: ASCII shows as itself
   std::string shown;
   shown.reserve(unixName.size());
   if (IsUtf8(unixName)) {

@@ -226,6 +226,26 @@ TEST_F(QuestionFileTest, AtMost1000QuestionsAreTakenInFileOrderThenSorted) {
   }
 }
 
+// Comment lines up to the offset, so that what follows starts there.
+std::string PaddedTo(std::string content, std::size_t offset) {
+  while (content.size() + 200 < offset) content += ";" + std::string(197, 'c') + "\r\n";
+  content += ";" + std::string(offset - content.size() - 3, 'c') + "\r\n";
+  return content;
+}
+
+TEST_F(QuestionFileTest, CharactersAndLineEndsSplitAcrossReadsStayWhole) {
+  constexpr std::size_t Chunk = 64 * 1024;  // the loader's read size
+  // A UTF-8 character whose two bytes stand on either side of a chunk's end.
+  std::string content = PaddedTo("T\xC3\xA9\r\n", Chunk - 2) + "q\xC3\xA9:" + "abcd\r\n";
+  // A line end whose carriage return ends a chunk and whose line feed begins the next.
+  content = PaddedTo(content, 2 * Chunk - 7) + "zz:yyy\r\nzy:www\r\n";
+  ASSERT_EQ(content.substr(Chunk - 1, 2), "\xC3\xA9");
+  ASSERT_EQ(content[2 * Chunk - 1], '\r');
+  Tree.WriteFile("split.xel", content);
+  ASSERT_EQ(LoadQuestionFile(Tree.Path("split.xel")), 3);
+  EXPECT_EQ(Loaded(3), (QuestionList{{"Q\x82", "Abcd"}, {"Zy", "Www"}, {"Zz", "Yyy"}}));
+}
+
 TEST_F(QuestionFileTest, AFailedLoadLeavesTheNextLoadWorking) {
   EXPECT_EQ(LoadQuestionFile(Tree.Path("missing.xel")), 0);
   Tree.WriteFile("good.xel", "Good\r\nab:cdef\r\n");

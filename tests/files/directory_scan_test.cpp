@@ -85,6 +85,9 @@ TEST(DirectoryScan, TheRootHasNoParentEntry) {
   EXPECT_EQ(std::count(listing.Entries.begin(), listing.Entries.end(), topDirectory), 1)
       << topDirectory;
   EXPECT_EQ(listing.Path, "C:\\");
+
+  const Listing below = ListOf("C:" + topDirectory, "*.*");
+  EXPECT_EQ(std::count(below.Entries.begin(), below.Entries.end(), "\\.."), 1);
 }
 
 TEST(DirectoryScan, AnUpperCasePathOpensTheDirectoryItNames) {
