@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/about.h"
+#include "core/browse.h"
 #include "core/display.h"
 #include "core/global_commands.h"
 #include "core/number_text.h"
@@ -12,6 +13,7 @@
 #include "core/scores.h"
 #include "core/status_line.h"
 #include "dialogs/message_box.h"
+#include "files/file_dialog.h"
 #include "input/input_events.h"
 #include "platform/machine.h"
 #include "screen/mouse.h"
@@ -69,6 +71,26 @@ bool NeedFile(const std::string& line1, const std::string& line2) {
   return false;
 }
 
+// The file dialog, then the loader. A cancelled dialog changes nothing, not even the name; a
+// file that does not load is reported and forgotten, with any file loaded before it.
+void OpenTest() {
+  std::string name = State.QuestionFileName;
+  if (!FileOpenDialog(name, "*.xel", ColourPalette.MessageColours, ColourPalette.MenuColours)) {
+    return;
+  }
+  State.QuestionFileName = name;
+  Database.QuestionCount = LoadQuestionFile(State.QuestionFileName);
+  if (Database.QuestionCount == 0) {
+    MessageBox("Could not open:", State.QuestionFileName, ColourPalette.DialogColours, OkMessage);
+    State.QuestionFileName.clear();
+    State.FileLoaded = false;
+    Database.TestTitle.clear();
+  } else {
+    State.FileLoaded = true;
+  }
+  State.RepaintDesktop = true;
+}
+
 void ColourOptions() {
   const int answer = MessageBox("Color mode", "Are you using a color monitor?",
                                 ColourPalette.MessageColours, YesNoQuestion);
@@ -113,10 +135,13 @@ void RunTestItem() {
 
 void CarryOut(int menu, int item) {
   switch (CommandOf(menu, item)) {
-    case MenuCommand::OpenTest:  // the file dialog lands with the file subsystem
+    case MenuCommand::OpenTest:
+      OpenTest();
       break;
     case MenuCommand::BrowseFile:
-      if (NeedFile("", "No file loaded!")) State.RepaintDesktop = true;
+      if (!NeedFile("", "No file loaded!")) break;
+      BrowseQuestions();
+      State.RepaintDesktop = true;
       break;
     case MenuCommand::Quit:
       ConfirmQuit();

@@ -11,17 +11,6 @@
 
 namespace {
 
-// Something on every cell, in several attributes, so that a box that leaves a trace shows.
-void FillPage() {
-  for (int row = 1; row <= PageRows; ++row) {
-    std::string text;
-    for (int column = 1; column <= PageColumns; ++column) {
-      text += static_cast<char>('!' + (row * 7 + column) % 90);
-    }
-    PutText(row, 1, text, 0x10 + row % 7);
-  }
-}
-
 const std::string QuitLine1 = "Quit Xel";
 const std::string QuitLine2 = "Are you sure you want to exit?";
 

@@ -563,6 +563,115 @@ check "quit: exit status 0" status_is 0
 check "quit: normal screen, cursor shown, mouse reporting off" terminal_restored
 tm kill-session -t main
 
+# Opening files: the file dialog by keyboard and by mouse, Browse with a Details
+# box, and "Could not open:" for a file whose lines end in line feeds only.
+
+# The row (1-25) of the first line that holds the text, or nothing.
+row_of() {
+  local i
+  for i in "${!SCREEN[@]}"; do
+    if [[ ${SCREEN[i]} == *"$1"* ]]; then
+      echo $((i + 1))
+      return 0
+    fi
+  done
+  return 1
+}
+
+# A Unix directory as the dialog names it: drive C: is the root, "\" between
+# names; a path longer than the 64 cells of its line keeps its end.
+dos_path() {
+  local path="C:${1//\//\\}"
+  [ "${#path}" -le 64 ] || path="...${path: -61}"
+  printf '%s' "$path"
+}
+upper() { printf '%s' "$1" | tr '[:lower:]' '[:upper:]'; }
+
+DOS_EXAMPLES=$(dos_path "$(cd "$EXAMPLES" && pwd -P)")
+DOS_NAME_OF_EXAMPLES="C:$(cd "$EXAMPLES" && pwd -P | tr / '\\')"
+printf 'Line ends of DOS\r\nFrance : Paris\r\nSpain : Madrid\r\n' >"$WORK/dos.xel"
+printf 'Line ends of Unix\nFrance : Paris\nSpain : Madrid\n' >"$WORK/unix.xel"
+
+status_shows() {
+  local line=" F1=Help │ $1"
+  row_is 25 "$line${BLANK:0:80-${#line}}"
+}
+
+file_dialog_shown() {
+  is_at 4 7 "┌" && is_at 4 38 " Open " && is_at 4 74 "┐" && is_at 23 7 "└" &&
+    is_at 5 9 "$(printf '%-64s' "$DOS_EXAMPLES")" &&
+    is_at 6 9 "╔[■]" && row_has 6 " *.XEL " && is_at 7 11 '\..' &&
+    is_at 8 11 " capitals.xel" && row_has 21 "►Open◄   Drive    Type    Cancel"
+}
+
+start_session files
+STEPS=100
+check "files: xel starts (About box)" about_box_shown
+STEPS=50
+keys Enter
+check "files: the desktop, no file loaded" status_shows ""
+keys Enter Enter
+then_check "file dialog: Open test lists examples/ (path line, *.XEL, \\.., the files)" file_dialog_shown
+keys Down Enter
+capitals_loaded() { desktop_shown && status_shows "$(upper "$DOS_NAME_OF_EXAMPLES")\\CAPITALS.XEL"; }
+then_check "file dialog by keyboard: Down, Enter loads capitals.xel; the status line names it" capitals_loaded
+
+keys Enter Down Enter
+browse_shown() {
+  row_has 3 " Capitals of Europe " && row_has 4 "Albania " && row_has 21 "►Details◄"
+}
+then_check "browse: File / Browse file lists the questions under the file's title" browse_shown
+keys Down Enter
+details_shown() { row_has 9 " Andorra " && row_has 10 " andorra la vella " && row_has 13 "► Ok ◄"; }
+then_check "browse: Details shows the question and its answer" details_shown
+keys Enter
+details_closed() { browse_shown && ! row_has 10 "andorra la vella"; }
+then_check "browse: Ok closes the Details box over the list" details_closed
+keys Escape
+then_check "browse: Esc closes the list" capitals_loaded
+
+click 1 5
+check "file dialog by mouse: a click on File opens its pull-down" file_menu_open
+click 3 5
+then_check "file dialog by mouse: a click on Open test shows the dialog" file_dialog_shown
+french_row=$(row_of " french.xel")
+if [ -n "$french_row" ]; then
+  click "$french_row" 20
+  french_marked() { capture_colours && attrs_are "$french_row" 10 37 20; }
+  check "file dialog by mouse: a click on french.xel moves the bar there" french_marked
+  click "$french_row" 20
+  french_loaded() { desktop_shown && status_shows "$(upper "$DOS_NAME_OF_EXAMPLES")\\FRENCH.XEL"; }
+  then_check "file dialog by mouse: a click on the bar loads french.xel" french_loaded
+else
+  fail "file dialog by mouse: french.xel is not listed"
+fi
+
+# Type: the full Unix path of a file outside examples/, "/" accepted.
+keys Enter Home Enter
+then_check "file dialog: shown again from the File menu" file_dialog_shown
+keys t
+type_box_shown() { is_at 8 39 "Open" && is_at 10 9 "Enter file name:" && is_at 11 9 "C:"; }
+then_check "file dialog: t opens the Type box pre-filled with the loaded name" type_box_shown
+tm send-keys -t "$TARGET" -l "$WORK/dos.xel"
+keys Enter
+dos_loaded() { desktop_shown && status_shows "$(upper "$WORK")/DOS.XEL"; }
+then_check "Type: a full Unix path with CR LF lines loads" dos_loaded
+
+keys Enter Home Enter t
+tm send-keys -t "$TARGET" -l "$WORK/unix.xel"
+keys Enter
+could_not_open() { is_at 9 33 "Could not open:" && row_has 10 " $(upper "$WORK")/UNIX.XEL "; }
+then_check "Could not open: for a file with LF-only line ends" could_not_open
+keys Enter
+then_check "Could not open: the file loaded before is forgotten" status_shows ""
+keys Enter Down Enter
+browse_needs_file() { is_at 10 33 "No file loaded!"; }
+then_check "Could not open: afterwards Browse says No file loaded!" browse_needs_file
+keys Enter
+keys M-x Enter
+then_check "files: Alt-X and Yes end Xel with status 0" status_is 0
+tm kill-session -t files
+
 # Exact colours where the terminal says it has them.
 start_session truecolor "COLORTERM=truecolor $(printf '%q' "$XEL")"
 STEPS=100

@@ -11,6 +11,16 @@ void StartMachine(bool mouse) {
   SetPalette(-1);
 }
 
+void FillPage() {
+  for (int row = 1; row <= PageRows; ++row) {
+    std::string text;
+    for (int column = 1; column <= PageColumns; ++column) {
+      text += static_cast<char>('!' + (row * 7 + column) % 90);
+    }
+    PutText(row, 1, text, 0x10 + row % 7);
+  }
+}
+
 namespace {
 
 int CellOffset(int row, int column) {

@@ -11,6 +11,9 @@
 // and its pointer shown, the colour palette in force.
 void StartMachine(bool mouse = true);
 
+// Something on every cell, in several attributes, so that a window that leaves a trace shows.
+void FillPage();
+
 // The character and attribute of a cell; 0 for a cell outside the page.
 unsigned char CharacterAt(int row, int column);
 TextAttribute AttributeAt(int row, int column);

@@ -1,0 +1,38 @@
+#include "core/browse.h"
+
+#include <array>
+#include <string>
+
+#include "core/question_file.h"
+#include "dialogs/dialog_engine.h"
+#include "dialogs/message_box.h"
+#include "screen/windows.h"
+
+namespace {
+
+constexpr int ListTopRow = 3;
+constexpr int DetailsButton = 1, CancelButton = 2;
+
+}  // namespace
+
+void BrowseQuestions() {
+  const int count = Database.QuestionCount;
+  if (count < 1) return;
+  const std::array<std::string, 3> buttons{"", "Details", "Cancel"};
+  // Only the loaded file's questions: entries past the count are left over from an earlier
+  // file and must not widen the list.
+  const TextLines questions =
+      TextLines(Database.Questions).first(static_cast<std::size_t>(count) + 1);
+  const ScreenCopy copy = SaveScreen();
+  int current = 1;
+  int focus = DetailsButton;
+  for (;;) {
+    current = RunDialog(Database.TestTitle, questions, current, 1, count, ListTopRow, -1,
+                        SelectList, buttons, focus, ColourPalette.MenuColours);
+    if (current == 0 || focus == 0 || focus == CancelButton) break;
+    MessageBox(Database.Questions.at(static_cast<std::size_t>(current)),
+               Database.Answers.at(static_cast<std::size_t>(current)), ColourPalette.DialogColours,
+               OkMessage);
+  }
+  RestoreScreen(copy);
+}

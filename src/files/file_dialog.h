@@ -1,0 +1,15 @@
+// The file open dialog: walk the directories of a drive, change drive, or type a name.
+#pragma once
+
+#include <string>
+
+#include "screen/screen.h"
+
+// Lets the user choose a file matching the pattern, starting in the current directory of the
+// current drive. True when a file was chosen: fileName is then its full name (drive and
+// directories included) in upper case. False when cancelled: fileName keeps its value in
+// upper case (or the name of a listed file that had vanished when it was opened). fileName
+// pre-fills the Type box. The boxes and messages use messageColours; the frame, the path line
+// and the list use frameColours. The screen beneath is restored exactly.
+bool FileOpenDialog(std::string& fileName, const std::string& pattern,
+                    const ColourSet& messageColours, const ColourSet& frameColours);

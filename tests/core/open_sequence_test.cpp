@@ -1,0 +1,162 @@
+// "Open test" and "Browse file" through the real main loop: the file dialog, the loader, the
+// status line, "Could not open:", and the Browse list over the loaded file.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include "core/application.h"
+#include "core/question_file.h"
+#include "support/page_reading.h"
+#include "support/scripted_machine.h"
+#include "support/temporary_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The status line as RowText reads it, trailing blanks removed, then with a name after it.
+const std::string StatusAlone = " F1=Help \xB3";
+const std::string StatusStart = StatusAlone + " ";
+
+// A working directory with a good file and one whose lines end in line feeds only.
+class OpenSequenceTest : public ::testing::Test {
+ protected:
+  OpenSequenceTest() {
+    Tree.WriteFile(
+        "good.xel",
+        "Capitals\r\nFrance : Paris\r\n; a comment\r\nSpain : Madrid\r\nItaly : Rome\r\n");
+    Tree.WriteFile("unix.xel", "Capitals\nFrance : Paris\n");
+  }
+  void SetUp() override {
+    ResetMachine();
+    Key(Keys::Enter);  // the About box
+  }
+
+  // File / Open test, then the name typed into the Type box.
+  void OpenByName(const std::string& name) {
+    Key(Keys::Enter);  // File opens on the item last used
+    Key(Keys::Home);
+    Key(Keys::Enter);  // Open test
+    Key('t');
+    Type(name);
+    Key(Keys::Enter);
+  }
+
+  bool RunProgram() {
+    const RunOutcome outcome = RunScripted([] { RunXel(); });
+    return !outcome.Exited && !ScriptPending();
+  }
+
+  TemporaryTree Tree;
+  WorkingDirectory Here{Tree.Root};
+};
+
+TEST_F(OpenSequenceTest, TypedNameLoadsAndTheStatusLineShowsIt) {
+  OpenByName("good.xel");
+  Check([] {
+    EXPECT_EQ(RowText(25), StatusStart + "GOOD.XEL");
+    EXPECT_EQ(TextAt(9, 1, 80), std::string(80, '\xB0'));  // the notice is gone
+    EXPECT_TRUE(State.FileLoaded);
+    EXPECT_EQ(State.QuestionFileName, "GOOD.XEL");
+    EXPECT_EQ(Database.QuestionCount, 3);
+    EXPECT_EQ(Database.TestTitle, "Capitals");
+    EXPECT_FALSE(State.RepaintDesktop);
+  });
+  EXPECT_TRUE(RunProgram());
+}
+
+TEST_F(OpenSequenceTest, ChosenFromTheListByItsFullName) {
+  Key(Keys::Enter);
+  Key(Keys::Enter);  // Open test
+  Key(Keys::Down);   // "\..", then good.xel
+  Key(Keys::Enter);
+  Check([&] {
+    std::string dos = Tree.DosPath("good.xel");
+    for (char& c : dos) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(State.QuestionFileName, dos);
+    EXPECT_EQ(RowText(25), StatusStart + State.QuestionFileName);
+    EXPECT_EQ(Database.QuestionCount, 3);
+  });
+  EXPECT_TRUE(RunProgram());
+}
+
+TEST_F(OpenSequenceTest, CouldNotOpenForgetsTheFileLoadedBefore) {
+  OpenByName("good.xel");
+  OpenByName("unix.xel");
+  Check([] {
+    EXPECT_EQ(TextAt(9, 33, 47), "Could not open:");
+    EXPECT_EQ(TextAt(10, 37, 44), "UNIX.XEL");
+    EXPECT_TRUE(RowHasAttribute(10, 37, 44, ColourPalette.DialogColours.text));
+  });
+  Key(Keys::Enter);
+  Check([] {
+    EXPECT_EQ(RowText(25), StatusAlone);
+    EXPECT_FALSE(State.FileLoaded);
+    EXPECT_EQ(State.QuestionFileName, "");
+    EXPECT_EQ(Database.TestTitle, "");
+    EXPECT_EQ(Database.QuestionCount, 0);
+    EXPECT_EQ(RowText(10), std::string(80, '\xB0'));
+  });
+  // Browse now finds no file.
+  Key(Keys::Enter);
+  Key(Keys::Down);
+  Key(Keys::Enter);
+  Check([] { EXPECT_EQ(TextAt(10, 33, 47), "No file loaded!"); });
+  Key(Keys::Enter);
+  EXPECT_TRUE(RunProgram());
+}
+
+TEST_F(OpenSequenceTest, ACancelledDialogChangesNothing) {
+  OpenByName("good.xel");
+  std::string desktop;
+  Check([&] { desktop = PageImageWithoutClock(); });
+  for (int way : {int(Keys::Esc), int('c')}) {
+    Key(Keys::Enter);
+    Key(Keys::Enter);  // Open test, the item last used
+    if (way == Keys::Esc) {
+      // A listed file that vanishes before it is opened: nothing happens.
+      Check([&] { fs::remove(Tree.Path("unix.xel")); });
+      Key(Keys::End);
+      Key(Keys::Enter);
+    }
+    Key(way);
+    Check([&] {
+      EXPECT_TRUE(SamePage(desktop, PageImageWithoutClock())) << way;
+      EXPECT_TRUE(State.FileLoaded);
+      EXPECT_EQ(State.QuestionFileName, "GOOD.XEL");
+      EXPECT_EQ(Database.QuestionCount, 3);
+      EXPECT_FALSE(State.RepaintDesktop);
+    });
+  }
+  EXPECT_TRUE(RunProgram());
+}
+
+TEST_F(OpenSequenceTest, BrowseListsTheLoadedQuestions) {
+  OpenByName("good.xel");
+  Key(Keys::Enter);
+  Key(Keys::Down);
+  Key(Keys::Enter);  // Browse file
+  Check([] {
+    EXPECT_NE(RowText(3).find(" Capitals "), std::string::npos);
+    EXPECT_NE(RowText(4).find("France "), std::string::npos);
+    EXPECT_NE(RowText(5).find("Italy "), std::string::npos);
+    EXPECT_NE(RowText(6).find("Spain "), std::string::npos);
+  });
+  Key(Keys::Down);
+  Key(Keys::Enter);
+  Check([] {
+    EXPECT_NE(RowText(9).find("Italy "), std::string::npos);
+    EXPECT_NE(RowText(10).find(" rome"), std::string::npos);
+  });
+  Key(Keys::Enter);
+  Key(Keys::Esc);
+  Check([] {
+    EXPECT_EQ(RowText(4), std::string(80, '\xB0'));
+    EXPECT_EQ(RowText(25), StatusStart + "GOOD.XEL");
+  });
+  EXPECT_TRUE(RunProgram());
+}
+
+}  // namespace
