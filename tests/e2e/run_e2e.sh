@@ -672,6 +672,107 @@ keys M-x Enter
 then_check "files: Alt-X and Yes end Xel with status 0" status_is 0
 tm kill-session -t files
 
+# The tests: a sequential single-answer test of a sample file answered to the
+# end by keyboard, a multiple-choice question answered by mouse, and the Scores
+# window after each.
+
+# The questions of planets.xel, each "question|answer" as the loader makes them
+# (lower case, first letters upper-cased), in the loader's byte order.
+planets_questions() {
+  tail -n +2 "$EXAMPLES/planets.xel" | tr -d '\r' |
+    awk '{ sub(/^ +/, ""); sub(/ +$/, ""); line = tolower($0)
+           if (line ~ /^;/ || length(line) < 6 || index(line, ":") < 3) next
+           i = index(line, ":"); q = substr(line, 1, i - 1); a = substr(line, i + 1)
+           print toupper(substr(q, 1, 1)) substr(q, 2) "|" \
+                 (substr(a, 1, 1) == " " ? a : toupper(substr(a, 1, 1)) substr(a, 2)) }' |
+    LC_ALL=C sort -t '|' -k 1,1
+}
+mapfile -t PLANETS < <(planets_questions)
+PLANET_COUNT=${#PLANETS[@]}
+
+# Single-answer window: frame rows 3 to 14, heading on row 6, question on row 8.
+question_shown() {
+  row_has 3 " Single Answer Testing " && is_at 6 6 "Question # $1 of $PLANET_COUNT" &&
+    is_at 8 6 "Question: ${PLANETS[$1 - 1]%%|*}" && row_has 13 "► Ok ◄"
+}
+answer_shown() {
+  is_at 10 6 "Answer: ${PLANETS[$1 - 1]#*|}" &&
+    row_has 13 "Knew this answer   ►Did not know◄   Exit this test"
+}
+# The Scores window: QuestionCount, right and wrong in their fields.
+scores_are() {
+  row_has 3 " Display Scores " &&
+    screen_has "Total questions in database∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙$(printf '%4d' "$1")" &&
+    screen_has "Questions you got right (including revision)∙∙∙∙$(printf '%4d' "$2")" &&
+    screen_has "Questions you got wrong (including revision)∙∙∙∙$(printf '%4d' "$3")" &&
+    screen_has "Time taken:"
+}
+
+start_session tests
+STEPS=100
+check "tests: xel starts (About box)" about_box_shown
+STEPS=50
+keys Enter Enter Enter t
+tm send-keys -t "$TARGET" -l "$EXAMPLES/planets.xel"
+keys Enter
+planets_loaded() { desktop_shown && status_shows "$(upper "$EXAMPLES")/PLANETS.XEL"; }
+then_check "tests: planets.xel loads through the Type box ($PLANET_COUNT questions)" planets_loaded
+
+keys Right Enter Down Enter
+sequence_started() { row_is 1 " Testing questions in sequence$(printf '%41s' '')$(text_at 1 72 9)" && question_shown 1; }
+then_check "single answer, sequential: row 1 says so; question 1 of $PLANET_COUNT" sequence_started
+right=0 wrong=0 answered_all=1
+for ((q = 1; q <= PLANET_COUNT; q++)); do
+  if ! wait_until question_shown "$q"; then answered_all=0; fail "single answer: question $q shown"; break; fi
+  keys Enter
+  if ! wait_until answer_shown "$q"; then answered_all=0; fail "single answer: answer $q shown"; break; fi
+  # Knew the odd ones (K), did not know the even ones (Enter on the focused "Did not know").
+  if ((q % 2)); then keys k; right=$((right + 1)); else keys Enter; wrong=$((wrong + 1)); fi
+done
+[ "$answered_all" = 1 ] && pass "single answer: all $PLANET_COUNT questions asked in order, each answer shown, by keyboard"
+then_check "single answer: the Scores window counts $right right and $wrong wrong" scores_are "$PLANET_COUNT" "$right" "$wrong"
+all_tested() { ! screen_has "All questions were not tested!"; }
+check_also "single answer: every question was tested" all_tested
+keys Enter
+then_check "single answer: Ok closes the Scores window onto the desktop" planets_loaded
+
+# Multiple choice - Sequential: the bar reopens on Test, its pull-down on the
+# item last chosen (2); Down three times passes the separator to item 6.
+keys Enter Down Down Down Enter
+mc_shown() {
+  row_has 3 " Multiple choice answer Testing " && is_at 6 6 "Question # 1 of $PLANET_COUNT" &&
+    is_at 8 6 "Question: ${PLANETS[0]%%|*}" && is_at 10 6 "Answers:" &&
+    is_at 11 6 "1. " && is_at 15 6 "5. " && row_has 21 "Exit this test"
+}
+then_check "multiple choice: question 1 with five numbered answers" mc_shown
+right_button=0
+for ((k = 1; k <= 5; k++)); do
+  if is_at $((10 + k)) 6 "$k. ${PLANETS[0]#*|}"; then right_button=$k; fi
+done
+button_row=$(row 21)
+before=${button_row%%"$right_button"*}
+button_column=$((${#before} + 1))
+if [ "$right_button" -gt 0 ]; then
+  # A click gives the button the focus (button 1 has it already); a click on the focused one presses it.
+  [ "$right_button" -gt 1 ] && click 21 "$button_column"
+  mc_focused() { is_at 21 $((button_column - 1)) "►$right_button◄"; }
+  check "multiple choice: a click on answer $right_button gives it the focus" mc_focused
+  click 21 "$button_column"
+  second_question() { is_at 6 6 "Question # 2 of $PLANET_COUNT"; }
+  then_check "multiple choice: a second click chooses it; question 2 follows" second_question
+  keys Escape
+  then_check "multiple choice: Esc leaves the test; the Scores window counts 1 right, 0 wrong" scores_are "$PLANET_COUNT" 1 0
+  not_all_tested() { screen_has "All questions were not tested!"; }
+  check_also "multiple choice: not every question was tested" not_all_tested
+  keys Enter
+  then_check "multiple choice: Ok closes the Scores window onto the desktop" planets_loaded
+else
+  fail "multiple choice: the right answer of question 1 is not among the five"
+fi
+keys M-x Enter
+then_check "tests: Alt-X and Yes end Xel with status 0" status_is 0
+tm kill-session -t tests
+
 # Exact colours where the terminal says it has them.
 start_session truecolor "COLORTERM=truecolor $(printf '%q' "$XEL")"
 STEPS=100
