@@ -27,6 +27,7 @@ need_command g++ g++
 need_command tmux tmux
 need_package libncurses-dev
 need_package libgtest-dev
+need_package zlib1g-dev
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
