@@ -27,21 +27,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-PASSED=0
-FAILED=0
-pass() {
-  PASSED=$((PASSED + 1))
-  echo "PASS: $1"
-}
-fail() {
-  FAILED=$((FAILED + 1))
-  echo "FAIL: $1"
-}
-check() {
-  local name=$1
-  shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
 # The files an install must hold, relative to the prefix, sorted.
 expected_files() {
@@ -154,5 +141,4 @@ else
   check "installed xel in tmux: Yes ends it with status 0" status_file_is 0
 fi
 
-echo "$PASSED passed, $FAILED failed"
-[ "$FAILED" -eq 0 ]
+finish

@@ -23,21 +23,8 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 trap 'exit 130' INT TERM
 
-PASSED=0
-FAILED=0
-pass() {
-  PASSED=$((PASSED + 1))
-  echo "PASS: $1"
-}
-fail() {
-  FAILED=$((FAILED + 1))
-  echo "FAIL: $1"
-}
-check() {
-  local name=$1
-  shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
 if cpack --config "$BUILD/CPackConfig.cmake" -G DEB -B "$WORK/out" >"$WORK/cpack.log" 2>&1; then
   pass "cpack -G DEB succeeds"
@@ -48,8 +35,7 @@ fi
 DEBS=("$WORK"/out/*.deb)
 if [ ${#DEBS[@]} -ne 1 ] || [ ! -f "${DEBS[0]}" ]; then
   fail "cpack makes exactly one .deb (found: ${DEBS[*]})"
-  echo "$PASSED passed, $FAILED failed"
-  exit 1
+  finish
 fi
 DEB=${DEBS[0]}
 ARCH=$(dpkg --print-architecture 2>/dev/null || echo amd64)
@@ -73,8 +59,9 @@ for library in libc6 libstdc++6 libtinfo6; do
   check "Depends names $library ($DEPENDS)" grep -qxF "$library" <(depended)
 done
 
-# The listing, reduced to the files' paths.
-dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ { print $6 }' | sort >"$WORK/listed"
+# The listing, and the files' paths in it.
+dpkg-deb -c "$DEB" >"$WORK/listing"
+awk '$1 !~ /^d/ { print $6 }' "$WORK/listing" | sort >"$WORK/listed"
 {
   echo ./usr/bin/xel
   echo ./usr/share/man/man1/xel.1
@@ -89,7 +76,7 @@ else
   diff "$WORK/expected" "$WORK/listed" | sed 's/^/      /'
 fi
 check "usr/bin/xel is listed executable" \
-  grep -q '^-rwxr-xr-x root/root .* \./usr/bin/xel$' <(dpkg-deb -c "$DEB")
+  grep -q '^-rwxr-xr-x root/root .* \./usr/bin/xel$' "$WORK/listing"
 
 # The unpacked program is the build's, stripped: it runs and refuses a non-terminal.
 dpkg-deb -x "$DEB" "$WORK/root"
@@ -102,5 +89,4 @@ check "the unpacked xel ends with status 1 when input is not a terminal (got $st
 check "the unpacked xel is stripped (smaller than build/xel)" \
   test "$(stat -c %s "$WORK/root/usr/bin/xel")" -lt "$(stat -c %s "$BUILD/xel")"
 
-echo "$PASSED passed, $FAILED failed"
-[ "$FAILED" -eq 0 ]
+finish
