@@ -7,12 +7,9 @@
 # Prints one line per check and ends with "N passed, M failed".
 set -u
 
-if [ $# -ne 2 ] || [ ! -d "$1" ] || [ ! -d "$2" ]; then
-  echo "usage: $0 BUILD_DIR SOURCE_DIR" >&2
-  exit 2
-fi
-BUILD=$(cd "$1" && pwd)
-SOURCE=$(cd "$2" && pwd)
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
+take_folders "$@"
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset TMUX COLORTERM DESTDIR
@@ -26,9 +23,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-# shellcheck source=checks.sh
-. "$(dirname "$0")/checks.sh"
 
 # The files an install must hold, relative to the prefix, sorted.
 expected_files() {

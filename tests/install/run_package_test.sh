@@ -7,12 +7,9 @@
 # dpkg-deb is missing.
 set -u
 
-if [ $# -ne 2 ] || [ ! -d "$1" ] || [ ! -d "$2" ]; then
-  echo "usage: $0 BUILD_DIR SOURCE_DIR" >&2
-  exit 2
-fi
-BUILD=$(cd "$1" && pwd)
-SOURCE=$(cd "$2" && pwd)
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
+take_folders "$@"
 
 if ! command -v dpkg-deb >/dev/null 2>&1; then
   echo "SKIP: dpkg-deb is not installed (it comes with dpkg), so no Debian package is checked"
@@ -22,9 +19,6 @@ fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 trap 'exit 130' INT TERM
-
-# shellcheck source=checks.sh
-. "$(dirname "$0")/checks.sh"
 
 if cpack --config "$BUILD/CPackConfig.cmake" -G DEB -B "$WORK/out" >"$WORK/cpack.log" 2>&1; then
   pass "cpack -G DEB succeeds"
