@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing Xel needs, and only what is missing.
+# Installs what building and testing Xel needs, and the Debian packages named as
+# arguments, and only what is missing.
 # As root it installs with apt-get; otherwise it prints the command to run and fails.
 set -euo pipefail
 
@@ -27,6 +28,10 @@ need_command g++ g++
 need_command tmux tmux
 need_package libncurses-dev
 need_package libgtest-dev
+need_package zlib1g-dev
+for package in "$@"; do
+  need_package "$package"
+done
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

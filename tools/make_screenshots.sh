@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Regenerates the pictures of the program's screens, docs/screen-*.png: builds
+# xel_screenshots and draws every screen it knows with the code page 437 VGA
+# font of Debian's console-data package, which scripts/setup.sh installs when
+# missing. A PSF font of 8 x 16 glyphs given as the argument is used instead.
+# Usage: tools/make_screenshots.sh [FONT]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ $# -ge 1 ]; then
+  font=$1
+  "$root/scripts/setup.sh"
+else
+  font=/usr/share/consolefonts/default8x16.psf.gz
+  "$root/scripts/setup.sh" console-data
+fi
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$root/build" -j "$(nproc)" --target xel_screenshots
+"$root/build/xel_screenshots" "$font" "$root/docs"
