@@ -121,6 +121,7 @@ void CarryOut(int menu, int item) {
       break;
     case 402:
       State.RepaintDesktop = true;
+      RefreshDisplay();
       break;
     case 404:
       ShowAbout();
