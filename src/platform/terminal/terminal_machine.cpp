@@ -99,8 +99,9 @@ bool WriteAll(const char* bytes, std::size_t length) {
       length -= static_cast<std::size_t>(written);
       continue;
     }
-    if (written < 0 && errno != EAGAIN && errno != EINTR) return false;
-    if (written < 0 && errno == EAGAIN) {
+    const bool interrupted = written < 0 && errno == EINTR;
+    if (written < 0 && errno != EAGAIN && !interrupted) return false;
+    if (!interrupted) {
       pollfd sources[2] = {{output, POLLOUT, 0}, {SignalReader(), POLLIN, 0}};
       poll(sources, 2, -1);
     }
