@@ -110,7 +110,9 @@ void ReleaseTimeSlice();
 // Blocks until a key is waiting or the seconds have passed.
 void WaitForKeyOrTimeout(double seconds);
 // While a mouse button is held: blocks until the buttons change or the milliseconds have
-// passed, keeping the live mouse state up to date meanwhile.
+// passed, keeping the live mouse state up to date meanwhile. A key while a button is held
+// means the display lost the release: the buttons count as released, and the key is left for
+// the program's next read.
 void WaitForMouseChange(int milliseconds);
 
 // ---------------------------------------------------------------------------------------------

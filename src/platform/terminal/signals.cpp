@@ -193,6 +193,15 @@ void MarkTerminalTaken() { Active = 1; }
 
 bool TerminalTaken() { return Active != 0; }
 
+bool WriteWhatFits(int output, const char*& bytes, std::size_t& length) {
+  const ssize_t written = write(output, bytes, length);
+  if (written > 0) {
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return written >= 0 || errno == EAGAIN || errno == EINTR;
+}
+
 bool WriteWithin(const char* bytes, std::size_t length, double seconds) {
   const int output = TerminalOutput();
   // Standard output is shared with the shell: non-blocking only for this write.
@@ -200,13 +209,8 @@ bool WriteWithin(const char* bytes, std::size_t length, double seconds) {
   if (sharedFlags >= 0) fcntl(output, F_SETFL, sharedFlags | O_NONBLOCK);
   const double deadline = MonotonicSeconds() + seconds;
   while (length > 0) {
-    const ssize_t written = write(output, bytes, length);
-    if (written > 0) {
-      bytes += written;
-      length -= static_cast<std::size_t>(written);
-      continue;
-    }
-    if (written < 0 && errno != EAGAIN && errno != EINTR) break;
+    if (!WriteWhatFits(output, bytes, length)) break;
+    if (length == 0) break;
     const double left = deadline - MonotonicSeconds();
     if (left <= 0) break;
     pollfd room{output, POLLOUT, 0};

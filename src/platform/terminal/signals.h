@@ -37,6 +37,10 @@ bool TerminalTaken();
 // inside a signal handler and safe to call twice. False when the terminal did not take the
 // finish bytes in time (it has stopped reading).
 bool RestoreTerminal();
+// Writes as much of the bytes to `output` as it takes now, moving `bytes` and `length` past
+// what was written. False on an error other than a full terminal or an interrupting signal.
+// Safe inside a signal handler.
+bool WriteWhatFits(int output, const char*& bytes, std::size_t& length);
 // Writes the bytes to the terminal, waiting at most `seconds` for it to take them. False when
 // not all were taken. Safe inside a signal handler.
 bool WriteWithin(const char* bytes, std::size_t length, double seconds);

@@ -93,18 +93,10 @@ void ServeSignalsWhileWriting() {
 bool WriteAll(const char* bytes, std::size_t length) {
   const int output = TerminalOutput();
   while (length > 0) {
-    const ssize_t written = write(output, bytes, length);
-    if (written > 0) {
-      bytes += written;
-      length -= static_cast<std::size_t>(written);
-      continue;
-    }
-    const bool interrupted = written < 0 && errno == EINTR;
-    if (written < 0 && errno != EAGAIN && !interrupted) return false;
-    if (!interrupted) {
-      pollfd sources[2] = {{output, POLLOUT, 0}, {SignalReader(), POLLIN, 0}};
-      poll(sources, 2, -1);
-    }
+    if (!WriteWhatFits(output, bytes, length)) return false;
+    if (length == 0) break;
+    pollfd sources[2] = {{output, POLLOUT, 0}, {SignalReader(), POLLIN, 0}};
+    poll(sources, 2, -1);
     ServeSignalsWhileWriting();
   }
   return true;
