@@ -52,7 +52,7 @@ struct TerminalState {
   termios RawModes{};           // the input modes Xel runs with
   std::deque<int> HeldSignals;  // signals read during a write, for the poller to act on
   double QuietAt = -1;          // monotonic time a wait last timed out with no input; -1 not
-  bool RedrawAsked = false;     // Ctrl-L came: show the whole page at the next idle wait
+  bool RedrawAsked = false;     // Ctrl-L came since the last flush
 };
 
 TerminalState Terminal;
@@ -124,6 +124,7 @@ void ReadTerminalSize() {
 // Brings the terminal up to date with the page and cursor, in one write.
 void Flush() {
   if (!TerminalTaken()) return;
+  Terminal.RedrawAsked = false;
   const std::string bytes =
       Terminal.Rows < PageRows || Terminal.Columns < PageColumns
           ? RenderNotice(Terminal.Rows, Terminal.Columns, Terminal.Shown, Terminal.Kind)
@@ -236,10 +237,7 @@ void PollInput(int timeoutMs) {
 // Ctrl-L is shown at once.
 void PollWhileIdle(int timeoutMs) {
   PollInput(timeoutMs);
-  if (Terminal.RedrawAsked) {
-    Terminal.RedrawAsked = false;
-    Flush();
-  }
+  if (Terminal.RedrawAsked) Flush();
 }
 
 // Milliseconds from now to a monotonic deadline, rounded up so the wait passes it.
