@@ -183,8 +183,8 @@ std::string ControlWithCount(int count, char final) {
 // Sends `count` equal cells from (row, column) on, the first already in its attribute: as
 // plain glyphs, as one glyph repeated (REP) where the terminal has it, or as blanks erased
 // in the background colour (ECH under bce), whichever costs fewest bytes. REP repeats the
-// glyph just printed, so it never follows a cursor move or a line-drawing glyph; ECH leaves
-// the cursor where it was, so it ends the run. Returns false when the run has ended.
+// character just printed, so it never follows a cursor move or a line-drawing glyph; ECH
+// leaves the cursor where it was, so it ends the run. Returns false when the run has ended.
 bool SendEqualCells(Writer& writer, const std::uint8_t* page, const ShownScreen& shown, int row,
                     int column, int count) {
   const std::uint8_t character = page[((row - 1) * PageColumns + (column - 1)) * 2];
@@ -192,7 +192,9 @@ bool SendEqualCells(Writer& writer, const std::uint8_t* page, const ShownScreen&
   const std::size_t plain = glyph.empty() ? SIZE_MAX : glyph.size() * count;
   std::size_t repeat = SIZE_MAX, erase = SIZE_MAX;
   std::string repeatText, eraseText;
-  if (writer.Kind.Repeat && !glyph.empty() && count > 1) {
+  // Terminals repeat only a character of one byte (xterm none above 255, tmux none sent as
+  // UTF-8 sequence): a glyph of several bytes is sent whole.
+  if (writer.Kind.Repeat && glyph.size() == 1 && count > 1) {
     repeatText = glyph + ControlWithCount(count - 1, 'b');
     repeat = repeatText.size();
   }

@@ -72,6 +72,12 @@ Page DesktopPage() {
   return page;
 }
 
+std::string Repeat(const std::string& piece, int count) {
+  std::string text;
+  for (int index = 0; index < count; ++index) text += piece;
+  return text;
+}
+
 CursorState Hidden() {
   CursorState cursor;
   cursor.Visible = false;
@@ -229,7 +235,8 @@ TEST(TerminalOutput, RunsOfOneGlyphAreRepeatedAndBlanksErasedWhereCheaper) {
       {"twenty letters repeated", true, false, 20, 'x', "", "\x1b[5;10Hx\x1b[19b"},
       {"without rep sent whole", false, false, 20, 'x', "", "\x1b[5;10H" + std::string(20, 'x')},
       {"three letters: plain is cheaper", true, false, 3, 'x', "", "\x1b[5;10Hxxx"},
-      {"four shade cells repeated", true, false, 4, 176, "", "\x1b[5;10H" + shade + "\x1b[3b"},
+      {"shade cells sent whole: only one-byte characters repeat", true, false, 20, 176, "",
+       "\x1b[5;10H" + Repeat(shade, 20)},
       {"blanks to the row's end erased", true, true, 71, ' ', "", "\x1b[5;10H\x1b[71X"},
       {"blanks before text: erase and move", false, true, 20, ' ', "ab",
        "\x1b[5;10H\x1b[20X\x1b[5;30Hab"},
@@ -276,7 +283,9 @@ TEST(TerminalOutput, RepeatFollowsAPrintedGlyphAndNeverALineDrawingOne) {
   terminal.Feed(sent);  // fails on a REP that follows anything but a printed glyph
 }
 
-TEST(TerminalOutput, DesktopCostsUnderAThousandBytesWithRepeatAndErase) {
+// The desktop with rep, ech and bce: the blanks of the menu bar and the status line cost
+// less, the shade (three bytes a cell in UTF-8) is sent whole.
+TEST(TerminalOutput, DesktopWithRepeatAndEraseIsShownExactlyInFewerBytes) {
   const TerminalKind plain = Utf8Kind(ColourKind::SixteenColours);
   const TerminalKind kind = WithRepeatAndErase(plain);
   const Page page = DesktopPage();
@@ -285,8 +294,7 @@ TEST(TerminalOutput, DesktopCostsUnderAThousandBytesWithRepeatAndErase) {
   VirtualTerminal terminal(25, 80);
   terminal.Feed(sent);
   EXPECT_TRUE(Shows(terminal, page, kind));
-  EXPECT_LT(sent.size(), 1000u);
-  EXPECT_GT(RenderPage(page.Bytes, Hidden(), shownPlain, plain).size(), 5000u);
+  EXPECT_LT(sent.size(), RenderPage(page.Bytes, Hidden(), shownPlain, plain).size());
 }
 
 TEST(TerminalOutput, SgrIsSentOnlyWhereTheAttributeChanges) {
