@@ -55,8 +55,8 @@ int OpenOwnOutput() {
   if (ttyname_r(STDOUT_FILENO, name, sizeof name) != 0) return -1;
   const int descriptor = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) return -1;
-  struct stat own {
-  }, shared{};
+  struct stat own = {};
+  struct stat shared = {};
   if (fstat(descriptor, &own) != 0 || fstat(STDOUT_FILENO, &shared) != 0 ||
       own.st_rdev != shared.st_rdev || isatty(descriptor) != 1) {
     close(descriptor);
