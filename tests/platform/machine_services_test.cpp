@@ -76,7 +76,7 @@ TEST(LostRelease, AKeyDuringAHoldEndsItAndIsHandled) {
   std::string firstLine;
   Check([&] { firstLine = RowText(4); });
   Press(19, 77);  // Help's down triangle
-  Idle(2);  // the cursor moves down the 16 rows, then the text scrolls
+  Idle(2);        // the cursor moves down the 16 rows, then the text scrolls
   Check([&] {
     EXPECT_NE(RowText(4), firstLine) << "the hold did not scroll";
     EXPECT_TRUE(MouseButtonHeld());
