@@ -59,6 +59,13 @@ bool Refill(FileReader& reader) {
   return true;
 }
 
+// Refill for a reader to which zero bytes mean nothing (neither a line end nor Ctrl-Z, nor
+// text that changes the file's kind): a hole of a sparse file is passed over, not read.
+bool RefillPastHole(FileReader& reader) {
+  if (reader.Position >= reader.Length && !reader.Ended) DiskSkipHole(reader.Handle);
+  return Refill(reader);
+}
+
 // True when none of the eight bytes is 26 or 128 and up: the common case, taken eight at a time.
 bool PlainAsciiWord(const char* bytes) {
   constexpr std::uint64_t Ones = 0x0101010101010101;
@@ -76,7 +83,8 @@ enum class TextKind { Cp437, Utf8, Unreadable };
 TextKind KindOfText(FileReader& reader) {
   Utf8Decoder decoder;
   bool beyondAscii = false;
-  while (Refill(reader)) {
+  // A zero byte cuts a pending UTF-8 sequence: holes are passed over only between characters.
+  while (decoder.Missing == 0 ? RefillPastHole(reader) : Refill(reader)) {
     const char* bytes = reader.Buffer + reader.Position;
     const std::size_t length = reader.Length - reader.Position;
     reader.Position = reader.Length;
@@ -132,7 +140,7 @@ int DecodedCharacter(LineSource& source, std::uint8_t byte) {
 void SkipToLineEnd(LineSource& source) {
   FileReader& reader = *source.Reader;
   source.Decoder = Utf8Decoder{};
-  while (Refill(reader)) {
+  while (RefillPastHole(reader)) {
     const char* start = reader.Buffer + reader.Position;
     const std::size_t length = reader.Length - reader.Position;
     const void* carriageReturn = std::memchr(start, CarriageReturn, length);

@@ -184,4 +184,16 @@ long DiskReadFile(int handle, char* buffer, std::size_t size) {
 
 bool DiskRewindFile(int handle) { return lseek(handle, 0, SEEK_SET) == 0; }
 
+bool DiskSkipHole(int handle) {
+  const off_t position = lseek(handle, 0, SEEK_CUR);
+  if (position < 0) return false;
+  off_t data = lseek(handle, position, SEEK_DATA);
+  if (data < 0) {
+    // No data from the position on: the rest is a hole, or the position is the end.
+    if (errno != ENXIO) return false;
+    data = lseek(handle, 0, SEEK_END);
+  }
+  return data > position;
+}
+
 void DiskCloseFile(int handle) { close(handle); }

@@ -46,4 +46,8 @@ int DiskOpenFile(const std::string& name);
 long DiskReadFile(int handle, char* buffer, std::size_t size);
 // Back to the first byte, for reading the file again. False on failure.
 bool DiskRewindFile(int handle);
+// Moves past a hole at the present position (a stretch of zero bytes that the file system
+// does not store), to the data after it or to the end. True when the position moved. A reader
+// to which zero bytes mean nothing scans a sparse file of any size in the time of its data.
+bool DiskSkipHole(int handle);
 void DiskCloseFile(int handle);

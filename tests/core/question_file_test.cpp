@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -291,6 +294,51 @@ TEST_F(QuestionFileTest, OnlyRegularFilesAreReadAndNothingBlocks) {
     EXPECT_EQ(LoadQuestionFile(name), 0) << name;
   }
   EXPECT_EQ(LoadQuestionFile(Tree.Path("link.xel")), 1);
+}
+
+// Writes each piece at its offset and sets the file's size; where the file system keeps holes,
+// the stretches between are holes.
+bool WriteSparseFile(const std::string& path,
+                     const std::vector<std::pair<std::uintmax_t, std::string>>& pieces,
+                     std::uintmax_t size) {
+  {
+    std::ofstream file(path, std::ios::binary);
+    for (const auto& [offset, piece] : pieces) {
+      file.seekp(static_cast<std::streamoff>(offset));
+      file.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    }
+    if (!file) return false;
+  }
+  std::error_code error;
+  std::filesystem::resize_file(path, size, error);
+  return !error;
+}
+
+TEST_F(QuestionFileTest, HolesOfASparseFileArePassedOverNotRead) {
+  constexpr std::uintmax_t Terabyte = std::uintmax_t{1} << 40;
+  // A question, a line of a terabyte of zeros (dropped past the bound), a question after it and
+  // a terabyte more without a line end. Read byte by byte this would take hours.
+  const std::string path = Tree.Path("sparse.xel");
+  if (!WriteSparseFile(path, {{0, "Sparse\r\nab:cdef\r\n"}, {Terabyte, "\r\ngh:ijkl\r\n"}},
+                       2 * Terabyte)) {
+    GTEST_SKIP() << "the file system takes no file of two terabytes";
+  }
+  ASSERT_EQ(LoadQuestionFile(path), 2);
+  EXPECT_EQ(Database.TestTitle, "Sparse");
+  EXPECT_EQ(Loaded(2), (QuestionList{{"Ab", "Cdef"}, {"Gh", "Ijkl"}}));
+
+  // A hole that cuts a UTF-8 sequence makes the file code page 437: its zeros count though they
+  // are not read. The first byte of "é" ends the loader's first read, the second follows the
+  // hole; the line keeps its first 4096 characters.
+  constexpr std::size_t Chunk = 64 * 1024;
+  const std::string cut = Tree.Path("cut.xel");
+  const std::string head = PaddedTo("T\r\n", Chunk - 5) + "ab:c\xC3";
+  ASSERT_EQ(head.size(), Chunk);
+  ASSERT_TRUE(WriteSparseFile(cut, {{0, head}, {16 * Chunk, "\xA9\r\n"}}, 16 * Chunk + 3));
+  ASSERT_EQ(LoadQuestionFile(cut), 1);
+  EXPECT_EQ(Database.Questions[1], "Ab");
+  EXPECT_EQ(Database.Answers[1].substr(0, 3), std::string("C\xC3\0", 3));  // "C?" as UTF-8
+  EXPECT_EQ(Database.Answers[1].size(), 4096u - 3);
 }
 
 TEST_F(QuestionFileTest, TheNoticeShowsTheNameAndStays) {
