@@ -60,9 +60,14 @@ bool Refill(FileReader& reader) {
 }
 
 // Refill for a reader to which zero bytes mean nothing (neither a line end nor Ctrl-Z, nor
-// text that changes the file's kind): a hole of a sparse file is passed over, not read.
+// text that changes the file's kind): a hole of a sparse file is passed over, not read. Looked
+// for only after a chunk that ends in a zero byte, so that text costs no extra call; a hole
+// that begins right after text is read for one chunk.
 bool RefillPastHole(FileReader& reader) {
-  if (reader.Position >= reader.Length && !reader.Ended) DiskSkipHole(reader.Handle);
+  if (reader.Position >= reader.Length && !reader.Ended && reader.Length > 0 &&
+      reader.Buffer[reader.Length - 1] == 0) {
+    DiskSkipHole(reader.Handle);
+  }
   return Refill(reader);
 }
 
