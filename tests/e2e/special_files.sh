@@ -19,6 +19,7 @@ mkdir "$FIXTURES"
 chmod 755 "$WORK" "$FIXTURES"
 SESSION_DIR=$FIXTURES
 LATIN1_NAME=$'caf\xe9.xel' # "café.xel" in Latin-1: not UTF-8
+CONTROL_NAME=$'\e[31mred\n.xel' # Esc and a line feed, to be shown as glyphs, never sent
 
 question_file() { printf '%s\r\nFrance : Paris\r\nSpain : Madrid\r\n' "$2" >"$FIXTURES/$1"; }
 (
@@ -27,8 +28,11 @@ question_file() { printf '%s\r\nFrance : Paris\r\nSpain : Madrid\r\n' "$2" >"$FI
   question_file x.xel/inner.xel "Inside a directory named like a file"
   question_file vanish.xel "Removed before it is opened"
   question_file "$LATIN1_NAME" "A name in Latin-1"
+  question_file "$CONTROL_NAME" "Control characters in the name"
   question_file noread.xel "Nobody may read this"
   chmod 000 noread.xel
+  mkdir locked
+  chmod 000 locked
   mkfifo fifo.xel
   ln -s /dev/zero zero.xel
   ln -s /dev/tty tty.xel
@@ -217,6 +221,19 @@ check "non-UTF-8 name: listed as \"café.xel\"" listed ' café.xel'
 choose ' café.xel'
 then_check "non-UTF-8 name: chosen from the list, it loads" desktop_with "$DOS_NAME_OF_FIXTURES\\CAFÉ.XEL"
 
+# Control characters in a name show as their code page glyphs; the frame stays whole.
+open_dialog
+check "control characters in a name: listed as \"←[31mred◙.xel\"" listed ' ←[31mred◙.xel'
+frame_whole() {
+  local r
+  for ((r = 9; r <= 17; r++)); do
+    is_at "$r" 9 "║" && is_at "$r" 47 "║" || return 1
+  done
+}
+check_also "control characters in a name: the list's frame is whole" frame_whole
+choose ' ←[31mred◙.xel'
+then_check "control characters in a name: it loads" desktop_with "$DOS_NAME_OF_FIXTURES\\←[31MRED◙.XEL"
+
 # Binary files: each loads what lines it has or fails, and the program goes on.
 open_dialog
 check "binary: the dialog again" dialog_in_fixtures
@@ -313,7 +330,15 @@ if [ -n "$as_user" ]; then
   open_dialog
   type_name noread.xel
   then_check "no read permission: typed, Could not open:" message_shows "Could not open:" NOREAD.XEL
-  keys Enter M-x Enter
+  keys Enter
+  open_dialog
+  then_check "no read permission: a directory that cannot be read is listed" listed '\locked'
+  choose '\locked'
+  in_locked() { dialog_in "$REAL_FIXTURES/locked" && listed '\..' && ! listed ' noread.xel'; }
+  then_check "no read permission: in a directory that cannot be read, only \\.. is listed" in_locked
+  keys Enter
+  then_check "no read permission: \\.. leads back" dialog_in_fixtures
+  keys Escape M-x Enter
   check "no read permission: Alt-X and Yes end Xel with status 0" status_is 0
   tm kill-session -t noread
 else
