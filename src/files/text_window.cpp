@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/machine.h"
 #include "screen/mouse.h"
 #include "screen/windows.h"
 
@@ -44,4 +45,7 @@ void ShowNotice(const std::string& title, const std::string& text, const ColourS
   }
   const std::array<std::string, 4> lines{"", "", shown, ""};
   TextWindow(title, lines, NoticeTopRow, colours);
+  // The caller works before it next waits for input, which is when the page is shown: a wait
+  // of no time shows it now, so that the notice stands on the display meanwhile.
+  WaitForKeyOrTimeout(0);
 }

@@ -307,6 +307,35 @@ check "Alt-X and Yes end Xel with status 0" status_is 0
 check "the terminal is restored" terminal_restored
 tm kill-session -t files
 
+# A file that takes minutes to read: /proc/self/pagemap, 8 bytes for every page of the
+# address space, with no holes to pass over. The notice names it while it loads; an ending
+# signal that the busy loader does not get to is followed by a second one, which ends Xel.
+if [ -r /proc/self/pagemap ]; then
+  start_session slow
+  STEPS=100
+  check "slow file: xel starts (About box)" about_box_shown
+  STEPS=50
+  keys Enter
+  open_dialog
+  then_check "slow file: the dialog" dialog_in_fixtures
+  type_name /proc/self/pagemap
+  notice_shown() { screen_has "║ /PROC/SELF/PAGEMAP ║" && ! screen_has "Enter file name:"; }
+  then_check "slow file: the notice names the file while it loads" notice_shown
+  pid=$(xel_pid)
+  if [ -n "$pid" ]; then
+    kill -TERM "$pid"
+    sleep 0.2
+    kill -TERM "$pid" 2>/dev/null
+    check "slow file: two SIGTERMs end Xel in the middle of the load" xel_ended
+    check "slow file: the terminal is restored" terminal_restored
+  else
+    fail "slow file: the xel process was not found"
+  fi
+  tm kill-session -t slow
+else
+  echo "SKIP: slow file: /proc/self/pagemap cannot be read here"
+fi
+
 # ---- Without root rights: a file without read permission -----------------------
 
 # Root may read every file; the case needs a user without that right.
