@@ -77,8 +77,8 @@ begin_case() {
   CASE_START=$(date +%s%N)
 }
 
-# Ends a case that the last check timed: reports its time and peak memory and checks the
-# memory against its bound.
+# Ends a case: reports the time since begin_case and the peak memory, and checks the memory
+# against its bound.
 end_case() {
   local name=$1 elapsed_ms peak
   elapsed_ms=$((($(date +%s%N) - CASE_START) / 1000000))
