@@ -26,6 +26,7 @@ need_command cmake cmake
 need_command make make
 need_command g++ g++
 need_command tmux tmux
+need_command groff groff-base
 need_package libncurses-dev
 need_package libgtest-dev
 need_package zlib1g-dev
