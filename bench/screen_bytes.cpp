@@ -21,9 +21,13 @@ struct Measure {
 std::vector<Measure> Run(const TerminalKind& kind) {
   std::vector<Measure> measures;
   ShownScreen shown;
-  // Renders what changed since the last flush, as the terminal does before each wait.
+  int refreshes = 0;
+  // Renders what changed since the last flush, as the terminal does before each wait; after
+  // RefreshDisplay every cell, as the terminal machine then does.
   const auto flush = [&](const std::string& what) {
     Check([&, what] {
+      if (DisplayRefreshes() != refreshes) shown.Known = false;
+      refreshes = DisplayRefreshes();
       measures.push_back({what, RenderPage(TextPage(), VideoReadCursor(0), shown, kind).size()});
     });
   };
@@ -49,6 +53,14 @@ std::vector<Measure> Run(const TerminalKind& kind) {
   flush("Help jumps back a page (text rows redrawn)");
   Key(Keys::Esc);
   flush("the Help window closes");
+  Key(Keys::Enter);  // Options, Repaint desktop
+  Key(Keys::Right);
+  Key(Keys::Right);
+  Key(Keys::Right);
+  flush("the Options pull-down opens");
+  Key(Keys::Down);
+  Key(Keys::Enter);
+  flush("Repaint desktop: the whole desktop, every cell");
   RunScripted([] { RunXel(); });
   return measures;
 }
@@ -56,9 +68,17 @@ std::vector<Measure> Run(const TerminalKind& kind) {
 }  // namespace
 
 int main() {
-  for (const bool trueColour : {false, true}) {
-    std::printf("%s\n", trueColour ? "truecolour (COLORTERM=truecolor)" : "16 colours (tmux)");
-    for (const Measure& measure : Run(TmuxKind(trueColour))) {
+  const struct {
+    const char* Name;
+    TerminalKind Kind;
+  } terminals[] = {
+      {"tmux-256color, 16 colours", TmuxKind(false)},
+      {"tmux-256color, truecolour (COLORTERM=truecolor)", TmuxKind(true)},
+      {"xterm-256color, 16 colours, rep, ech and bce", XtermKind()},
+  };
+  for (const auto& terminal : terminals) {
+    std::printf("%s\n", terminal.Name);
+    for (const Measure& measure : Run(terminal.Kind)) {
       std::printf("  %6zu bytes  %s\n", measure.Bytes, measure.What.c_str());
     }
   }

@@ -142,6 +142,7 @@ void CarryOut(int menu, int item) {
       if (!NeedFile("", "No file loaded!")) break;
       BrowseQuestions();
       State.RepaintDesktop = true;
+      RefreshDisplay();
       break;
     case MenuCommand::Quit:
       ConfirmQuit();
@@ -165,6 +166,7 @@ void CarryOut(int menu, int item) {
       break;
     case MenuCommand::RepaintDesktop:
       State.RepaintDesktop = true;
+      RefreshDisplay();  // and the terminal is sent every cell, whatever it shows now
       break;
     case MenuCommand::AboutXel:
       ShowAbout();

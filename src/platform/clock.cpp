@@ -9,6 +9,15 @@ double ClockSeconds() {
   return ticks / TicksPerSecond;
 }
 
+double SecondsUntilTimeOfDayChanges() {
+  const double now = LocalSecondsSinceMidnight();
+  const double shown = std::nearbyint(now);
+  double change = shown + 0.5;
+  // Half to even: a half above an even second still rounds down to it.
+  if (std::nearbyint(change) == shown) change += 0.001;
+  return change - now;
+}
+
 std::string TimeOfDay() {
   // To the nearest second, a half to the even neighbour; 23:59:59.5 and later is midnight.
   const long seconds = static_cast<long>(std::nearbyint(LocalSecondsSinceMidnight())) % 86400;

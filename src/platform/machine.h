@@ -85,21 +85,31 @@ double LocalSecondsSinceMidnight();
 
 // Seconds since midnight in steps of one timer tick: two readings within a tick are equal.
 double ClockSeconds();
-// The time of day as hh:mm:ss, 24-hour, to the nearest second.
+// The time of day as hh:mm:ss, 24-hour, to the nearest second (a half to the even neighbour).
 std::string TimeOfDay();
+// Seconds from now until TimeOfDay next shows another text: once a second, at the half second
+// (a millisecond past it where the half rounds down).
+double SecondsUntilTimeOfDayChanges();
 
 // ---------------------------------------------------------------------------------------------
 // Idle waits (machine). None of them spins; each shows the page first.
 
+// The next time the page is shown, every cell is sent again, whatever the display is thought
+// to show: a display that something else wrote on is whole again.
+void RefreshDisplay();
+
 // True when releasing the time slice gives time back to others (always, on a terminal).
 bool MultitaskingHost();
-// Blocks until input arrives (a key or a mouse report) or the clock reaches the next whole
+// Blocks until input arrives (a key or a mouse report) or the time of day next changes
+// (SecondsUntilTimeOfDayChanges): at the menu bar one wake-up and one update of the page a
 // second.
 void ReleaseTimeSlice();
 // Blocks until a key is waiting or the seconds have passed.
 void WaitForKeyOrTimeout(double seconds);
 // While a mouse button is held: blocks until the buttons change or the milliseconds have
-// passed, keeping the live mouse state up to date meanwhile.
+// passed, keeping the live mouse state up to date meanwhile. A key while a button is held
+// means the display lost the release: the buttons count as released, and the key is left for
+// the program's next read.
 void WaitForMouseChange(int milliseconds);
 // Shows the page and blocks until ClockSeconds() gives a new reading: the next timer tick.
 void WaitForClockTick();

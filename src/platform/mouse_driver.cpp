@@ -59,6 +59,8 @@ void FeedMouseReport(const MouseReport& report) {
   }
 }
 
+void ReleaseLostButtons() { Driver.Left = Driver.Right = Driver.Middle = false; }
+
 void ClearMouseDriver() { Driver = DriverState{}; }
 
 int MousePointerCounter() { return Driver.PointerCounter; }

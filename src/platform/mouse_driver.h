@@ -20,6 +20,9 @@ void FeedMouseReport(const MouseReport& report);
 void ClearMouseDriver();
 // The pointer counter: 0 when the pointer is shown, below 0 while hidden.
 int MousePointerCounter();
+// A key while a button seems held: the terminal lost the release. Every button counts as
+// released where the pointer is.
+void ReleaseLostButtons();
 // True while any button is held.
 bool MouseButtonHeld();
 // True when left-button presses have been counted that no function 5 call has taken yet:

@@ -69,6 +69,9 @@ TerminalKind ChooseTerminalKind(const TerminalFacts& facts) {
     }
   }
 
+  kind.Repeat = facts.RepeatCharacter;
+  kind.EraseBlanks = facts.EraseCharacters && facts.BackColourErase;
+
   kind.HideCursor = Or(facts.HideCursor, "\x1b[?25l");
   if (IsLinuxConsole(facts) && !facts.ShowCursor.empty() && !facts.VeryVisibleCursor.empty()) {
     // The console's cnorm and cvvis show the cursor as an underline and as a block.

@@ -29,6 +29,9 @@ struct TerminalFacts {
   std::string VeryVisibleCursor;              // cvvis
   std::string EnterAlternate, ExitAlternate;  // smacs, rmacs
   std::string AlternateCharacters;            // acsc
+  bool RepeatCharacter = false;               // rep, in its ECMA-48 form (CSI n b)
+  bool EraseCharacters = false;               // ech, in its ECMA-48 form (CSI n X)
+  bool BackColourErase = false;               // bce: erasing fills with the background set
 };
 
 // How the renderer draws on the terminal.
@@ -45,6 +48,10 @@ struct TerminalKind {
   std::string UnderlineCursor, BlockCursor;
   // Gives the user's own cursor back at exit.
   std::string DefaultCursor;
+  // A run of one glyph may be sent as the glyph and REP (CSI n b), and a run of blanks erased
+  // in the background colour with ECH (CSI n X).
+  bool Repeat = false;
+  bool EraseBlanks = false;
 };
 
 // A terminfo string without its padding marks ("$<2>", "$<5*/>"), which only slow terminals
@@ -56,7 +63,7 @@ std::string WithoutPadding(const std::string& capability);
 // (those terminals do show 90-97); otherwise eight with bold. Glyphs: UTF-8 or Latin-1 as the
 // codeset says, else ASCII with the line-drawing set that acsc offers. Cursor shape: DECSCUSR
 // where terminfo has Ss or the terminal is an xterm or tmux; cnorm and cvvis on the Linux
-// console.
+// console. REP where terminfo has rep; ECH where it has ech and bce.
 TerminalKind ChooseTerminalKind(const TerminalFacts& facts);
 
 // True when Xel asks the terminal for mouse reports: terminfo names a mouse key sequence.

@@ -1,6 +1,7 @@
 #include "platform/terminal_output.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -82,6 +83,18 @@ struct Writer {
     if (InAlternate) Out += Kind.ExitAlternate;
     InAlternate = false;
   }
+
+  // The bytes of the glyph when it goes out as a character of its own; empty when it is drawn
+  // from the line-drawing set.
+  std::string PlainGlyph(std::uint8_t byte) const {
+    std::string glyph;
+    if (!HasCharacter(Cp437ToUnicode(byte), Kind.Glyphs)) {
+      const char letter = StandInFor(byte).Acs;
+      if (letter != 0 && Kind.Alternate[static_cast<unsigned char>(letter)] != 0) return glyph;
+    }
+    AppendPlainGlyph(glyph, byte, Kind.Glyphs);
+    return glyph;
+  }
 };
 
 void SetAttribute(Writer& writer, ShownScreen& shown, std::uint8_t attribute) {
@@ -144,6 +157,76 @@ bool BridgesGap(const std::uint8_t* page, const ShownScreen& shown, int row, int
   return false;
 }
 
+bool NeedsSending(const std::uint8_t* page, const ShownScreen& shown, int offset) {
+  return !shown.Known || shown.Cells[offset] != page[offset] ||
+         shown.Cells[offset + 1] != page[offset + 1];
+}
+
+// How many cells from (row, column) on hold the same character and attribute and need
+// sending.
+int SameCellsAhead(const std::uint8_t* page, const ShownScreen& shown, int row, int column) {
+  const int first = ((row - 1) * PageColumns + (column - 1)) * 2;
+  int count = 1;
+  for (int offset = first + 2; column + count <= PageColumns; offset += 2, ++count) {
+    if (page[offset] != page[first] || page[offset + 1] != page[first + 1] ||
+        !NeedsSending(page, shown, offset)) {
+      break;
+    }
+  }
+  return count;
+}
+
+std::string ControlWithCount(int count, char final) {
+  return "\x1b[" + std::to_string(count) + final;
+}
+
+// Sends `count` equal cells from (row, column) on, the first already in its attribute: as
+// plain glyphs, as one glyph repeated (REP) where the terminal has it, or as blanks erased
+// in the background colour (ECH under bce), whichever costs fewest bytes. REP repeats the
+// character just printed, so it never follows a cursor move or a line-drawing glyph; ECH
+// leaves the cursor where it was, so it ends the run. Returns false when the run has ended.
+bool SendEqualCells(Writer& writer, const std::uint8_t* page, const ShownScreen& shown, int row,
+                    int column, int count) {
+  const std::uint8_t character = page[((row - 1) * PageColumns + (column - 1)) * 2];
+  const std::string glyph = writer.PlainGlyph(character);
+  const std::size_t plain = glyph.empty() ? SIZE_MAX : glyph.size() * count;
+  std::size_t repeat = SIZE_MAX, erase = SIZE_MAX;
+  std::string repeatText, eraseText;
+  // Terminals repeat only a character of one byte (xterm none above 255, tmux none sent as
+  // UTF-8 sequence): a glyph of several bytes is sent whole.
+  if (writer.Kind.Repeat && glyph.size() == 1 && count > 1) {
+    repeatText = glyph + ControlWithCount(count - 1, 'b');
+    repeat = repeatText.size();
+  }
+  if (writer.Kind.EraseBlanks && BlankCharacter(character)) {
+    eraseText = ControlWithCount(count, 'X');
+    erase = eraseText.size();
+    // The next cell of the row that is sent, near enough to have been reached without a
+    // move, then needs a cursor move of its own.
+    for (int next = column + count;
+         next <= std::min(PageColumns, column + count + LongestBridgedGap); ++next) {
+      if (NeedsSending(page, shown, ((row - 1) * PageColumns + next - 1) * 2)) {
+        std::string move;
+        AppendCursorMove(move, row, next);
+        erase += move.size();
+        break;
+      }
+    }
+  }
+  if (erase < repeat && erase < plain) {
+    writer.LeaveAlternate();
+    writer.Out += eraseText;
+    return false;
+  }
+  if (repeat < plain) {
+    writer.LeaveAlternate();
+    writer.Out += repeatText;
+    return true;
+  }
+  for (int index = 0; index < count; ++index) writer.Glyph(character);
+  return true;
+}
+
 }  // namespace
 
 CursorShape CursorShapeOf(int firstLine, int lastLine) {
@@ -170,12 +253,15 @@ std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, Show
         continue;
       }
       if (!inRun) AppendCursorMove(writer.Out, row, column);
-      inRun = true;
       wrote = true;
       SetAttribute(writer, shown, attribute);
-      writer.Glyph(character);
-      shown.Cells[offset] = character;
-      shown.Cells[offset + 1] = attribute;
+      const int count = SameCellsAhead(page, shown, row, column);
+      inRun = SendEqualCells(writer, page, shown, row, column, count);
+      for (int index = 0; index < count; ++index) {
+        shown.Cells[offset + 2 * index] = character;
+        shown.Cells[offset + 2 * index + 1] = attribute;
+      }
+      column += count - 1;
     }
   }
   writer.LeaveAlternate();

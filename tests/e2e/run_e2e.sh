@@ -538,6 +538,18 @@ then_check "help: Down scrolls the text by one line" help_scrolled_by_one
 keys Escape
 then_check "help: Esc closes it" desktop_shown
 
+# A press on Help's down triangle whose release the terminal lost: a key ends the hold and
+# is handled (Esc closes Help) instead of the keyboard staying frozen until the next click.
+keys F1
+check "lost release: F1 opens Help" help_shown
+tm send-keys -t "$TARGET" -l $'\e[<0;77;19M'
+help_at_its_end() { is_at 4 6 "current directory by Xel tester (one at a time) of 1000 lines each."; }
+then_check "lost release: the held press scrolls Help to its end" help_at_its_end
+keys Escape
+then_check "lost release: Esc ends the hold and closes Help" desktop_shown
+keys C-l
+then_check "Ctrl-L: the page is still the desktop (the key is not the program's)" desktop_shown
+
 tm resize-window -t "$TARGET" -x 60 -y 20
 check "small terminal (60 x 20): a notice instead of the page" small_notice_shown
 tm resize-window -t "$TARGET" -x 80 -y 25

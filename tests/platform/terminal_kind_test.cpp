@@ -167,4 +167,26 @@ TEST(TerminalKind, PaddingMarksAreRemoved) {
   for (const auto& [given, plain] : cases) EXPECT_EQ(WithoutPadding(given), plain) << given;
 }
 
+// REP where terminfo has rep; ECH only with bce too, since without it the erased cells take
+// the terminal's default background instead of the one set.
+TEST(TerminalKind, RepeatWithRepAndEraseOnlyWithEchAndBce) {
+  const struct {
+    bool Rep, Ech, Bce;
+    bool Repeat, EraseBlanks;
+  } cases[] = {
+      {true, true, true, true, true},     {true, false, false, true, false},
+      {false, true, false, false, false}, {false, false, true, false, false},
+      {false, true, true, false, true},
+  };
+  for (const auto& test : cases) {
+    TerminalFacts facts = Facts("xterm-256color", 256);
+    facts.RepeatCharacter = test.Rep;
+    facts.EraseCharacters = test.Ech;
+    facts.BackColourErase = test.Bce;
+    const TerminalKind kind = ChooseTerminalKind(facts);
+    EXPECT_EQ(kind.Repeat, test.Repeat) << test.Rep << test.Ech << test.Bce;
+    EXPECT_EQ(kind.EraseBlanks, test.EraseBlanks) << test.Rep << test.Ech << test.Bce;
+  }
+}
+
 }  // namespace

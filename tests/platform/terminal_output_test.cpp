@@ -72,6 +72,12 @@ Page DesktopPage() {
   return page;
 }
 
+std::string Repeat(const std::string& piece, int count) {
+  std::string text;
+  for (int index = 0; index < count; ++index) text += piece;
+  return text;
+}
+
 CursorState Hidden() {
   CursorState cursor;
   cursor.Visible = false;
@@ -87,6 +93,9 @@ CursorState Hidden() {
       const VirtualCell& shown = terminal.At(row, column);
       const VirtualRendition wanted =
           VirtualTerminal::RenditionOf(SgrForAttribute(cell[1], kind.Colours, kind.Blink));
+      // An erased cell shows a blank in its background colour: right for any blank.
+      const bool blank = cell[0] == ' ' || cell[0] == 0 || cell[0] == 255;
+      if (shown.Erased && blank && shown.Rendition.Background == wanted.Background) continue;
       if (shown.Glyph != Cp437ToUnicode(cell[0]) || !(shown.Rendition == wanted)) {
         return ::testing::AssertionFailure() << "cell (" << row << ", " << column << ")";
       }
@@ -109,32 +118,41 @@ int SequenceCount(const std::string& bytes, char final) {
 int SgrCount(const std::string& bytes) { return SequenceCount(bytes, 'm'); }
 int CursorMoveCount(const std::string& bytes) { return SequenceCount(bytes, 'H'); }
 
+// The kind of a terminal that has rep, ech and bce (xterm's entry).
+TerminalKind WithRepeatAndErase(TerminalKind kind) {
+  kind.Repeat = true;
+  kind.EraseBlanks = true;
+  return kind;
+}
+
 TEST(TerminalOutput, RandomPagesAndEditsAreShownExactlyInEveryColourKind) {
   for (ColourKind colours :
-       {ColourKind::TrueColour, ColourKind::SixteenColours, ColourKind::EightColours}) {
-    SCOPED_TRACE(static_cast<int>(colours));
-    const TerminalKind kind = Utf8Kind(colours);
-    std::mt19937 random(1234);
-    std::uniform_int_distribution<int> byte(0, 255), row(1, PageRows), column(1, PageColumns);
-    Page page;
-    for (int cell = 0; cell < PageRows * PageColumns; ++cell) {
-      page.Put(cell / PageColumns + 1, cell % PageColumns + 1,
-               static_cast<std::uint8_t>(byte(random)), static_cast<std::uint8_t>(byte(random)));
-    }
-    ShownScreen shown;
-    VirtualTerminal terminal(30, 100);
-    terminal.Feed(RenderPage(page.Bytes, Hidden(), shown, kind));
-    ASSERT_TRUE(Shows(terminal, page, kind));
-    for (int round = 0; round < 40; ++round) {
-      const int top = row(random), left = column(random);
-      page.Fill(top, left, std::min(top + 3, PageRows), std::min(left + 10, PageColumns),
-                static_cast<std::uint8_t>(byte(random)), static_cast<std::uint8_t>(byte(random)));
-      page.Put(row(random), column(random), static_cast<std::uint8_t>(byte(random)),
-               static_cast<std::uint8_t>(byte(random)));
+       {ColourKind::TrueColour, ColourKind::SixteenColours, ColourKind::EightColours})
+    for (bool repeatAndErase : {false, true}) {
+      SCOPED_TRACE(static_cast<int>(colours) * 10 + repeatAndErase);
+      const TerminalKind kind =
+          repeatAndErase ? WithRepeatAndErase(Utf8Kind(colours)) : Utf8Kind(colours);
+      std::mt19937 random(1234);
+      std::uniform_int_distribution<int> byte(0, 255), row(1, PageRows), column(1, PageColumns);
+      Page page;
+      for (int cell = 0; cell < PageRows * PageColumns; ++cell) {
+        page.Put(cell / PageColumns + 1, cell % PageColumns + 1,
+                 static_cast<std::uint8_t>(byte(random)), static_cast<std::uint8_t>(byte(random)));
+      }
+      ShownScreen shown;
+      VirtualTerminal terminal(30, 100);
       terminal.Feed(RenderPage(page.Bytes, Hidden(), shown, kind));
-      ASSERT_TRUE(Shows(terminal, page, kind)) << "round " << round;
+      ASSERT_TRUE(Shows(terminal, page, kind));
+      for (int round = 0; round < 40; ++round) {
+        const int top = row(random), left = column(random);
+        page.Fill(top, left, std::min(top + 3, PageRows), std::min(left + 10, PageColumns),
+                  static_cast<std::uint8_t>(byte(random)), static_cast<std::uint8_t>(byte(random)));
+        page.Put(row(random), column(random), static_cast<std::uint8_t>(byte(random)),
+                 static_cast<std::uint8_t>(byte(random)));
+        terminal.Feed(RenderPage(page.Bytes, Hidden(), shown, kind));
+        ASSERT_TRUE(Shows(terminal, page, kind)) << "round " << round;
+      }
     }
-  }
 }
 
 TEST(TerminalOutput, UnchangedPageSendsNothingAndOneCellSendsOneMoveAndGlyph) {
@@ -200,6 +218,83 @@ TEST(TerminalOutput, AShortGapOfPlainCellsIsRewrittenRatherThanSkipped) {
   page.Text(6, 12, "y", 0x70);
   EXPECT_EQ(RenderPage(page.Bytes, Hidden(), shown, kind),
             "\x1b[5;10Hx\x1b[5;12Hy\x1b[6;10Hx\x1b[6;12Hy");
+}
+
+// Runs of one glyph go out as the glyph and REP, runs of blanks as ECH, where the terminal
+// has them and they cost fewer bytes. Row 5 of the desktop is changed from column 10 on.
+TEST(TerminalOutput, RunsOfOneGlyphAreRepeatedAndBlanksErasedWhereCheaper) {
+  const std::string shade = "\xe2\x96\x91";  // 176 in UTF-8
+  const struct {
+    const char* Name;
+    bool Repeat, Erase;
+    int Length;              // cells changed from column 10
+    std::uint8_t Character;  // the glyph of the run
+    const char* After;       // text that follows the run, or ""
+    std::string Expected;    // the bytes sent
+  } cases[] = {
+      {"twenty letters repeated", true, false, 20, 'x', "", "\x1b[5;10Hx\x1b[19b"},
+      {"without rep sent whole", false, false, 20, 'x', "", "\x1b[5;10H" + std::string(20, 'x')},
+      {"three letters: plain is cheaper", true, false, 3, 'x', "", "\x1b[5;10Hxxx"},
+      {"shade cells sent whole: only one-byte characters repeat", true, false, 20, 176, "",
+       "\x1b[5;10H" + Repeat(shade, 20)},
+      {"blanks to the row's end erased", true, true, 71, ' ', "", "\x1b[5;10H\x1b[71X"},
+      {"blanks before text: erase and move", false, true, 20, ' ', "ab",
+       "\x1b[5;10H\x1b[20X\x1b[5;30Hab"},
+      {"blanks before text: a repeat needs no move", true, true, 20, ' ', "ab",
+       "\x1b[5;10H \x1b[19bab"},
+      {"few blanks before text: plain", false, true, 6, ' ', "ab", "\x1b[5;10H      ab"},
+      {"erase without bce: plain", false, false, 71, ' ', "", "\x1b[5;10H" + std::string(71, ' ')},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.Name);
+    TerminalKind kind = Utf8Kind(ColourKind::SixteenColours);
+    kind.Repeat = test.Repeat;
+    kind.EraseBlanks = test.Erase;
+    Page page = DesktopPage();
+    page.Fill(5, 1, 5, 80, 176, 0x1F);
+    ShownScreen shown;
+    VirtualTerminal terminal(25, 80);
+    terminal.Feed(RenderPage(page.Bytes, Hidden(), shown, kind));
+    page.Fill(5, 10, 5, 9 + test.Length, test.Character, 0x70);
+    page.Text(5, 10 + test.Length, test.After, 0x70);
+    const std::string sent = RenderPage(page.Bytes, Hidden(), shown, kind);
+    EXPECT_EQ(sent, test.Expected);
+    terminal.Feed(sent);
+    EXPECT_TRUE(Shows(terminal, page, kind));
+  }
+}
+
+// REP repeats the glyph just printed: never a line-drawing glyph, whose repeat depends on
+// the terminal's mapping, and every run starts with a glyph of its own after its move.
+TEST(TerminalOutput, RepeatFollowsAPrintedGlyphAndNeverALineDrawingOne) {
+  TerminalKind kind = AsciiKind();
+  kind.Repeat = true;
+  Page page;
+  page.Fill(3, 1, 3, 80, 196, 0x07);  // the horizontal line: 'q' of the line-drawing set
+  page.Fill(4, 1, 4, 80, '-', 0x07);
+  page.Fill(5, 1, 5, 40, '=', 0x07);
+  page.Fill(5, 41, 5, 80, '=', 0x70);
+  ShownScreen shown;
+  const std::string sent = RenderPage(page.Bytes, Hidden(), shown, kind);
+  EXPECT_NE(sent.find("\x1b[3H\x1b(0" + std::string(80, 'q') + "\x1b[4H\x1b(B-\x1b[79b"),
+            std::string::npos);
+  EXPECT_NE(sent.find("=\x1b[39b\x1b[30;47m=\x1b[39b"), std::string::npos);
+  VirtualTerminal terminal(25, 80, false);
+  terminal.Feed(sent);  // fails on a REP that follows anything but a printed glyph
+}
+
+// The desktop with rep, ech and bce: the blanks of the menu bar and the status line cost
+// less, the shade (three bytes a cell in UTF-8) is sent whole.
+TEST(TerminalOutput, DesktopWithRepeatAndEraseIsShownExactlyInFewerBytes) {
+  const TerminalKind plain = Utf8Kind(ColourKind::SixteenColours);
+  const TerminalKind kind = WithRepeatAndErase(plain);
+  const Page page = DesktopPage();
+  ShownScreen shown, shownPlain;
+  const std::string sent = RenderPage(page.Bytes, Hidden(), shown, kind);
+  VirtualTerminal terminal(25, 80);
+  terminal.Feed(sent);
+  EXPECT_TRUE(Shows(terminal, page, kind));
+  EXPECT_LT(sent.size(), RenderPage(page.Bytes, Hidden(), shownPlain, plain).size());
 }
 
 TEST(TerminalOutput, SgrIsSentOnlyWhereTheAttributeChanges) {

@@ -22,6 +22,7 @@ struct VirtualRendition {
 struct VirtualCell {
   char32_t Glyph = U' ';
   bool LineDrawing = false;  // drawn from the alternate character set
+  bool Erased = false;       // blanked by ECH: only the background colour is set
   VirtualRendition Rendition;
 };
 
@@ -53,6 +54,10 @@ class VirtualTerminal {
   bool CursorVisible = true;
   int CursorStyle = 0;  // the last DECSCUSR parameter
   bool LineDrawing = false;
+  // The glyph REP would repeat: the graphic character printed last, while nothing else has
+  // been sent since.
+  char32_t LastGlyph = 0;
+  bool RepeatAllowed = false;
 
   // Applies SGR parameters to a rendition, as a terminal does.
   static void ApplySgr(VirtualRendition& rendition, const std::string& parameters) {
@@ -91,9 +96,33 @@ class VirtualTerminal {
       VirtualCell& cell = Cells[(Row - 1) * Columns + (Column - 1)];
       cell.Glyph = glyph;
       cell.LineDrawing = LineDrawing;
+      cell.Erased = false;
       cell.Rendition = Current;
     }
     if (Column < Columns) ++Column;  // autowrap is off: the last column is overwritten
+    LastGlyph = glyph;
+    // A repeat of a line-drawing glyph depends on how the terminal maps it: never sent.
+    RepeatAllowed = !LineDrawing;
+  }
+
+  // REP: the glyph printed last, `count` times more.
+  void Repeat(int count) {
+    if (!RepeatAllowed) {
+      ADD_FAILURE() << "REP that does not follow a printed glyph";
+      return;
+    }
+    for (int index = 0; index < count; ++index) Put(LastGlyph);
+  }
+
+  // ECH under bce: `count` cells from the cursor blanked in the current background; the
+  // cursor stays.
+  void Erase(int count) {
+    for (int column = Column; column < Column + count && column <= Columns; ++column) {
+      VirtualCell& cell = Cells[(Row - 1) * Columns + (column - 1)];
+      cell = VirtualCell{};
+      cell.Erased = true;
+      cell.Rendition.Background = Current.Background;
+    }
   }
 
   std::size_t ControlSequence(std::string_view bytes, std::size_t index) {
@@ -105,7 +134,16 @@ class VirtualTerminal {
     }
     const std::string parameters(bytes.substr(index, end - index));
     const char final = bytes[end];
-    if (final == 'H') {
+    const bool counted = final == 'b' || final == 'X';
+    const int count = counted && !parameters.empty() ? std::stoi(parameters) : 1;
+    if (final == 'b') {
+      Repeat(count);
+      return end + 1;
+    }
+    RepeatAllowed = false;
+    if (final == 'X') {
+      Erase(count);
+    } else if (final == 'H') {
       const auto semicolon = parameters.find(';');
       Row = parameters.empty() ? 1 : std::stoi(parameters.substr(0, semicolon));
       Column = semicolon == std::string::npos ? 1 : std::stoi(parameters.substr(semicolon + 1));
@@ -127,11 +165,13 @@ class VirtualTerminal {
 
   std::size_t Step(std::string_view bytes, std::size_t index) {
     const auto byte = static_cast<unsigned char>(bytes[index]);
+    if (byte < 0x20 && byte != 0x1b) RepeatAllowed = false;
     if (byte == 0x1b) {
       if (index + 1 < bytes.size() && bytes[index + 1] == '[') {
         return ControlSequence(bytes, index + 2);
       }
       if (index + 2 < bytes.size() && bytes[index + 1] == '(') {
+        RepeatAllowed = false;
         LineDrawing = bytes[index + 2] == '0';
         return index + 3;
       }

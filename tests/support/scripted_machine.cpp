@@ -36,6 +36,7 @@ std::deque<Step> Script;
 double Clock = 36000;
 bool HasMouse = true;
 int VideoMode = 3;
+int Refreshes = 0;
 int HeldRow = 1, HeldColumn = 1;
 
 bool KeyAtFront() { return !Script.empty() && Script.front().What == Step::KeyStep; }
@@ -98,11 +99,6 @@ double PassIdleTime(double most) {
   return passed;
 }
 
-double SecondsToNextWholeSecond() {
-  const double next = std::floor(Clock + 1e-9) + 1;
-  return next - Clock;
-}
-
 }  // namespace
 
 void ResetMachine(double clockSeconds, bool mouse) {
@@ -110,6 +106,7 @@ void ResetMachine(double clockSeconds, bool mouse) {
   Clock = clockSeconds;
   HasMouse = mouse;
   VideoMode = 3;
+  Refreshes = 0;
   for (int i = 0; i < PageBytes; i += 2) {
     TextPage()[i] = ' ';
     TextPage()[i + 1] = 0x07;
@@ -161,6 +158,7 @@ void SetScriptVideoMode(int mode) { VideoMode = mode; }
 double ScriptClock() { return Clock; }
 void SetScriptClock(double seconds) { Clock = seconds; }
 bool ScriptPending() { return !Script.empty(); }
+int DisplayRefreshes() { return Refreshes; }
 
 RunOutcome RunScripted(const std::function<void()>& body) {
   try {
@@ -196,11 +194,13 @@ double LocalSecondsSinceMidnight() { return std::fmod(Clock, 86400.0); }
 
 bool MultitaskingHost() { return true; }
 
+void RefreshDisplay() { ++Refreshes; }
+
 void ReleaseTimeSlice() {
   RunChecks();
   if (Script.empty()) throw ScriptEnded{};
   if (KeyAtFront() || ApplyMouseStep()) return;
-  if (Script.front().What == Step::IdleStep) PassIdleTime(SecondsToNextWholeSecond());
+  if (Script.front().What == Step::IdleStep) PassIdleTime(SecondsUntilTimeOfDayChanges());
 }
 
 void WaitForKeyOrTimeout(double seconds) {
@@ -223,10 +223,12 @@ void WaitForMouseChange(int milliseconds) {
       return;
     }
     if (ApplyMouseStep()) continue;
-    if (Script.front().What != Step::IdleStep) {
-      // A key while the button is held would wait for a release that the script never gives.
-      throw ScriptEnded{};
+    if (KeyAtFront() && MouseButtonHeld()) {
+      // As on a terminal: a key while the button seems held means the release was lost.
+      ReleaseLostButtons();
+      return;
     }
+    if (Script.front().What != Step::IdleStep) return;
     seconds -= PassIdleTime(seconds);
   }
 }

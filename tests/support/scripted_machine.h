@@ -48,6 +48,9 @@ double ScriptClock();
 void SetScriptClock(double seconds);
 // True while steps remain.
 bool ScriptPending();
+// How often the program has asked for the whole page to be sent again (RefreshDisplay) since
+// the machine was reset.
+int DisplayRefreshes();
 
 // How a scripted run ended.
 struct RunOutcome {

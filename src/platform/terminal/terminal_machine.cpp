@@ -25,6 +25,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/terminal_kind.h"
 #include "platform/terminal_output.h"
+#include "signals.h"
 #include "terminal.h"
 #include "terminfo.h"
 
@@ -48,22 +49,16 @@ struct TerminalState {
   ShownScreen Shown;           // what the terminal shows
   int Rows = PageRows;         // the terminal's size
   int Columns = PageColumns;
-  termios RawModes{};  // the input modes Xel runs with
+  termios RawModes{};           // the input modes Xel runs with
+  std::deque<int> HeldSignals;  // signals read during a write, for the poller to act on
+  double QuietAt = -1;          // monotonic time a wait last timed out with no input; -1 not
+  bool RedrawAsked = false;     // Ctrl-L came since the last flush
 };
 
 TerminalState Terminal;
 
-// Read by the signal handlers, so plain data set up before any handler is installed.
-volatile std::sig_atomic_t Active = 0;  // the terminal is in Xel's modes
-termios ModesAsFound{};                 // the input modes to give back
-char FinishBytes[1024];                 // FinishSequence, ready to write from a handler
-std::size_t FinishLength = 0;
-int SignalPipe[2] = {-1, -1};  // handlers write the signal's number; the poller reads it
-
-void (*PreviousTerminate)() = nullptr;
-
 // ---------------------------------------------------------------------------------------------
-// Low-level output and restoring
+// Low-level output and the way out
 
 double MonotonicSeconds() {
   timespec now{};
@@ -71,90 +66,45 @@ double MonotonicSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// Writes all the bytes, in one write() unless the terminal takes only part. False when the
-// terminal has gone.
-bool WriteAll(const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(STDOUT_FILENO, bytes, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd output{STDOUT_FILENO, POLLOUT, 0};
-        poll(&output, 1, 100);
-        continue;
-      }
-      return false;
-    }
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-// Gives the terminal back as it was found. Safe to call twice; errors are ignored, since the
-// terminal may be gone.
-void RestoreTerminal() {
-  if (!Active) return;
-  Active = 0;
-  WriteAll(FinishBytes, FinishLength);
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &ModesAsFound);
-}
-
 [[noreturn]] void EndOfInput() {
   RestoreTerminal();
   std::exit(1);
 }
 
-// Ends as the signal would have ended Xel had it not been caught.
-[[noreturn]] void EndBySignal(int signal) {
-  RestoreTerminal();
-  std::signal(signal, SIG_DFL);
-  sigset_t unblocked;
-  sigemptyset(&unblocked);
-  sigaddset(&unblocked, signal);
-  sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
-  std::raise(signal);
-  _exit(128 + signal);
+// Ends the program for a signal whose default action would have: a hang-up is the terminal
+// closing (status 1), the others end with the signal's own status.
+[[noreturn]] void EndForSignal(int signal) {
+  if (signal == SIGHUP) EndOfInput();
+  EndBySignal(signal);
 }
 
-extern "C" void NoteSignal(int signal) {
-  const int savedErrno = errno;
-  const auto number = static_cast<unsigned char>(signal);
-  if (write(SignalPipe[1], &number, 1) < 0) {
-    // The pipe is full of signals already; the poller will act on those.
+// Signals that arrive while a write waits for the terminal: one that ends the program ends it
+// at once; the others are kept for the poller.
+void ServeSignalsWhileWriting() {
+  while (const int signal = ReadSignal()) {
+    if (EndsTheProgram(signal)) EndForSignal(signal);
+    Terminal.HeldSignals.push_back(signal);
   }
-  errno = savedErrno;
 }
 
-// A crash: only what is safe inside a handler, then the signal's own ending.
-extern "C" void CrashSignal(int signal) {
-  if (Active) {
-    Active = 0;
-    if (write(STDOUT_FILENO, FinishBytes, FinishLength) < 0) {
-      // Nothing more can be done for a terminal that is gone.
-    }
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &ModesAsFound);
+// Writes all the bytes. While the terminal takes no more, waits for room or for a signal, so
+// that a terminal that has stopped reading never keeps a signal from ending Xel. False when
+// the terminal has gone.
+bool WriteAll(const char* bytes, std::size_t length) {
+  const int output = TerminalOutput();
+  while (length > 0) {
+    if (!WriteWhatFits(output, bytes, length)) return false;
+    if (length == 0) break;
+    pollfd sources[2] = {{output, POLLOUT, 0}, {SignalReader(), POLLIN, 0}};
+    poll(sources, 2, -1);
+    ServeSignalsWhileWriting();
   }
-  std::raise(signal);
-}
-
-void OnTerminate() {
-  RestoreTerminal();
-  if (PreviousTerminate) PreviousTerminate();
-  std::abort();
-}
-
-void InstallHandler(int signal, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  sigaction(signal, &action, nullptr);
+  return true;
 }
 
 void EnterModes() {
   tcsetattr(STDIN_FILENO, TCSANOW, &Terminal.RawModes);
-  Active = 1;
+  MarkTerminalTaken();
   const std::string start = StartSequence(Terminal.Facts, Terminal.Mouse);
   WriteAll(start.data(), start.size());
   Terminal.Shown = ShownScreen{};
@@ -173,7 +123,8 @@ void ReadTerminalSize() {
 
 // Brings the terminal up to date with the page and cursor, in one write.
 void Flush() {
-  if (!Active) return;
+  if (!TerminalTaken()) return;
+  Terminal.RedrawAsked = false;
   const std::string bytes =
       Terminal.Rows < PageRows || Terminal.Columns < PageColumns
           ? RenderNotice(Terminal.Rows, Terminal.Columns, Terminal.Shown, Terminal.Kind)
@@ -181,8 +132,18 @@ void Flush() {
   if (!bytes.empty() && !WriteAll(bytes.data(), bytes.size())) EndOfInput();
 }
 
+// What the terminal shows is no longer known: the next flush sends every cell.
+void ForgetShownScreen() {
+  Terminal.Shown.Known = false;
+  Terminal.Shown.NoticeRows = Terminal.Shown.NoticeColumns = 0;
+  Terminal.Shown.CursorRow = 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Input
+
+// Ctrl-L: the terminal machine's own redraw, which the program never sees as a key.
+constexpr std::uint8_t RedrawKey = 12;
 
 // Turns the bytes read into keys and mouse reports, as far as they are complete; `timedOut`
 // settles an unfinished sequence that nothing has followed.
@@ -195,7 +156,14 @@ void DecodeInput(bool timedOut) {
       if (timedOut) used = Terminal.Input.size();
       break;
     }
-    if (parsed.What == InputKind::Key) Terminal.Keys.push_back(parsed.Key);
+    if (parsed.What == InputKind::Key) {
+      if (parsed.Key.Character == RedrawKey && parsed.Key.ScanCode == 0) {
+        ForgetShownScreen();
+        Terminal.RedrawAsked = true;
+      } else {
+        Terminal.Keys.push_back(parsed.Key);
+      }
+    }
     // Reports from a terminal that was not asked for them would pile up unread presses.
     if (parsed.What == InputKind::Mouse && Terminal.Mouse) {
       FeedMouseReport(parsed.Mouse);
@@ -206,31 +174,31 @@ void DecodeInput(bool timedOut) {
   Terminal.Input.erase(0, used);
 }
 
-void HandleSignals() {
-  unsigned char numbers[64];
-  const ssize_t count = read(SignalPipe[0], numbers, sizeof numbers);
-  for (ssize_t index = 0; index < count; ++index) {
-    const int signal = numbers[index];
-    if (signal == SIGHUP) EndOfInput();  // the terminal has closed
-    if (signal == SIGTERM || signal == SIGINT || signal == SIGQUIT) EndBySignal(signal);
-    if (signal == SIGTSTP) {  // a stop asked for: give the shell its terminal meanwhile
-      RestoreTerminal();
-      std::raise(SIGSTOP);
-    }
-    if (signal == SIGCONT) EnterModes();  // back from a stop: the shell had the terminal
-    if (signal == SIGWINCH || signal == SIGCONT) {
-      ReadTerminalSize();
-      Terminal.Shown.Known = false;
-      Terminal.Shown.NoticeRows = Terminal.Shown.NoticeColumns = 0;
-      Terminal.Shown.CursorRow = 0;
-    }
+void ActOnSignal(int signal) {
+  if (EndsTheProgram(signal)) EndForSignal(signal);
+  if (signal == SIGTSTP) StopAsAsked();  // gives the shell its terminal meanwhile
+  if (signal == SIGCONT) EnterModes();   // back from a stop: the shell had the terminal
+  if (signal == SIGWINCH || signal == SIGCONT) {
+    ReadTerminalSize();
+    ForgetShownScreen();
   }
+}
+
+// Acts on the signals kept during a write and on those in the pipe, in the order they came.
+void HandleSignals() {
+  while (!Terminal.HeldSignals.empty()) {
+    const int signal = Terminal.HeldSignals.front();
+    Terminal.HeldSignals.pop_front();
+    ActOnSignal(signal);
+  }
+  while (const int signal = ReadSignal()) ActOnSignal(signal);
   Flush();
 }
 
 // Waits up to `timeoutMs` (-1: without end) for terminal input or a signal, and acts on what
 // arrives. An unfinished sequence shortens the wait to the rest of its Esc wait.
 void PollInput(int timeoutMs) {
+  if (!Terminal.HeldSignals.empty()) HandleSignals();
   if (!Terminal.Input.empty()) {
     const double left = Terminal.InputArrived + EscapeWaitSeconds - MonotonicSeconds();
     if (left <= 0) {
@@ -240,12 +208,13 @@ void PollInput(int timeoutMs) {
       if (timeoutMs < 0 || escapeMs < timeoutMs) timeoutMs = escapeMs;
     }
   }
-  pollfd sources[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalPipe[0], POLLIN, 0}};
+  pollfd sources[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalReader(), POLLIN, 0}};
   const int ready = poll(sources, 2, timeoutMs);
   if (ready < 0) {
     if (errno == EINTR) return;
     EndOfInput();
   }
+  Terminal.QuietAt = ready == 0 && timeoutMs > 0 ? MonotonicSeconds() : -1;
   if (sources[1].revents & POLLIN) HandleSignals();
   if (sources[0].revents & POLLIN) {
     char bytes[4096];
@@ -262,6 +231,13 @@ void PollInput(int timeoutMs) {
   if (!Terminal.Input.empty() && MonotonicSeconds() >= Terminal.InputArrived + EscapeWaitSeconds) {
     DecodeInput(true);
   }
+}
+
+// Waits as PollInput does, within one of the machine's idle waits: a redraw asked for with
+// Ctrl-L is shown at once.
+void PollWhileIdle(int timeoutMs) {
+  PollInput(timeoutMs);
+  if (Terminal.RedrawAsked) Flush();
 }
 
 // Milliseconds from now to a monotonic deadline, rounded up so the wait passes it.
@@ -296,26 +272,21 @@ bool StartTerminal() {
     std::fprintf(stderr, "xel: %s\n", problem.c_str());
     return false;
   }
-  if (tcgetattr(STDIN_FILENO, &ModesAsFound) != 0 || pipe(SignalPipe) != 0) {
-    std::fprintf(stderr, "xel: cannot set up the terminal: %s\n", std::strerror(errno));
-    return false;
-  }
-  for (int end : SignalPipe) {
-    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-    fcntl(end, F_SETFD, FD_CLOEXEC);
-  }
 
   Terminal.Kind = ChooseTerminalKind(facts);
   Terminal.Mouse = WantsMouse(facts);
   // Only a Latin-1 locale types Latin-1; other locales without UTF-8 are taken to type it.
   Terminal.Decoding.Utf8 = Terminal.Kind.Glyphs != GlyphSet::Latin1;
   Terminal.Decoding.Extra = TerminfoKeySequences();
-  const std::string finish = FinishSequence(facts, Terminal.Kind, Terminal.Mouse);
-  FinishLength = std::min(finish.size(), sizeof FinishBytes);
-  std::memcpy(FinishBytes, finish.data(), FinishLength);
 
+  termios found{};
+  if (tcgetattr(STDIN_FILENO, &found) != 0 ||
+      !InstallSignalHandling(found, FinishSequence(facts, Terminal.Kind, Terminal.Mouse))) {
+    std::fprintf(stderr, "xel: cannot set up the terminal: %s\n", std::strerror(errno));
+    return false;
+  }
   termios& raw = Terminal.RawModes;
-  raw = ModesAsFound;
+  raw = found;
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   raw.c_oflag &= ~OPOST;
   raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -323,19 +294,6 @@ bool StartTerminal() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;  // so that read() returns 0 only when the terminal has gone
   raw.c_cc[VTIME] = 0;
-
-  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT}) {
-    struct sigaction found {};
-    sigaction(signal, nullptr, &found);
-    // A signal ignored by whoever started Xel (nohup) stays ignored.
-    if (found.sa_handler != SIG_IGN) InstallHandler(signal, NoteSignal, SA_RESTART);
-  }
-  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    InstallHandler(signal, CrashSignal, SA_RESETHAND | SA_NODEFER);
-  }
-  InstallHandler(SIGPIPE, SIG_IGN, 0);
-  PreviousTerminate = std::set_terminate(OnTerminate);
-  std::atexit(RestoreTerminal);
 
   EnterModes();
   ReadTerminalSize();
@@ -346,13 +304,16 @@ bool StartTerminal() {
 // The machine's services
 
 bool KeyWaiting() {
-  PollInput(0);
+  // A wait that timed out a moment ago saw no input: asking again at once would cost a system
+  // call on every idle pass, and input that arrives meanwhile ends the next wait at once.
+  const bool justQuiet = Terminal.QuietAt >= 0 && MonotonicSeconds() - Terminal.QuietAt < 0.002;
+  if (Terminal.Keys.empty() && Terminal.Input.empty() && !justQuiet) PollInput(0);
   return !Terminal.Keys.empty();
 }
 
 KeyStroke ReadKey() {
   if (Terminal.Keys.empty()) Flush();
-  while (Terminal.Keys.empty()) PollInput(-1);
+  while (Terminal.Keys.empty()) PollWhileIdle(-1);
   const KeyStroke key = Terminal.Keys.front();
   Terminal.Keys.pop_front();
   return key;
@@ -363,7 +324,7 @@ void VideoGetMode(int& mode, int& activePage) {
   activePage = 0;
 }
 
-bool MouseAvailable() { return Active && Terminal.Mouse; }
+bool MouseAvailable() { return TerminalTaken() && Terminal.Mouse; }
 
 double LocalSecondsSinceMidnight() {
   timespec now{};
@@ -376,19 +337,19 @@ double LocalSecondsSinceMidnight() {
 
 bool MultitaskingHost() { return true; }
 
+void RefreshDisplay() { ForgetShownScreen(); }
+
 void ReleaseTimeSlice() {
   Flush();
   // A press read in with earlier input is waiting already.
   if (!Terminal.Keys.empty() || LeftPressesPending()) return;
-  // The clock on the page shows the nearest second, which changes at each half second.
-  const double now = LocalSecondsSinceMidnight();
-  const double nextChange = std::floor(now + 0.5) + 0.5;
-  const double deadline = MonotonicSeconds() + (nextChange - now) + 0.001;
+  // A millisecond past the change, so that the clock read after the wait shows it.
+  const double deadline = MonotonicSeconds() + SecondsUntilTimeOfDayChanges() + 0.001;
   Terminal.MouseReported = false;
   while (Terminal.Keys.empty() && !Terminal.MouseReported) {
     const int wait = MillisecondsUntil(deadline);
     if (wait == 0) return;
-    PollInput(wait);
+    PollWhileIdle(wait);
   }
 }
 
@@ -398,7 +359,7 @@ void WaitForKeyOrTimeout(double seconds) {
   while (Terminal.Keys.empty()) {
     const int wait = MillisecondsUntil(deadline);
     if (wait == 0) return;
-    PollInput(wait);
+    PollWhileIdle(wait);
   }
 }
 
@@ -407,16 +368,23 @@ void WaitForMouseChange(int milliseconds) {
   const bool held = MouseButtonHeld();
   const double deadline = MonotonicSeconds() + milliseconds / 1000.0;
   while (MouseButtonHeld() == held) {
+    if (held && !Terminal.Keys.empty()) {
+      // A key while a button seems held: the terminal lost the release.
+      ReleaseLostButtons();
+      return;
+    }
     const int wait = MillisecondsUntil(deadline);
     if (wait == 0) return;
-    PollInput(wait);
+    PollWhileIdle(wait);
   }
 }
 
 void ExitProgram(int status) {
-  RestoreTerminal();
-  const std::string text = PageText(TextPage(), VideoReadCursor(0).Row, Terminal.Kind.Glyphs);
-  WriteAll(text.data(), text.size());
+  // A terminal that did not take the restore in time is not reading: the text would wait too.
+  if (RestoreTerminal()) {
+    const std::string text = PageText(TextPage(), VideoReadCursor(0).Row, Terminal.Kind.Glyphs);
+    WriteWithin(text.data(), text.size(), 0.3);
+  }
   std::exit(status);
 }
 
@@ -427,6 +395,6 @@ void WaitForClockTick() {
     // Sleeps in the poll, so that signals are still heard and keys are kept for later.
     const double now = LocalSecondsSinceMidnight();
     const double nextTick = (std::floor(now * TicksPerSecond) + 1) / TicksPerSecond;
-    PollInput(std::max(1, static_cast<int>(std::ceil((nextTick - now) * 1000))));
+    PollWhileIdle(std::max(1, static_cast<int>(std::ceil((nextTick - now) * 1000))));
   }
 }

@@ -12,6 +12,15 @@ std::string StringCapability(const char* name) {
   return WithoutPadding(value);
 }
 
+// True when the parameterized capability, given the parameters, gives exactly `expected`:
+// the renderer writes these sequences itself and uses them only in their standard form.
+bool CapabilityGives(const char* name, const std::string& expected, int first, int second = 0) {
+  const std::string capability = StringCapability(name);
+  if (capability.empty()) return false;
+  const char* result = tiparm(capability.c_str(), first, second);
+  return result != nullptr && expected == result;
+}
+
 }  // namespace
 
 bool ReadTerminfo(TerminalFacts& facts, std::string& problem) {
@@ -39,6 +48,9 @@ bool ReadTerminfo(TerminalFacts& facts, std::string& problem) {
   facts.EnterAlternate = StringCapability("smacs");
   facts.ExitAlternate = StringCapability("rmacs");
   facts.AlternateCharacters = StringCapability("acsc");
+  facts.RepeatCharacter = CapabilityGives("rep", "x\x1b[4b", 'x', 5);
+  facts.EraseCharacters = CapabilityGives("ech", "\x1b[5X", 5);
+  facts.BackColourErase = tigetflag("bce") > 0;
   return true;
 }
 

@@ -1,0 +1,321 @@
+// The real binary on a pseudo-terminal that the test controls: signals while the terminal
+// reads and while it has stopped reading, stop and continue, and Ctrl-L. The test is the
+// terminal: it reads what xel writes (or stops reading) and looks at the line's modes.
+//
+// The path of xel comes from the build (XEL_PROGRAM).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void SetSize(int descriptor, int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(descriptor, TIOCSWINSZ, &size);
+}
+
+// xel on a pseudo-terminal of 80 x 25. The test keeps a descriptor of the terminal's own
+// side as well, to read its modes and to see whether it takes more output.
+struct Terminal {
+  int Master = -1;
+  int Slave = -1;
+  pid_t Xel = -1;
+  termios ModesAtStart{};
+  std::string Output;  // everything read from xel so far
+
+  Terminal() {
+    Master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0) return;
+    const std::string name = ptsname(Master);
+    SetSize(Master, 25, 80);
+    Slave = open(name.c_str(), O_RDWR | O_NOCTTY);
+    tcgetattr(Slave, &ModesAtStart);
+    Xel = fork();
+    if (Xel == 0) {
+      setsid();
+      const int own = open(name.c_str(), O_RDWR);  // becomes the controlling terminal
+      for (int stream = 0; stream <= 2; ++stream) dup2(own, stream);
+      for (int descriptor = 3; descriptor < 256; ++descriptor) close(descriptor);
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("LC_ALL", "C.UTF-8", 1);
+      unsetenv("COLORTERM");
+      execl(XEL_PROGRAM, XEL_PROGRAM, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  ~Terminal() {
+    if (Xel > 0 && !Ended) {
+      kill(Xel, SIGKILL);
+      waitpid(Xel, nullptr, 0);
+    }
+    if (Slave >= 0) close(Slave);
+    if (Master >= 0) close(Master);
+  }
+
+  // Reads what xel writes until it has been quiet for `quietSeconds`, for at most `most`.
+  void ReadUntilQuiet(double quietSeconds = 0.3, double most = 10) {
+    const auto start = Clock::now();
+    auto lastByte = Clock::now();
+    while (SecondsSince(start) < most && SecondsSince(lastByte) < quietSeconds) {
+      pollfd source{Master, POLLIN, 0};
+      if (poll(&source, 1, 20) <= 0) continue;
+      char bytes[65536];
+      const ssize_t count = read(Master, bytes, sizeof bytes);
+      if (count <= 0) break;
+      Output.append(bytes, static_cast<std::size_t>(count));
+      lastByte = Clock::now();
+    }
+  }
+
+  // Waits until the About box of start-up is drawn and everything sent has been read.
+  void ReadStartUp() {
+    ReadUntilQuiet(0.5, 20);
+    ASSERT_GT(Output.size(), 500u) << "xel did not draw its start-up screen";
+    Output.clear();
+  }
+
+  // True when the terminal's side takes no more output: a write there would block.
+  bool OutputFull() {
+    const int flags = fcntl(Slave, F_GETFL);
+    fcntl(Slave, F_SETFL, flags | O_NONBLOCK);
+    const ssize_t written = write(Slave, "\x18", 1);  // CAN: ignored by a terminal
+    const bool full = written < 0 && errno == EAGAIN;
+    fcntl(Slave, F_SETFL, flags);
+    return full;
+  }
+
+  // Stops reading and makes xel repaint (a resize below 80 x 25 and back, each a whole
+  // screen) until the terminal takes no more: xel's writes are then blocked.
+  void StallOutput() {
+    for (int round = 0; round < 5000 && !OutputFull(); ++round) {
+      SetSize(Master, 20, 70);
+      kill(Xel, SIGWINCH);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      SetSize(Master, 25, 80);
+      kill(Xel, SIGWINCH);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(OutputFull()) << "the terminal never filled up";
+  }
+
+  // Waits up to `most` seconds for xel to end; false when it is still running.
+  bool WaitForEnd(double most, int& status) {
+    const auto start = Clock::now();
+    while (SecondsSince(start) < most) {
+      if (waitpid(Xel, &status, WNOHANG) == Xel) {
+        Ended = true;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+
+  // The process state letter from /proc ('T' stopped, 'S' sleeping, ...).
+  char State() const {
+    std::ifstream stat("/proc/" + std::to_string(Xel) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
+  }
+
+  bool WaitForState(bool stopped, double most) {
+    const auto start = Clock::now();
+    while (SecondsSince(start) < most) {
+      if ((State() == 'T') == stopped) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  // The line's modes are those xel found: canonical input, echo, signals, output processing.
+  void ExpectModesAsFound() const {
+    termios now{};
+    ASSERT_EQ(tcgetattr(Slave, &now), 0);
+    EXPECT_EQ(now.c_lflag, ModesAtStart.c_lflag);
+    EXPECT_EQ(now.c_iflag, ModesAtStart.c_iflag);
+    EXPECT_EQ(now.c_oflag, ModesAtStart.c_oflag);
+    EXPECT_NE(now.c_lflag & ICANON, 0u);
+  }
+
+  bool InRawModes() const {
+    termios now{};
+    return tcgetattr(Slave, &now) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0;
+  }
+
+  bool Ended = false;
+};
+
+// What xel sends to give the terminal back (xterm-256color): mouse reporting off, the
+// cursor shown, the normal screen.
+void ExpectFinishSequence(const std::string& output) {
+  EXPECT_NE(output.find("\x1b[?1000l"), std::string::npos);
+  EXPECT_NE(output.find("\x1b[?25h"), std::string::npos);
+  EXPECT_NE(output.find("\x1b[?1049l"), std::string::npos);
+}
+
+struct Ending {
+  const char* Name;
+  int Signal;      // 0: the first real-time signal that glibc leaves to programs
+  int ExitStatus;  // -1: killed by the signal itself
+};
+
+int SignalOf(const Ending& ending) { return ending.Signal == 0 ? SIGRTMIN : ending.Signal; }
+
+std::string NameOf(const testing::TestParamInfo<Ending>& info) { return info.param.Name; }
+
+void ExpectEnding(int status, const Ending& ending) {
+  if (ending.ExitStatus < 0) {
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SignalOf(ending));
+  } else {
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), ending.ExitStatus);
+  }
+}
+
+// A signal while the terminal does not read: xel ends within a second all the same.
+class EndingOnAStalledTerminal : public testing::TestWithParam<Ending> {};
+
+TEST_P(EndingOnAStalledTerminal, EndsWithinASecondWithTheModesGivenBack) {
+  Terminal terminal;
+  ASSERT_GT(terminal.Xel, 0);
+  terminal.ReadStartUp();
+  terminal.StallOutput();
+  const auto sent = Clock::now();
+  kill(terminal.Xel, SignalOf(GetParam()));
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status)) << "xel still runs 3 s after the signal";
+  const double seconds = SecondsSince(sent);
+  std::printf("      SIG%s to exit: %.3f s\n", GetParam().Name, seconds);
+  EXPECT_LT(seconds, 1.0);
+  ExpectEnding(status, GetParam());
+  terminal.ExpectModesAsFound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingOnAStalledTerminal,
+                         testing::Values(Ending{"TERM", SIGTERM, -1}, Ending{"INT", SIGINT, -1},
+                                         Ending{"HUP", SIGHUP, 1}, Ending{"USR1", SIGUSR1, -1}),
+                         NameOf);
+
+// Signals whose default action ends a program: the terminal is given back, then xel ends
+// with the signal's own status.
+class EndingOnAReadingTerminal : public testing::TestWithParam<Ending> {};
+
+TEST_P(EndingOnAReadingTerminal, RestoresTheTerminalAndEndsWithTheSignal) {
+  Terminal terminal;
+  ASSERT_GT(terminal.Xel, 0);
+  terminal.ReadStartUp();
+  kill(terminal.Xel, SignalOf(GetParam()));
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status)) << "xel still runs 3 s after the signal";
+  ExpectEnding(status, GetParam());
+  terminal.ReadUntilQuiet(0.2, 2);
+  ExpectFinishSequence(terminal.Output);
+  terminal.ExpectModesAsFound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingOnAReadingTerminal,
+                         testing::Values(Ending{"TERM", SIGTERM, -1}, Ending{"QUIT", SIGQUIT, -1},
+                                         Ending{"USR1", SIGUSR1, -1}, Ending{"USR2", SIGUSR2, -1},
+                                         Ending{"ALRM", SIGALRM, -1},
+                                         Ending{"VTALRM", SIGVTALRM, -1},
+                                         Ending{"PROF", SIGPROF, -1}, Ending{"XCPU", SIGXCPU, -1},
+                                         Ending{"XFSZ", SIGXFSZ, -1}, Ending{"SYS", SIGSYS, -1},
+                                         Ending{"TRAP", SIGTRAP, -1},
+                                         Ending{"STKFLT", SIGSTKFLT, -1}, Ending{"PWR", SIGPWR, -1},
+                                         Ending{"IO", SIGIO, -1}, Ending{"RTMIN", 0, -1}),
+                         NameOf);
+
+TEST(StopAndContinue, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  Terminal terminal;
+  ASSERT_GT(terminal.Xel, 0);
+  terminal.ReadStartUp();
+  kill(terminal.Xel, SIGTSTP);
+  ASSERT_TRUE(terminal.WaitForState(true, 2)) << "xel did not stop";
+  terminal.ReadUntilQuiet(0.2, 2);
+  ExpectFinishSequence(terminal.Output);
+  terminal.ExpectModesAsFound();
+
+  terminal.Output.clear();
+  kill(terminal.Xel, SIGCONT);
+  ASSERT_TRUE(terminal.WaitForState(false, 2));
+  terminal.ReadUntilQuiet(0.3, 3);
+  EXPECT_NE(terminal.Output.find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
+  EXPECT_TRUE(terminal.InRawModes());
+  EXPECT_GT(terminal.Output.size(), 500u) << "the page was not sent again";
+
+  kill(terminal.Xel, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
+// A stop and a continue that both arrive while a write is blocked: the continue has undone
+// the stop before xel gets to it, so xel must not stop for good.
+TEST(StopAndContinue, BothWhileAWriteIsBlockedLeaveXelRunning) {
+  Terminal terminal;
+  ASSERT_GT(terminal.Xel, 0);
+  terminal.ReadStartUp();
+  terminal.StallOutput();
+  kill(terminal.Xel, SIGTSTP);
+  kill(terminal.Xel, SIGCONT);
+  terminal.ReadUntilQuiet(0.5, 10);  // the terminal reads again
+  EXPECT_NE(terminal.State(), 'T') << "xel stopped with nobody left to continue it";
+  EXPECT_TRUE(terminal.InRawModes());
+  // A running xel answers Ctrl-L with the whole page.
+  terminal.Output.clear();
+  ASSERT_EQ(write(terminal.Master, "\x0c", 1), 1);
+  terminal.ReadUntilQuiet(0.3, 3);
+  EXPECT_GT(terminal.Output.size(), 500u) << "xel does not answer";
+
+  kill(terminal.Xel, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status)) << "xel does not end";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  terminal.ExpectModesAsFound();
+}
+
+// Ctrl-L sends the whole page again; the program never sees it as a key.
+TEST(Redraw, CtrlLSendsEveryCellAgain) {
+  Terminal terminal;
+  ASSERT_GT(terminal.Xel, 0);
+  terminal.ReadStartUp();
+  ASSERT_EQ(write(terminal.Master, "\x0c", 1), 1);
+  terminal.ReadUntilQuiet(0.3, 3);
+  EXPECT_NE(terminal.Output.find("\x1b[2J"), std::string::npos) << "the screen was not cleared";
+  EXPECT_GT(terminal.Output.size(), 500u) << "the page was not sent again";
+
+  // The key did nothing else: the About box still waits for its key, and Enter closes it.
+  terminal.Output.clear();
+  ASSERT_EQ(write(terminal.Master, "\r", 1), 1);
+  terminal.ReadUntilQuiet(0.3, 3);
+  EXPECT_GT(terminal.Output.size(), 100u) << "Enter did not close the About box";
+}
+
+}  // namespace
