@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "core/application.h"
-#include "platform/terminal_output.h"
-#include "support/scripted_machine.h"
-#include "tmux_kind.h"
+#include "screen_measures.h"
 
 namespace {
 
@@ -22,19 +20,9 @@ namespace fs = std::filesystem;
 // Files of the list: enough that it scrolls; and a subdirectory of three.
 constexpr int SampleFiles = 30;
 
-struct Measure {
-  std::string What;
-  std::size_t Bytes = 0;
-};
-
 std::vector<Measure> Run(const TerminalKind& kind) {
-  std::vector<Measure> measures;
-  ShownScreen shown;
-  const auto flush = [&](const std::string& what) {
-    Check([&, what] {
-      measures.push_back({what, RenderPage(TextPage(), VideoReadCursor(0), shown, kind).size()});
-    });
-  };
+  ScreenMeasures measures(kind);
+  const auto flush = [&](const std::string& what) { measures.Flush(what); };
   ResetMachine();
   flush("start-up: the About box on a blank screen (all cells)");
   Key(Keys::Enter);
@@ -65,7 +53,7 @@ std::vector<Measure> Run(const TerminalKind& kind) {
   Key(Keys::Esc);
   flush("the file dialog closes");
   RunScripted([] { RunXel(); });
-  return measures;
+  return measures.Measures;
 }
 
 }  // namespace
@@ -80,12 +68,7 @@ int main() {
   for (int k = 1; k <= 3; ++k) write(root / "MORE" / ("quiz" + std::to_string(k) + ".xel"));
   const fs::path kept = fs::current_path();
   fs::current_path(root);
-  for (const bool trueColour : {false, true}) {
-    std::printf("%s\n", trueColour ? "truecolour (COLORTERM=truecolor)" : "16 colours (tmux)");
-    for (const Measure& measure : Run(TmuxKind(trueColour))) {
-      std::printf("  %6zu bytes  %s\n", measure.Bytes, measure.What.c_str());
-    }
-  }
+  PrintMeasureTables(Run);
   fs::current_path(kept);
   fs::remove_all(root);
 }

@@ -2,35 +2,14 @@
 // dialogs, driven by a script, with each flush rendered as the terminal machine renders it.
 //
 // Usage: xel_screen_bytes   (prints one table per colour kind)
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include "core/application.h"
-#include "platform/terminal_output.h"
-#include "support/scripted_machine.h"
-#include "tmux_kind.h"
+#include "screen_measures.h"
 
 namespace {
 
-struct Measure {
-  std::string What;
-  std::size_t Bytes = 0;
-};
-
 std::vector<Measure> Run(const TerminalKind& kind) {
-  std::vector<Measure> measures;
-  ShownScreen shown;
-  int refreshes = 0;
-  // Renders what changed since the last flush, as the terminal does before each wait; after
-  // RefreshDisplay every cell, as the terminal machine then does.
-  const auto flush = [&](const std::string& what) {
-    Check([&, what] {
-      if (DisplayRefreshes() != refreshes) shown.Known = false;
-      refreshes = DisplayRefreshes();
-      measures.push_back({what, RenderPage(TextPage(), VideoReadCursor(0), shown, kind).size()});
-    });
-  };
+  ScreenMeasures measures(kind);
+  const auto flush = [&](const std::string& what) { measures.Flush(what); };
   ResetMachine();
   flush("start-up: the About box on a blank screen (all cells)");
   Key(Keys::Enter);
@@ -62,24 +41,9 @@ std::vector<Measure> Run(const TerminalKind& kind) {
   Key(Keys::Enter);
   flush("Repaint desktop: the whole desktop, every cell");
   RunScripted([] { RunXel(); });
-  return measures;
+  return measures.Measures;
 }
 
 }  // namespace
 
-int main() {
-  const struct {
-    const char* Name;
-    TerminalKind Kind;
-  } terminals[] = {
-      {"tmux-256color, 16 colours", TmuxKind(false)},
-      {"tmux-256color, truecolour (COLORTERM=truecolor)", TmuxKind(true)},
-      {"xterm-256color, 16 colours, rep, ech and bce", XtermKind()},
-  };
-  for (const auto& terminal : terminals) {
-    std::printf("%s\n", terminal.Name);
-    for (const Measure& measure : Run(terminal.Kind)) {
-      std::printf("  %6zu bytes  %s\n", measure.Bytes, measure.What.c_str());
-    }
-  }
-}
+int main() { PrintMeasureTables(Run); }

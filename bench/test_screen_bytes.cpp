@@ -10,18 +10,11 @@
 #include "core/application.h"
 #include "core/display.h"
 #include "core/question_file.h"
-#include "platform/terminal_output.h"
 #include "screen/screen.h"
-#include "support/scripted_machine.h"
+#include "screen_measures.h"
 #include "testing/test_driver.h"
-#include "tmux_kind.h"
 
 namespace {
-
-struct Measure {
-  std::string What;
-  std::size_t Bytes = 0;
-};
 
 void LoadTwoHundredQuestions() {
   Database = QuestionDatabase{};
@@ -37,11 +30,8 @@ void LoadTwoHundredQuestions() {
 }
 
 std::vector<Measure> Run(const TerminalKind& kind) {
-  std::vector<Measure> measures;
-  ShownScreen shown;
-  const auto render = [&](const std::string& what) {
-    measures.push_back({what, RenderPage(TextPage(), VideoReadCursor(0), shown, kind).size()});
-  };
+  ScreenMeasures measures(kind);
+  const auto render = [&](const std::string& what) { measures.Render(what); };
   // A flush measured where the program next waits for input: the empty pause keeps the look
   // from running at a wait for the clock between questions.
   const auto flush = [&](const std::string& what) {
@@ -98,16 +88,9 @@ std::vector<Measure> Run(const TerminalKind& kind) {
     });
   });
   render("spinner: left blank");
-  return measures;
+  return measures.Measures;
 }
 
 }  // namespace
 
-int main() {
-  for (const bool trueColour : {false, true}) {
-    std::printf("%s\n", trueColour ? "truecolour (COLORTERM=truecolor)" : "16 colours (tmux)");
-    for (const Measure& measure : Run(TmuxKind(trueColour))) {
-      std::printf("  %6zu bytes  %s\n", measure.Bytes, measure.What.c_str());
-    }
-  }
-}
+int main() { PrintMeasureTables(Run); }

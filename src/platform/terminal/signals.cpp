@@ -42,12 +42,6 @@ bool IsCrashSignal(int signal) {
          std::end(CrashSignals);
 }
 
-double MonotonicSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // A descriptor of its own for the terminal on standard output, so that it can be non-blocking
 // without changing the descriptor that Xel shares with the shell.
 int OpenOwnOutput() {
@@ -132,6 +126,12 @@ bool Ignored(int signal) {
 }
 
 }  // namespace
+
+double MonotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 bool EndsTheProgram(int signal) {
   switch (signal) {

@@ -24,6 +24,9 @@ int SignalReader();
 // The next signal that arrived, 0 when none is waiting. Never blocks.
 int ReadSignal();
 
+// Seconds on the monotonic clock, for deadlines. Safe inside a signal handler.
+double MonotonicSeconds();
+
 // True for a signal whose default action ends the program.
 bool EndsTheProgram(int signal);
 

@@ -60,12 +60,6 @@ TerminalState Terminal;
 // ---------------------------------------------------------------------------------------------
 // Low-level output and the way out
 
-double MonotonicSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 [[noreturn]] void EndOfInput() {
   RestoreTerminal();
   std::exit(1);
