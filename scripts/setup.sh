@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building and testing Xel needs, and only what is missing.
 # As root it installs with apt-get; otherwise it prints the command to run and fails.
+# With --fuzz it also installs what the libFuzzer build needs (clang and its runtimes).
 set -euo pipefail
 
 missing=()
+fuzz=false
+[ "${1:-}" = "--fuzz" ] && fuzz=true
 
 # A tool counts as present when it is on the PATH, whatever installed it.
 need_command() {
@@ -27,6 +30,10 @@ need_command g++ g++
 need_command tmux tmux
 need_package libncurses-dev
 need_package libgtest-dev
+if $fuzz; then
+  need_command clang++ clang
+  need_package libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes of clang 14
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
