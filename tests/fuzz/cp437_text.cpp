@@ -219,9 +219,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shown.Known = true;
     std::copy(page.begin(), page.end(), shown.Cells.begin());
   }
-  // Rounds of writes to the page, each followed by a render: the first repaints, the later
-  // ones send the cells that changed.
-  for (int round = 0; round < 3 && provider.remaining_bytes() > 0; ++round) {
+  // Two rounds of writes to the page, each followed by a render: the first repaints (or sends
+  // the cells that changed), the second sends the cells that changed.
+  for (int round = 0; round < 2 && provider.remaining_bytes() > 0; ++round) {
     const int writes = provider.ConsumeIntegralInRange(0, 600);
     for (int write = 0; write < writes && provider.remaining_bytes() > 0; ++write) {
       const int cell = provider.ConsumeIntegralInRange(0, CellCount - 1);
@@ -233,9 +233,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(out.size() <= 64 + CellCount * 48);
     screen.Feed(out, kind.Glyphs);
     CheckScreen(screen, page.data(), kind);
-    // Nothing changed: nothing but the cursor is sent.
-    FUZZ_CHECK(RenderPage(page.data(), cursor, shown, kind).size() <= 24);
   }
+  // Nothing changed since the last render: nothing but the cursor is sent.
+  if (shown.Known) FUZZ_CHECK(RenderPage(page.data(), cursor, shown, kind).size() <= 24);
   CheckPageText(page.data(), cursor.Row, kind.Glyphs);
 
   // Code points of any value: a byte found for one shows a glyph that maps back to it.

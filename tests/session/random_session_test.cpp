@@ -42,11 +42,12 @@ constexpr Landmark Landmarks[] = {
 const char* const QuitQuestion = "Are you sure you want to exit?";
 const char* const ErrorScreen = "An application error occured";
 
-bool PageShows(const std::string& text) {
-  for (int row = 1; row <= PageRows; ++row) {
-    if (RowText(row).find(text) != std::string::npos) return true;
-  }
-  return false;
+// The page's characters, row after row, with a line end after each row so that no text is
+// found across two rows.
+std::string PageText() {
+  std::string text;
+  for (int row = 1; row <= PageRows; ++row) text += TextAt(row, 1, PageColumns) + '\n';
+  return text;
 }
 
 // The screen saver: a blank page but for its stars.
@@ -186,12 +187,14 @@ class Session {
   // Runs each time the program waits: looks at the page, then queues one event and itself.
   void Next() {
     if (!Failure.empty()) return;
-    if (PageShows(ErrorScreen)) {
+    const std::string page = PageText();
+    const auto shows = [&page](const char* text) { return page.find(text) != std::string::npos; };
+    if (shows(ErrorScreen)) {
       Fail("the error screen");
       return;
     }
     for (const Landmark& landmark : Landmarks) {
-      if (PageShows(landmark.Text)) ++Reached[landmark.Name];
+      if (shows(landmark.Text)) ++Reached[landmark.Name];
     }
     if (ScreenSaverShown()) {
       ++Reached["Screen saver"];
@@ -202,7 +205,7 @@ class Session {
     ++Sent;
     if (Held) {
       Drag();
-    } else if (PageShows(QuitQuestion)) {
+    } else if (shows(QuitQuestion)) {
       AnswerQuitQuestion();
     } else {
       Choose();
