@@ -15,7 +15,14 @@ struct Rendition {
   std::string Background;
   bool Bold = false;
   bool Blink = false;
+  bool Reverse = false;
 };
+
+// How light a PC colour looks (ITU-R BT.601 weights of its CGA palette entry), 0-255000.
+int Lightness(int colour) {
+  const std::uint32_t rgb = CgaPalette[colour];
+  return static_cast<int>(299 * (rgb >> 16) + 587 * ((rgb >> 8) & 0xFF) + 114 * (rgb & 0xFF));
+}
 
 std::string RgbParameters(int selector, int colour) {
   const std::uint32_t rgb = CgaPalette[colour];
@@ -42,6 +49,10 @@ Rendition RenditionOf(std::uint8_t attribute, ColourKind kind, bool blinkShown) 
       rendition.Background = std::to_string(40 + AnsiColourOf(background));
       rendition.Bold = foreground >= 8;
       break;
+    case ColourKind::Monochrome:
+      rendition.Reverse = Lightness(background) > Lightness(foreground);
+      rendition.Bold = foreground >= 8;
+      break;
   }
   return rendition;
 }
@@ -64,20 +75,22 @@ std::string SgrForAttribute(std::uint8_t attribute, ColourKind kind, bool blinkS
   std::string parameters = "0";
   if (to.Bold) Append(parameters, "1");
   if (to.Blink) Append(parameters, "5");
-  Append(parameters, to.Foreground);
-  Append(parameters, to.Background);
+  if (to.Reverse) Append(parameters, "7");
+  if (!to.Foreground.empty()) Append(parameters, to.Foreground);
+  if (!to.Background.empty()) Append(parameters, to.Background);
   return parameters;
 }
 
 std::string SgrChange(std::uint8_t from, std::uint8_t to, ColourKind kind, bool blinkShown) {
   const Rendition was = RenditionOf(from, kind, blinkShown);
   const Rendition now = RenditionOf(to, kind, blinkShown);
-  if ((was.Bold && !now.Bold) || (was.Blink && !now.Blink)) {
+  if ((was.Bold && !now.Bold) || (was.Blink && !now.Blink) || (was.Reverse && !now.Reverse)) {
     return SgrForAttribute(to, kind, blinkShown);
   }
   std::string parameters;
   if (now.Bold && !was.Bold) Append(parameters, "1");
   if (now.Blink && !was.Blink) Append(parameters, "5");
+  if (now.Reverse && !was.Reverse) Append(parameters, "7");
   if (now.Foreground != was.Foreground) Append(parameters, now.Foreground);
   if (now.Background != was.Background) Append(parameters, now.Background);
   return parameters;

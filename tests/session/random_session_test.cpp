@@ -27,6 +27,7 @@ struct Landmark {
   const char* Text;
 };
 constexpr Landmark Landmarks[] = {
+    {"About box", "Enjoy the learning"},
     {"File menu", "Open test"},
     {"Test menu", "Single answer - Random"},
     {"Scores menu", "Display scores"},
