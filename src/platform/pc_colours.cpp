@@ -18,12 +18,6 @@ struct Rendition {
   bool Reverse = false;
 };
 
-// How light a PC colour looks (ITU-R BT.601 weights of its CGA palette entry), 0-255000.
-int Lightness(int colour) {
-  const std::uint32_t rgb = CgaPalette[colour];
-  return static_cast<int>(299 * (rgb >> 16) + 587 * ((rgb >> 8) & 0xFF) + 114 * (rgb & 0xFF));
-}
-
 std::string RgbParameters(int selector, int colour) {
   const std::uint32_t rgb = CgaPalette[colour];
   return std::to_string(selector) + ";2;" + std::to_string(rgb >> 16) + ";" +
@@ -50,7 +44,7 @@ Rendition RenditionOf(std::uint8_t attribute, ColourKind kind, bool blinkShown) 
       rendition.Bold = foreground >= 8;
       break;
     case ColourKind::Monochrome:
-      rendition.Reverse = Lightness(background) > Lightness(foreground);
+      rendition.Reverse = background == 7;
       rendition.Bold = foreground >= 8;
       break;
   }

@@ -44,12 +44,14 @@ TEST(PcColours, AttributesBecomeSgrForEachTerminalKind) {
       {0x08, ColourKind::EightColours, true, "0;1;30;40"},
       {0x17, ColourKind::EightColours, true, "0;37;44"},
       {0xCF, ColourKind::EightColours, true, "0;1;5;37;41"},
-      // Without colours the lighter of the two colours is the background: reverse video.
+      // Without colours, as on the monochrome adapter: reverse video on grey, else plain (the
+      // menu's highlight 0x20 must differ from its body 0x70).
       {0x07, ColourKind::Monochrome, true, "0"},
       {0x70, ColourKind::Monochrome, true, "0;7"},
       {0x74, ColourKind::Monochrome, true, "0;7"},
       {0x0F, ColourKind::Monochrome, true, "0;1"},
       {0x2F, ColourKind::Monochrome, true, "0;1"},
+      {0x20, ColourKind::Monochrome, true, "0"},
       {0x4E, ColourKind::Monochrome, true, "0;1"},
       {0xF0, ColourKind::Monochrome, true, "0;5;7"},
       {0x70, ColourKind::TrueColour, true, "0;38;2;0;0;0;48;2;170;170;170"},
