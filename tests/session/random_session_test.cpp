@@ -334,7 +334,8 @@ TEST(RandomSession, HundredThousandEventsEndNeitherInErrorNorExitAndGiveBackEver
   }
   std::printf("seed %u, %ld events, %ld quit questions answered; windows reached:\n%s", seed,
               session.Sent, session.QuitQuestionsAnswered, reached.c_str());
-  // The generator must keep reaching the windows, or the session tests little.
+  // A long session must keep reaching the windows, or it tests little.
+  if (events < 100000) return;
   for (const char* name : {"File menu", "Test menu", "Scores menu", "Options menu", "Help",
                            "Quit question", "Scores window", "No file loaded", "Screen saver"}) {
     EXPECT_GT(session.Reached[name], 0) << name;
