@@ -2,9 +2,15 @@
 # Installs what building and testing Xel needs, and the Debian packages named as
 # arguments, and only what is missing.
 # As root it installs with apt-get; otherwise it prints the command to run and fails.
+# With --fuzz it also installs what the libFuzzer build needs (clang and its runtimes).
 set -euo pipefail
 
 missing=()
+fuzz=false
+extra=()
+for argument in "$@"; do
+  if [ "$argument" = "--fuzz" ]; then fuzz=true; else extra+=("$argument"); fi
+done
 
 # A tool counts as present when it is on the PATH, whatever installed it.
 need_command() {
@@ -26,12 +32,17 @@ need_command cmake cmake
 need_command make make
 need_command g++ g++
 need_command tmux tmux
+need_command groff groff-base
 need_package libncurses-dev
 need_package libgtest-dev
 need_package zlib1g-dev
-for package in "$@"; do
+for package in "${extra[@]}"; do
   need_package "$package"
 done
+if $fuzz; then
+  need_command clang++ clang
+  need_package libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes of clang 14
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

@@ -6,7 +6,10 @@
 //   FONT        a PSF console font of 8 x 16 glyphs, e.g. console-data's
 //               /usr/share/consolefonts/default8x16.psf.gz
 //   OUTPUT_DIR  where screen-NAME.png is written for every picture below
-// The runs start in the sample question folder, as scripts/run.sh starts the program.
+// The runs start among the sample question files, as scripts/run.sh starts the program, in a
+// copy of them at a fixed place (SampleFolder), so that the paths the file dialog and the
+// status line show are the same wherever the source tree lies.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,36 +20,124 @@
 
 #include "core/application.h"
 #include "page_picture.h"
+#include "platform/text_page.h"
 #include "support/scripted_machine.h"
 
 namespace {
 
+const std::filesystem::path PictureFolder = "/tmp/xel-pictures";
+const std::filesystem::path SampleFolder = PictureFolder / "examples";
+
+// A fresh copy of the sample files in SampleFolder, made the working directory.
+bool EnterSampleCopy(std::error_code& failed) {
+  std::filesystem::remove_all(PictureFolder, failed);
+  if (!failed) std::filesystem::create_directories(SampleFolder, failed);
+  for (std::filesystem::directory_iterator file(XEL_EXAMPLES_DIR, failed), end;
+       !failed && file != end; file.increment(failed)) {
+    if (file->path().extension() == ".xel") {
+      std::filesystem::copy_file(file->path(), SampleFolder / file->path().filename(), failed);
+    }
+  }
+  if (!failed) std::filesystem::current_path(SampleFolder, failed);
+  return !failed;
+}
+
 struct Shot {
   const char* Name;             // the file is screen-NAME.png
+  const char* Shows;            // a text (code page 437) on the page the picture is meant to show
   std::function<void()> Steps;  // the input after start-up, before the picture
 };
 
+// The characters of the page, a line of text per row.
+std::string PageText(const std::uint8_t* page) {
+  std::string text;
+  for (int row = 0; row < PageRows; ++row) {
+    for (int column = 0; column < PageColumns; ++column) {
+      text += static_cast<char>(page[(row * PageColumns + column) * 2]);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
 // Start-up shows the About box; Enter closes it and leaves the menu bar on File.
+void CloseAbout() { Key(Keys::Enter); }
+
+// File / Open test, then the list's entry below the highlight moved down `entry` times: the
+// list of the sample folder starts with the parent "\..", then the files in name order
+// (1 capitals, 2 elements, 3 french, 4 german, 5 planets, 6 spanish, 7 states, 8 units).
+void OpenSample(int entry) {
+  Key(Keys::Enter);
+  Key(Keys::Enter);
+  for (int i = 0; i < entry; ++i) Key(Keys::Down);
+  Key(Keys::Enter);
+}
+
+// From the menu bar on File: the Test pull-down, Down `downs` times from its first item (Down
+// steps over the separator: 1 is Single answer - Sequential, 3 Multiple choice - Random), Enter.
+void ChooseTestItem(int downs) {
+  Key(Keys::Right);
+  Key(Keys::Enter);
+  for (int i = 0; i < downs; ++i) Key(Keys::Down);
+  Key(Keys::Enter);
+}
+
+// One single-answer question: a few seconds to think, Enter shows the answer, a little more
+// time, then the grade by its hot key (k knew, d did not know).
+void Answer(const char* grade) {
+  Idle(4);
+  Key(Keys::Enter);
+  Idle(2);
+  Type(grade);
+}
+
 const std::vector<Shot> Shots = {
-    {"about", [] {}},
-    {"test-menu",
+    {"about", "Xel - the flash-card tester", [] {}},
+    {"test-menu", "Multiple choice - Revision",
      [] {
-       Key(Keys::Enter);
+       CloseAbout();
        Key(Keys::Right);
        Key(Keys::Enter);
      }},
-    {"help",
+    {"help", "The file format of Xel files",
      [] {
-       Key(Keys::Enter);
+       CloseAbout();
        Key(Keys::F1);
      }},
-    {"scores",
+    {"file-dialog", "capitals.xel",
      [] {
-       Key(Keys::Enter);
-       Key(Keys::Right);
-       Key(Keys::Right);
+       CloseAbout();
        Key(Keys::Enter);
        Key(Keys::Enter);
+       Key(Keys::Down);
+       Key(Keys::Down);
+     }},
+    {"single-answer", "Answer:  tirana",
+     [] {
+       CloseAbout();
+       OpenSample(1);
+       ChooseTestItem(1);
+       Idle(3);
+       Key(Keys::Enter);
+     }},
+    {"multiple-choice", "Question: Hei\xE1",
+     [] {
+       CloseAbout();
+       OpenSample(4);
+       ChooseTestItem(3);
+       for (int i = 0; i < 3; ++i) Key(Keys::Tab);
+     }},
+    // Seven questions of the capitals graded, then the test left: the Scores window shows the
+    // counts, the time and that not every question was asked.
+    {"scores", "Questions you got right (including revision)\xF9\xF9\xF9\xF9   5",
+     [] {
+       CloseAbout();
+       OpenSample(1);
+       ChooseTestItem(1);
+       for (const char* grade : {"k", "k", "d", "k", "k", "d", "k"}) Answer(grade);
+       Idle(3);
+       Key(Keys::Enter);
+       Type("e");
      }},
 };
 
@@ -54,13 +145,22 @@ const std::vector<Shot> Shots = {
 bool TakeShot(const Shot& shot, const ConsoleFont& font, bool nineColumns,
               const std::filesystem::path& folder) {
   Picture picture;
+  std::string shown;
   ResetMachine();
   shot.Steps();
-  Check([&] { picture = DrawPage(TextPage(), font, nineColumns, VideoReadCursor(0)); });
+  Check([&] {
+    picture = DrawPage(TextPage(), font, nineColumns, VideoReadCursor(0));
+    shown = PageText(TextPage());
+  });
   RunScripted([] { RunXel(); });
   if (picture.Pixels.empty()) {
     std::fprintf(stderr, "xel_screenshots: %s: the program never waited after the steps\n",
                  shot.Name);
+    return false;
+  }
+  if (shown.find(shot.Shows) == std::string::npos) {
+    std::fprintf(stderr, "xel_screenshots: %s: the page does not show \"%s\"; it shows\n%s",
+                 shot.Name, shot.Shows, shown.c_str());
     return false;
   }
   const std::string png = EncodePng(picture);
@@ -109,12 +209,14 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path folder = std::filesystem::absolute(argv[first + 1]);
   std::error_code failed;
-  std::filesystem::current_path(XEL_EXAMPLES_DIR, failed);
-  if (failed) {
-    std::fprintf(stderr, "xel_screenshots: cannot enter %s\n", XEL_EXAMPLES_DIR);
+  if (!EnterSampleCopy(failed)) {
+    std::fprintf(stderr, "xel_screenshots: cannot copy %s to %s: %s\n", XEL_EXAMPLES_DIR,
+                 SampleFolder.c_str(), failed.message().c_str());
     return 1;
   }
   bool allTaken = true;
   for (const Shot& shot : Shots) allTaken = TakeShot(shot, *font, nineColumns, folder) && allTaken;
+  std::filesystem::current_path(folder, failed);
+  std::filesystem::remove_all(PictureFolder, failed);
   return allTaken ? 0 : 1;
 }

@@ -403,6 +403,18 @@ ParsedInput ParseInput(std::string_view bytes, const KeyDecoding& decoding, bool
   return SingleByteKey(first);
 }
 
+std::size_t DecodeInputBuffer(std::string_view bytes, const KeyDecoding& decoding, bool timedOut,
+                              std::vector<ParsedInput>& events) {
+  std::size_t used = 0;
+  while (used < bytes.size()) {
+    const ParsedInput parsed = ParseInput(bytes.substr(used), decoding, timedOut);
+    if (parsed.What == InputKind::NeedMore) return timedOut ? bytes.size() : used;
+    if (parsed.What == InputKind::Key || parsed.What == InputKind::Mouse) events.push_back(parsed);
+    used += std::clamp<std::size_t>(parsed.Length, 1, bytes.size() - used);
+  }
+  return used;
+}
+
 const std::vector<TerminfoKey>& TerminfoKeys() {
   static const std::vector<TerminfoKey> keys = [] {
     std::vector<TerminfoKey> list;

@@ -83,6 +83,12 @@ struct ParsedInput {
 // NeedMore.
 ParsedInput ParseInput(std::string_view bytes, const KeyDecoding& decoding, bool timedOut);
 
+// Decodes the events at the start of `bytes` into `events` (each a Key or a Mouse result, in
+// order) and returns how many bytes they took. Bytes that may begin a longer sequence stay
+// unused, unless `timedOut`: then every byte is used.
+std::size_t DecodeInputBuffer(std::string_view bytes, const KeyDecoding& decoding, bool timedOut,
+                              std::vector<ParsedInput>& events);
+
 // The terminfo capabilities that name keys, with the keystrokes they stand for.
 struct TerminfoKey {
   const char* Capability;

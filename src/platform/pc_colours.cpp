@@ -15,6 +15,7 @@ struct Rendition {
   std::string Background;
   bool Bold = false;
   bool Blink = false;
+  bool Reverse = false;
 };
 
 std::string RgbParameters(int selector, int colour) {
@@ -42,6 +43,10 @@ Rendition RenditionOf(std::uint8_t attribute, ColourKind kind, bool blinkShown) 
       rendition.Background = std::to_string(40 + AnsiColourOf(background));
       rendition.Bold = foreground >= 8;
       break;
+    case ColourKind::Monochrome:
+      rendition.Reverse = background == 7;
+      rendition.Bold = foreground >= 8;
+      break;
   }
   return rendition;
 }
@@ -64,20 +69,22 @@ std::string SgrForAttribute(std::uint8_t attribute, ColourKind kind, bool blinkS
   std::string parameters = "0";
   if (to.Bold) Append(parameters, "1");
   if (to.Blink) Append(parameters, "5");
-  Append(parameters, to.Foreground);
-  Append(parameters, to.Background);
+  if (to.Reverse) Append(parameters, "7");
+  if (!to.Foreground.empty()) Append(parameters, to.Foreground);
+  if (!to.Background.empty()) Append(parameters, to.Background);
   return parameters;
 }
 
 std::string SgrChange(std::uint8_t from, std::uint8_t to, ColourKind kind, bool blinkShown) {
   const Rendition was = RenditionOf(from, kind, blinkShown);
   const Rendition now = RenditionOf(to, kind, blinkShown);
-  if ((was.Bold && !now.Bold) || (was.Blink && !now.Blink)) {
+  if ((was.Bold && !now.Bold) || (was.Blink && !now.Blink) || (was.Reverse && !now.Reverse)) {
     return SgrForAttribute(to, kind, blinkShown);
   }
   std::string parameters;
   if (now.Bold && !was.Bold) Append(parameters, "1");
   if (now.Blink && !was.Blink) Append(parameters, "5");
+  if (now.Reverse && !was.Reverse) Append(parameters, "7");
   if (now.Foreground != was.Foreground) Append(parameters, now.Foreground);
   if (now.Background != was.Background) Append(parameters, now.Background);
   return parameters;

@@ -9,6 +9,8 @@ enum class ColourKind {
   TrueColour,      // exact RGB: the CGA palette itself
   SixteenColours,  // the terminal's sixteen colours; bright foregrounds as 90-97
   EightColours,    // the terminal's eight colours; bright foregrounds shown bold
+  Monochrome,      // no colours, as the PC's monochrome adapter shows attributes: reverse
+                   // video on the grey background, bright foregrounds bold
 };
 
 // The CGA palette entry of a PC colour 0-15, as 0xRRGGBB.

@@ -50,6 +50,8 @@ TerminalKind ChooseTerminalKind(const TerminalFacts& facts) {
     kind.Colours = ColourKind::TrueColour;
   } else if (facts.Colours >= 16 || (facts.Colours >= 8 && xtermLike)) {
     kind.Colours = ColourKind::SixteenColours;
+  } else if (facts.Colours < 8) {
+    kind.Colours = ColourKind::Monochrome;  // a vt220: colour parameters would be ignored
   } else {
     kind.Colours = ColourKind::EightColours;
   }

@@ -60,10 +60,11 @@ std::string WithoutPadding(const std::string& capability);
 
 // The renderer's view of the terminal. Colours: exact RGB when COLORTERM is truecolor or
 // 24bit; sixteen when terminfo has 16 or more, or when an xterm or rxvt entry claims only 8
-// (those terminals do show 90-97); otherwise eight with bold. Glyphs: UTF-8 or Latin-1 as the
-// codeset says, else ASCII with the line-drawing set that acsc offers. Cursor shape: DECSCUSR
-// where terminfo has Ss or the terminal is an xterm or tmux; cnorm and cvvis on the Linux
-// console. REP where terminfo has rep; ECH where it has ech and bce.
+// (those terminals do show 90-97); eight with bold from 8; none below that (reverse video on
+// grey, and bold). Glyphs: UTF-8 or Latin-1 as the codeset says, else ASCII with the
+// line-drawing set that acsc offers. Cursor shape: DECSCUSR where terminfo has Ss or the
+// terminal is an xterm or tmux; cnorm and cvvis on the Linux console. REP where terminfo has
+// rep; ECH where it has ech and bce.
 TerminalKind ChooseTerminalKind(const TerminalFacts& facts);
 
 // True when Xel asks the terminal for mouse reports: terminfo names a mouse key sequence.

@@ -33,10 +33,13 @@ void DrawFrame(const FrameCharacters& lines, int top, int left, int width, int h
 
 }  // namespace
 
+void (*ScreenCopyWatcher)(bool restored) = nullptr;
+
 ScreenCopy SaveScreen() {
   HidePointer();
   ScreenCopy copy(reinterpret_cast<const char*>(TextPage()), PageBytes);
   ShowPointer();
+  if (ScreenCopyWatcher) ScreenCopyWatcher(false);
   return copy;
 }
 
@@ -44,6 +47,7 @@ void RestoreScreen(const ScreenCopy& copy) {
   HidePointer();
   std::memcpy(TextPage(), copy.data(), std::min<std::size_t>(copy.size(), PageBytes));
   ShowPointer();
+  if (ScreenCopyWatcher) ScreenCopyWatcher(true);
 }
 
 void DrawDoubleFrame(int top, int left, int width, int height, TextAttribute attribute,

@@ -15,6 +15,10 @@ ScreenCopy SaveScreen();
 // nothing.
 void RestoreScreen(const ScreenCopy& copy);
 
+// For tests: when set, called after each copy is taken (false) and after each is written
+// back (true), so that a test can pair them and compare the pages.
+extern void (*ScreenCopyWatcher)(bool restored);
+
 // A filled frame w + 4 columns wide and h + 2 rows high with its top left corner at (top,
 // left); with a shadow, the cells of rows top + 1 .. top + h + 2 and columns left + 2 ..
 // left + w + 5 not covered by the frame turn dark grey. Neither touches the pointer.

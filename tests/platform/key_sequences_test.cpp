@@ -280,6 +280,39 @@ TEST(KeySequences, EventsAreReadOneAtATimeFromTheFront) {
   EXPECT_EQ(seen, (std::vector<std::string>{"0/72", "0/45", "130/0", "113/0", "mouse", "13/0"}));
 }
 
+// A buffer as reads leave it: complete events are taken, the start of a sequence is kept for
+// the next read, and once the wait has run out nothing is kept.
+TEST(KeySequences, ABufferGivesItsCompleteEventsAndKeepsAnUnfinishedTail) {
+  const KeyDecoding decoding;
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    bool TimedOut;
+    std::size_t Used;
+    std::vector<int> Events;  // key codes (character, or 256 + scan code); -1 a mouse report
+  } cases[] = {
+      {"complete", "a\x1b[A\x1b[<0;3;4M", false, 13, {'a', 256 + 72, -1}},
+      {"unfinished sequence kept", "a\x1b[1;5", false, 1, {'a'}},
+      {"unfinished sequence dropped", "a\x1b[1;5", true, 6, {'a'}},
+      {"lone Esc kept", "q\x1b", false, 1, {'q'}},
+      {"lone Esc is the key", "q\x1b", true, 2, {'q', 27}},
+      {"half a character kept", "\xc3", false, 0, {}},
+      {"empty", "", true, 0, {}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.Name);
+    std::vector<ParsedInput> events;
+    EXPECT_EQ(DecodeInputBuffer(test.Bytes, decoding, test.TimedOut, events), test.Used);
+    std::vector<int> codes;
+    for (const ParsedInput& event : events) {
+      codes.push_back(event.What == InputKind::Mouse ? -1
+                      : event.Key.Character != 0     ? event.Key.Character
+                                                     : 256 + event.Key.ScanCode);
+    }
+    EXPECT_EQ(codes, test.Events);
+  }
+}
+
 struct MouseCase {
   const char* Name;
   std::string Bytes;

@@ -44,6 +44,16 @@ TEST(PcColours, AttributesBecomeSgrForEachTerminalKind) {
       {0x08, ColourKind::EightColours, true, "0;1;30;40"},
       {0x17, ColourKind::EightColours, true, "0;37;44"},
       {0xCF, ColourKind::EightColours, true, "0;1;5;37;41"},
+      // Without colours, as on the monochrome adapter: reverse video on grey, else plain (the
+      // menu's highlight 0x20 must differ from its body 0x70).
+      {0x07, ColourKind::Monochrome, true, "0"},
+      {0x70, ColourKind::Monochrome, true, "0;7"},
+      {0x74, ColourKind::Monochrome, true, "0;7"},
+      {0x0F, ColourKind::Monochrome, true, "0;1"},
+      {0x2F, ColourKind::Monochrome, true, "0;1"},
+      {0x20, ColourKind::Monochrome, true, "0"},
+      {0x4E, ColourKind::Monochrome, true, "0;1"},
+      {0xF0, ColourKind::Monochrome, true, "0;5;7"},
       {0x70, ColourKind::TrueColour, true, "0;38;2;0;0;0;48;2;170;170;170"},
       {0x6E, ColourKind::TrueColour, true, "0;38;2;255;255;85;48;2;170;85;0"},
       {0x9E, ColourKind::TrueColour, false, "0;38;2;255;255;85;48;2;0;0;170"},
@@ -73,6 +83,9 @@ TEST(PcColours, ChangesSendOnlyWhatDiffers) {
       {0x07, 0x87, ColourKind::EightColours, "5"},
       {0x87, 0x07, ColourKind::EightColours, "0;37;40"},
       {0x70, 0x7F, ColourKind::TrueColour, "38;2;255;255;255"},
+      {0x07, 0x70, ColourKind::Monochrome, "7"},
+      {0x70, 0x74, ColourKind::Monochrome, ""},
+      {0x70, 0x07, ColourKind::Monochrome, "0"},
   };
   for (const ChangeCase& test : cases) {
     EXPECT_EQ(SgrChange(static_cast<std::uint8_t>(test.From), static_cast<std::uint8_t>(test.To),
@@ -83,8 +96,8 @@ TEST(PcColours, ChangesSendOnlyWhatDiffers) {
 }
 
 TEST(PcColours, EveryChangeLeavesTheTerminalAsTheFullSettingWould) {
-  for (ColourKind kind :
-       {ColourKind::TrueColour, ColourKind::SixteenColours, ColourKind::EightColours}) {
+  for (ColourKind kind : {ColourKind::TrueColour, ColourKind::SixteenColours,
+                          ColourKind::EightColours, ColourKind::Monochrome}) {
     for (bool blink : {false, true}) {
       for (int from = 0; from < 256; from += 7) {
         for (int to = 0; to < 256; ++to) {

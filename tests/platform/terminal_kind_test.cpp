@@ -31,7 +31,9 @@ TEST(TerminalKind, ColourKindFollowsColortermAndTerminfo) {
       {"rxvt", 8, "", ColourKind::SixteenColours},
       {"screen", 8, "", ColourKind::EightColours},
       {"linux", 8, "", ColourKind::EightColours},
-      {"vt100", -1, "", ColourKind::EightColours},
+      {"vt100", -1, "", ColourKind::Monochrome},
+      {"vt220", -1, "", ColourKind::Monochrome},
+      {"vt220", -1, "truecolor", ColourKind::TrueColour},
       {"xterm-256color", 256, "yes", ColourKind::SixteenColours},
   };
   for (const auto& test : cases) {

@@ -16,6 +16,7 @@ struct VirtualRendition {
   std::vector<int> Background{49};
   bool Bold = false;
   bool Blink = false;
+  bool Reverse = false;
   bool operator==(const VirtualRendition&) const = default;
 };
 
@@ -75,6 +76,8 @@ class VirtualTerminal {
         rendition.Bold = true;
       } else if (number == 5) {
         rendition.Blink = true;
+      } else if (number == 7) {
+        rendition.Reverse = true;
       } else if ((number == 38 || number == 48) && index + 4 < numbers.size()) {
         std::vector<int> rgb(numbers.begin() + static_cast<long>(index),
                              numbers.begin() + static_cast<long>(index) + 5);

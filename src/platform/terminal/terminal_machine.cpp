@@ -142,30 +142,24 @@ constexpr std::uint8_t RedrawKey = 12;
 // Turns the bytes read into keys and mouse reports, as far as they are complete; `timedOut`
 // settles an unfinished sequence that nothing has followed.
 void DecodeInput(bool timedOut) {
-  std::size_t used = 0;
-  while (used < Terminal.Input.size()) {
-    const ParsedInput parsed =
-        ParseInput(std::string_view(Terminal.Input).substr(used), Terminal.Decoding, timedOut);
-    if (parsed.What == InputKind::NeedMore) {
-      if (timedOut) used = Terminal.Input.size();
-      break;
-    }
-    if (parsed.What == InputKind::Key) {
-      if (parsed.Key.Character == RedrawKey && parsed.Key.ScanCode == 0) {
+  std::vector<ParsedInput> events;
+  const std::size_t used = DecodeInputBuffer(Terminal.Input, Terminal.Decoding, timedOut, events);
+  Terminal.Input.erase(0, used);
+  for (const ParsedInput& event : events) {
+    if (event.What == InputKind::Key) {
+      if (event.Key.Character == RedrawKey && event.Key.ScanCode == 0) {
         ForgetShownScreen();
         Terminal.RedrawAsked = true;
       } else {
-        Terminal.Keys.push_back(parsed.Key);
+        Terminal.Keys.push_back(event.Key);
       }
     }
     // Reports from a terminal that was not asked for them would pile up unread presses.
-    if (parsed.What == InputKind::Mouse && Terminal.Mouse) {
-      FeedMouseReport(parsed.Mouse);
+    if (event.What == InputKind::Mouse && Terminal.Mouse) {
+      FeedMouseReport(event.Mouse);
       Terminal.MouseReported = true;
     }
-    used += parsed.Length > 0 ? parsed.Length : 1;
   }
-  Terminal.Input.erase(0, used);
 }
 
 void ActOnSignal(int signal) {

@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of each fuzz target into tests/fuzz/<target>/.
+
+The targets read their input with libFuzzer's FuzzedDataProvider: byte strings from the
+front, numbers and choices from the back (the last byte first). Each encoder here lays out
+real terminal input that way. Seeds are named seed-*; inputs that once found a fault are
+kept beside them as regression-* and are never rewritten by this script.
+"""
+import pathlib
+import sys
+
+HERE = pathlib.Path(__file__).resolve().parent
+ESC = b"\x1b"
+CSI = ESC + b"["
+SS3 = ESC + b"O"
+
+
+def write(target, name, data):
+    folder = HERE / target
+    folder.mkdir(exist_ok=True)
+    (folder / f"seed-{name}").write_bytes(data)
+
+
+# key_decoder: a setup byte (bit 0: Latin-1 typing; bits 1-2: 0 none, 1 xterm, 2 rxvt,
+# 3 Linux console terminfo keys), then per read its length (0-64) and whether the Esc wait
+# runs out after it.
+def key_stream(reads, setup=0):
+    front, back = b"", [setup]
+    for chunk, timed_out in reads:
+        front += chunk
+        back += [len(chunk), 1 if timed_out else 0]
+    return front + bytes(reversed(back))
+
+
+def one_read(data, setup=0):
+    return key_stream([(data, True)], setup)
+
+
+def sgr(button, column, row, release=False):
+    return CSI + b"<%d;%d;%d%s" % (button, column, row, b"m" if release else b"M")
+
+
+def x10(button, column, row):
+    return CSI + b"M" + bytes([32 + button, 32 + column, 32 + row])
+
+
+def key_seeds():
+    xterm = 2  # setup bits 1-2 = 1
+    rxvt = 4
+    linux = 6
+    seeds = {
+        "xterm-arrows": (CSI + b"A" + CSI + b"B" + CSI + b"C" + CSI + b"D", xterm),
+        "xterm-app-arrows": (SS3 + b"A" + SS3 + b"B" + SS3 + b"C" + SS3 + b"D", xterm),
+        "xterm-f1-f4": (SS3 + b"P" + SS3 + b"Q" + SS3 + b"R" + SS3 + b"S", xterm),
+        "xterm-f5-f12": (b"".join(CSI + b"%d~" % n for n in (15, 17, 18, 19, 20, 21, 23, 24)), xterm),
+        "xterm-modified": (CSI + b"1;5A" + CSI + b"1;2P" + CSI + b"3;5~" + CSI + b"1;3D" + CSI + b"5;7~", xterm),
+        "xterm-home-end": (CSI + b"H" + CSI + b"F" + CSI + b"1~" + CSI + b"4~" + CSI + b"2~" + CSI + b"3~", xterm),
+        "old-xterm-modifier": (SS3 + b"5P" + SS3 + b"1;5P", xterm),
+        "shift-tab": (CSI + b"Z", xterm),
+        "rxvt-keys": (CSI + b"11~" + CSI + b"7~" + CSI + b"8~" + CSI + b"2$" + CSI + b"3^" + CSI + b"5@", rxvt),
+        "rxvt-shift-ctrl-arrows": (CSI + b"a" + CSI + b"b" + SS3 + b"a" + SS3 + b"d", rxvt),
+        "rxvt-alt-arrows": (ESC + CSI + b"A" + ESC + SS3 + b"B" + ESC + CSI + b"11~", rxvt),
+        "rxvt-f13-f20": (b"".join(CSI + b"%d~" % n for n in (25, 26, 28, 29, 31, 32, 33, 34)), rxvt),
+        "linux-function-keys": (b"".join(CSI + b"[" + bytes([c]) for c in b"ABCDE"), linux),
+        "linux-keys": (CSI + b"1~" + CSI + b"4~" + CSI + b"5~" + CSI + b"6~" + ESC + b"\t", linux),
+        "tmux-keys": (SS3 + b"A" + CSI + b"1~" + CSI + b"4~" + CSI + b"1;5C", 0),
+        "keypad": (SS3 + b"M" + SS3 + b"j" + SS3 + b"k" + SS3 + b"p" + SS3 + b"y" + SS3 + b"X", xterm),
+        "alt-letters": (ESC + b"x" + ESC + b"X" + ESC + b"f" + ESC + b"1" + ESC + b"=" + ESC + b"\r", 0),
+        "alt-backspace": (ESC + b"\x7f" + ESC + b"\x08", 0),
+        "controls": (bytes(range(0, 32)).replace(ESC, b"") + b"\x7f", 0),
+        "printable": (bytes(range(32, 127)), 0),
+        "utf8-text": ("Grüße, ½ ± ° ñ ÿ é ┌─┐│└┘ ░▒▓ █ ☺ ♥ € 中".encode(), 0),
+        "utf8-invalid": (b"\xc3\x28\xa0\xa1\xe2\x28\xa1\xf0\x28\x8c\xbc\xc0\xaf\xed\xa0\x80\xf5\x80\x80\x80", 0),
+        "latin1-text": ("Grüße ½ ñ ÿ".encode("latin-1"), 1),
+        "alt-utf8": (ESC + "é".encode() + ESC + "ü".encode(), 0),
+        "sgr-mouse": (sgr(0, 10, 5) + sgr(32, 11, 5) + sgr(0, 12, 5, True) + sgr(2, 80, 25) + sgr(2, 80, 25, True), xterm),
+        "sgr-mouse-wheel": (sgr(64, 1, 1) + sgr(65, 1, 1) + sgr(1, 300, 200) + sgr(35, 0, 0), xterm),
+        "x10-mouse": (x10(0, 10, 5) + x10(3, 10, 5) + x10(32, 11, 6), xterm),
+        "paste-burst": (b"The quick brown fox\r" * 3 + CSI + b"A" + b"q" * 20, 0),
+        "unknown-sequences": (CSI + b"?1;2c" + CSI + b"200~" + CSI + b"0n" + ESC + b"]0;title\x07" + CSI + b"999~", xterm),
+        "double-escape": (ESC + ESC + ESC + b"x", 0),
+    }
+    for name, (data, setup) in seeds.items():
+        write("key_decoder", name, one_read(data, setup))
+    # Sequences split over reads, and Esc timing.
+    write("key_decoder", "lone-esc", key_stream([(ESC, True), (b"x", False)]))
+    write("key_decoder", "esc-then-key-in-time", key_stream([(ESC, False), (b"x", False)]))
+    write("key_decoder", "split-csi", key_stream([(ESC, False), (b"[", False), (b"1;5", False), (b"A", True)], xterm))
+    write("key_decoder", "split-csi-timed-out", key_stream([(CSI + b"1;", True), (b"5A", True)], xterm))
+    write("key_decoder", "split-utf8", key_stream([(b"\xc3", False), (b"\xbc", False), (b"\xe2\x94", True), (b"\x80", True)]))
+    write("key_decoder", "split-sgr-mouse", key_stream([(CSI + b"<0;1", False), (b"0;5M", False), (CSI + b"<0;10;5", True), (b"m", True)], xterm))
+    write("key_decoder", "split-ss3", key_stream([(SS3, False), (b"P", True), (SS3, True)], xterm))
+    write("key_decoder", "terminfo-prefix", key_stream([(CSI + b"1", False), (b";5A", False), (CSI + b"1", True)], linux))
+
+
+# mouse_reports: per step a byte from the back: bits 0-2 = 0-3 a read of (byte >> 3) bytes
+# from the front, 4 the Esc wait runs out, 5 the presses of button (byte >> 3) & 1 are taken,
+# 6 show (bit 3 set) or hide the pointer, 7 the driver's reset.
+def mouse_steps(steps):
+    front, back = b"", []
+    for step in steps:
+        if isinstance(step, bytes):
+            for start in range(0, len(step), 31):
+                piece = step[start:start + 31]
+                front += piece
+                back.append(len(piece) << 3)
+        else:
+            back.append(step)
+    return front + bytes(reversed(back))
+
+
+TIME_OUT, LEFT_PRESSES, RIGHT_PRESSES, SHOW, HIDE, RESET = 4, 5, 5 | 8, 6 | 8, 6, 7
+
+
+def mouse_seeds():
+    seeds = {
+        "click": [sgr(0, 10, 5), sgr(0, 10, 5, True), LEFT_PRESSES],
+        "double-click": [sgr(0, 10, 5) + sgr(0, 10, 5, True) + sgr(0, 10, 5) + sgr(0, 10, 5, True), LEFT_PRESSES],
+        "drag": [sgr(0, 10, 5), sgr(32, 11, 5) + sgr(32, 12, 6) + sgr(32, 13, 7), sgr(0, 13, 7, True), LEFT_PRESSES],
+        "drag-without-press": [sgr(32, 40, 12), LEFT_PRESSES, sgr(3, 40, 12, True)],
+        "right-click": [sgr(2, 80, 25), sgr(2, 80, 25, True), RIGHT_PRESSES],
+        "middle": [sgr(1, 1, 1), sgr(33, 2, 2), sgr(1, 2, 2, True)],
+        "motion-no-button": [sgr(35, 5, 5) + sgr(35, 79, 24)],
+        "out-of-page": [sgr(0, 0, 0) + sgr(0, 81, 26) + sgr(0, 99999, 99999) + sgr(0, 2000000000, 1), LEFT_PRESSES],
+        "wheel": [sgr(64, 10, 10) + sgr(65, 10, 10) + sgr(66, 1, 1), LEFT_PRESSES],
+        "lost-release": [sgr(0, 3, 3) + sgr(2, 4, 4), sgr(0, 4, 4, True), LEFT_PRESSES, RIGHT_PRESSES],
+        "x10": [x10(0, 10, 5) + x10(3, 10, 5), LEFT_PRESSES, x10(2, 80, 25) + x10(3, 80, 25), RIGHT_PRESSES],
+        "split-report": [CSI + b"<0;1", b"0;5M", TIME_OUT, CSI + b"<0;10;5", TIME_OUT, b"m", LEFT_PRESSES],
+        "keys-between": [b"a" + sgr(0, 2, 2) + CSI + b"A" + sgr(0, 2, 2, True) + b"\r", LEFT_PRESSES],
+        "pointer": [SHOW, HIDE, HIDE, SHOW, SHOW, SHOW, sgr(0, 1, 1), RESET, LEFT_PRESSES],
+        "reset-while-held": [sgr(0, 7, 7), RESET, sgr(32, 8, 8), LEFT_PRESSES, sgr(0, 8, 8, True)],
+        "malformed": [CSI + b"<0;10M" + CSI + b"<;;M" + CSI + b"<0;1;2;3M" + CSI + b"<0;1;2X", LEFT_PRESSES],
+    }
+    for name, steps in seeds.items():
+        write("mouse_reports", name, mouse_steps(steps))
+
+
+# cp437_text: everything from the back: setup (bits 0-1: UTF-8, Latin-1, ASCII, vt220;
+# bit 2: the terminal already shows the blank page), the cursor's row, column and
+# visibility, then per round the number of writes (two bytes) and per write the cell (two
+# bytes), character and attribute; code points (four bytes each) at the end.
+def cp437_page(setup, writes_per_round, code_points=(), cursor=(25, 80, 1)):
+    consumed = [setup, cursor[0], cursor[1], cursor[2]]
+    for writes in writes_per_round:
+        consumed += [len(writes) >> 8, len(writes) & 255]
+        for cell, character, attribute in writes:
+            consumed += [cell >> 8, cell & 255, character, attribute]
+    for code_point in code_points:
+        consumed += list(code_point.to_bytes(4, "big"))
+    return bytes(reversed(consumed))
+
+
+def framed_window(top, left, bottom, right, attribute):
+    writes = []
+    for row in range(top, bottom + 1):
+        for column in range(left, right + 1):
+            if row in (top, bottom) and column in (left, right):
+                character = {(top, left): 0xC9, (top, right): 0xBB, (bottom, left): 0xC8}.get((row, column), 0xBC)
+            elif row in (top, bottom):
+                character = 0xCD
+            elif column in (left, right):
+                character = 0xBA
+            else:
+                character = 0x20
+            writes.append(((row - 1) * 80 + column - 1, character, attribute))
+    return writes
+
+
+def cp437_seeds():
+    every_byte = [(cell, cell, 0x07 + cell % 0x70) for cell in range(256)]
+    shades = [(cell, 0xB0 + cell % 3, 0x1F) for cell in range(80, 160)]
+    menu_bar = [(column, ord(c), 0x70) for column, c in enumerate("  File  Test  Options  Help")]
+    window = framed_window(8, 20, 14, 60, 0x4F)
+    for kind in range(4):
+        for known in (0, 4):
+            setup = kind | known
+            write("cp437_text", f"every-byte-{kind}-{known}", cp437_page(setup, [every_byte]))
+            write("cp437_text", f"desktop-{kind}-{known}", cp437_page(setup, [shades + menu_bar, window, [(c, 0x20, 0x07) for c, _, _ in window]]))
+    write("cp437_text", "code-points", cp437_page(0, [[]], [0x263A, 0x2591, 0xDF, 0x3B2, 0xB5, 0xA0, 0x20AC, 0x10FFFF, 0xD800]))
+    write("cp437_text", "hidden-cursor", cp437_page(4, [[(0, 0xDB, 0x8F)]], cursor=(0, 0, 0)))
+
+
+if __name__ == "__main__":
+    key_seeds()
+    mouse_seeds()
+    cp437_seeds()
+    sys.exit(0)
