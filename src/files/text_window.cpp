@@ -45,7 +45,6 @@ void ShowNotice(const std::string& title, const std::string& text, const ColourS
   }
   const std::array<std::string, 4> lines{"", "", shown, ""};
   TextWindow(title, lines, NoticeTopRow, colours);
-  // The caller works before it next waits for input, which is when the page is shown: a wait
-  // of no time shows it now, so that the notice stands on the display meanwhile.
-  WaitForKeyOrTimeout(0);
+  // The caller works (loads the file) before it next waits, when the page would be shown.
+  ShowPage();
 }

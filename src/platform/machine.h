@@ -18,6 +18,9 @@
 // The text page: 4000 bytes, row-major, character then attribute per cell. The machine shows
 // it on the display when the program next waits for input and at exit.
 std::uint8_t* TextPage();
+// Shows the page on the display now (machine), for a caller about to work a while before it
+// next waits, so that what it drew stands there meanwhile.
+void ShowPage();
 
 // The video mode and active display page, as the video service reports them (machine). A
 // terminal has no monochrome adapter: mode 3 (80 x 25 colour text), page 0.

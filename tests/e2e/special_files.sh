@@ -308,8 +308,8 @@ check "the terminal is restored" terminal_restored
 tm kill-session -t files
 
 # A file that takes minutes to read: /proc/self/pagemap, 8 bytes for every page of the
-# address space, with no holes to pass over. The notice names it while it loads; an ending
-# signal that the busy loader does not get to is followed by a second one, which ends Xel.
+# address space, with no holes to pass over. The notice names it while it loads; one ending
+# signal ends Xel within a second and a half, although the busy loader does not get to it.
 if [ -r /proc/self/pagemap ]; then
   start_session slow
   STEPS=100
@@ -324,9 +324,10 @@ if [ -r /proc/self/pagemap ]; then
   pid=$(xel_pid)
   if [ -n "$pid" ]; then
     kill -TERM "$pid"
-    sleep 0.2
-    kill -TERM "$pid" 2>/dev/null
-    check "slow file: two SIGTERMs end Xel in the middle of the load" xel_ended
+    STEPS=15
+    check "slow file: one SIGTERM ends Xel in the middle of the load" xel_ended
+    STEPS=50
+    check "slow file: ended by the SIGTERM (status 143)" status_is 143
     check "slow file: the terminal is restored" terminal_restored
   else
     fail "slow file: the xel process was not found"

@@ -183,6 +183,9 @@ KeyStroke ReadKey() {
   return {static_cast<std::uint8_t>(step.Character), static_cast<std::uint8_t>(step.ScanCode)};
 }
 
+// The script looks at the page only where the program waits.
+void ShowPage() {}
+
 void VideoGetMode(int& mode, int& activePage) {
   mode = VideoMode;
   activePage = 0;

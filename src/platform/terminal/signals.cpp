@@ -32,6 +32,8 @@ volatile std::sig_atomic_t Continues = 0;
 volatile std::sig_atomic_t ContinuesAtStop = 0;
 // A signal that ends the program has arrived and waits for the poller.
 volatile std::sig_atomic_t EndingSignal = 0;
+// How long the poller may take to act on an ending signal before the handler ends Xel itself.
+constexpr unsigned EndingBackstopSeconds = 1;
 
 void (*PreviousTerminate)() = nullptr;
 
@@ -78,13 +80,16 @@ extern "C" void NoteSignal(int signal) {
   if (signal == SIGCONT) Continues = Continues + 1;
   if (signal == SIGTSTP) ContinuesAtStop = Continues;
   if (EndsTheProgram(signal)) {
-    // A second ending signal before the poller acted on the first: the program is not
-    // getting to it, so end here.
+    // A second ending signal before the poller acted on the first (another from the user, or
+    // the alarm set below): the program is busy elsewhere, so end here, as the first asked.
     if (EndingSignal != 0) {
       RestoreTerminal();
-      RaiseDefault(signal);
+      RaiseDefault(EndingSignal);
     }
     EndingSignal = signal;
+    // The poller acts within a second unless the program is busy (a long load): then the
+    // alarm ends Xel from here.
+    alarm(EndingBackstopSeconds);
   }
   const auto number = static_cast<unsigned char>(signal);
   if (write(SignalPipe[1], &number, 1) < 0) {

@@ -307,6 +307,8 @@ KeyStroke ReadKey() {
   return key;
 }
 
+void ShowPage() { Flush(); }
+
 void VideoGetMode(int& mode, int& activePage) {
   mode = 3;
   activePage = 0;
