@@ -112,5 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Database.TestTitle.clear();
   const int count = LoadQuestionFile(DosFile);
   CheckDatabase(count);
+  // Every string given back, so that the run frees what it allocated: libFuzzer then has no
+  // reason to scan memory for leaks, which would take most of the time.
+  std::string().swap(Database.TestTitle);
+  for (int index = 1; index <= count; ++index) {
+    std::string().swap(Database.Questions[index]);
+    std::string().swap(Database.Answers[index]);
+  }
   return 0;
 }
