@@ -4,6 +4,8 @@
 // separated by NUL bytes (no Unix name and no typed text holds one).
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fuzz/fuzz_checks.h"
 #include "platform/cp437.h"
@@ -117,24 +119,35 @@ FUZZ_ORACLE void CheckShownName(std::string_view name) {
   }
 }
 
-// A Unix directory: its names shown, joined by single "\", nothing at either end.
+// The pieces of the text between the separators, empty ones included.
+FUZZ_ORACLE std::vector<std::string_view> Pieces(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(separator, start);
+    pieces.push_back(text.substr(start, end - start));
+    if (end == std::string_view::npos) return pieces;
+    start = end + 1;
+  }
+}
+
+// A Unix directory: each of its names shown, in order, with a single "\" between them and
+// nothing at either end (no name shows as empty or with a "\" in it).
 FUZZ_ORACLE void CheckDosDirectory(std::string_view directory) {
   const auto shown = DosDirectoryOf(directory);
   FUZZ_CHECK(shown.has_value() == (!directory.empty() && directory.front() == '/'));
   if (!shown) return;
   FUZZ_CHECK(shown->size() <= directory.size());
-  std::string expected;
-  std::size_t start = 0;
-  while (start < directory.size()) {
-    std::size_t end = directory.find('/', start);
-    if (end == std::string_view::npos) end = directory.size();
-    if (end > start) {
-      if (!expected.empty()) expected += '\\';
-      expected += ShownName(directory.substr(start, end - start));
-    }
-    start = end + 1;
+  std::vector<std::string_view> names = Pieces(directory, '/');
+  std::erase(names, std::string_view());
+  if (names.empty()) {
+    FUZZ_CHECK(shown->empty());
+    return;
   }
-  FUZZ_CHECK(*shown == expected);
+  const std::vector<std::string_view> shownNames = Pieces(*shown, '\\');
+  FUZZ_CHECK(shownNames.size() == names.size());
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    FUZZ_CHECK(shownNames[index] == ShownName(names[index]));
+  }
 }
 
 // Name and extension, split at the last dot.
