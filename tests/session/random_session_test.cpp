@@ -13,9 +13,12 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/application.h"
+#include "core/question_file.h"
+#include "platform/cp437.h"
 #include "screen/windows.h"
 #include "support/page_reading.h"
 #include "support/scripted_machine.h"
@@ -75,6 +78,37 @@ void MakeFixture(const TemporaryTree& tree) {
   tree.MakeDirectory(Subdirectory);
   tree.WriteFile(std::string(Subdirectory) + "/seven.xel", QuestionFile("Seven questions", 7));
 }
+
+// What a long session must reach, or it tests little.
+const char* const RequiredWindows[] = {"File menu",
+                                       "Test menu",
+                                       "Scores menu",
+                                       "Options menu",
+                                       "Help",
+                                       "Quit question",
+                                       "Scores window",
+                                       "No file loaded",
+                                       "Screen saver",
+                                       "File dialog",
+                                       "Drive box",
+                                       "Type box",
+                                       "File does not exist",
+                                       "Could not open",
+                                       "Subdirectory listed",
+                                       "Back from subdirectory",
+                                       "Loaded THREE.XEL",
+                                       "Loaded FIVE.XEL",
+                                       "Loaded TWELVE.XEL",
+                                       "Loaded SEVEN.XEL",
+                                       "Browse",
+                                       "Single answer test",
+                                       "Multiple choice test",
+                                       "Test: Single answer - Random",
+                                       "Test: Single answer - Sequential",
+                                       "Test: Single answer - Revision",
+                                       "Test: Multiple choice - Random",
+                                       "Test: Multiple choice - Sequential",
+                                       "Test: Multiple choice - Revision"};
 
 const char* const QuitQuestion = "Are you sure you want to exit?";
 const char* const ErrorScreen = "An application error occured";
@@ -139,7 +173,9 @@ constexpr int ExtendedKeys[] = {Keys::Up,
 
 class Session {
  public:
-  Session(unsigned seed, long events) : Seed(seed), Events(events), Random(seed) {}
+  // The session runs in the fixture directory, whose own name (upper-cased) is given.
+  Session(unsigned seed, long events, std::string fixtureName)
+      : Seed(seed), Events(events), Random(seed), FixtureName(std::move(fixtureName)) {}
 
   // Runs the whole session; the returned text is empty when nothing went wrong.
   std::string Run() {
@@ -234,6 +270,10 @@ class Session {
       if (shows(landmark.Text)) ++Reached[landmark.Name];
     }
     NoteFileDialogPath(shows("*.XEL"));
+    if (State.FileLoaded && Database.QuestionCount > 0 && State.QuestionFileName != LoadedFile) {
+      LoadedFile = State.QuestionFileName;
+      ++Reached["Loaded " + LoadedFile.substr(LoadedFile.rfind('\\') + 1)];
+    }
     if ((shows("Single Answer Testing") || shows("Multiple choice answer Testing")) &&
         State.SelectedMenu == 2) {
       ++Reached["Test: " + State.MenuItems[2][State.SelectedItem]];
@@ -249,8 +289,12 @@ class Session {
       Drag();
     } else if (shows(QuitQuestion)) {
       AnswerQuitQuestion();
+    } else if (shows("*.XEL") && !ListsFixture()) {
+      SendKey(Keys::Esc, "Esc above the fixture");
     } else if (shows("Enter file name:") && Chance(0.3)) {
       TypeName();
+    } else if (shows("*.XEL") && !shows("Enter ") && Chance(0.1)) {
+      ClickFileDialogButton();
     } else {
       Choose();
     }
@@ -268,6 +312,15 @@ class Session {
     if (below && !InSubdirectory) ++Reached["Subdirectory listed"];
     if (!below && InSubdirectory) ++Reached["Back from subdirectory"];
     InSubdirectory = below;
+  }
+
+  // True when the file dialog's path line names the fixture or a directory in it. The dialog
+  // is cancelled above it, so that the session never reads the rest of the file system and a
+  // seed replays the same wherever it runs.
+  bool ListsFixture() const {
+    std::string pathLine = TextAt(5, 9, 72);
+    ConvertToUpperCase(pathLine);
+    return pathLine.find(FixtureName) != std::string::npos;
   }
 
   void SendKey(int code, const char* kind) {
@@ -290,6 +343,22 @@ class Session {
     Type(name);
     Key(Keys::Enter);
     LastEvent = std::string("the name ") + name + " typed";
+  }
+
+  // A click on one of the file dialog's buttons, found by its label from the bottom up: the
+  // dialog's lower rows are its buttons, and random clicks seldom hit them.
+  void ClickFileDialogButton() {
+    const char* const labels[] = {"Open", "Drive", "Type", "Cancel"};
+    const std::string label = labels[Between(0, std::size(labels) - 1)];
+    for (int row = PageRows; row > 5; --row) {
+      const std::size_t at = TextAt(row, 1, PageColumns).find(label);
+      if (at == std::string::npos) continue;
+      const int column = static_cast<int>(at) + 1;
+      Click(row, column);
+      LastEvent = "click on " + label + " at " + std::to_string(row) + "," + std::to_string(column);
+      return;
+    }
+    SendKey(Keys::Tab, "Tab");
   }
 
   // A cell where something is likely to be: the menu bar, the middle where boxes and their
@@ -377,8 +446,10 @@ class Session {
   unsigned Seed;
   long Events;
   std::mt19937 Random;
+  std::string FixtureName;
   bool Held = false;
   bool InSubdirectory = false;  // the file dialog lists the fixture's subdirectory
+  std::string LoadedFile;       // the question file loaded when last looked
   std::vector<std::string> Saved;
   std::string Failure;
   std::string LastEvent = "start-up";
@@ -394,7 +465,9 @@ TEST(RandomSession, HundredThousandEventsEndNeitherInErrorNorExitAndGiveBackEver
   const long events = FromEnvironment("XEL_SESSION_EVENTS", 100000);
   TemporaryTree tree;
   MakeFixture(tree);
-  Session session(seed, events);
+  std::string fixtureName = tree.Root.substr(tree.Root.rfind('/') + 1);
+  ConvertToUpperCase(fixtureName);
+  Session session(seed, events, fixtureName);
   std::string failure;
   {
     const WorkingDirectory inFixture(tree.Root);
@@ -408,33 +481,8 @@ TEST(RandomSession, HundredThousandEventsEndNeitherInErrorNorExitAndGiveBackEver
   }
   std::printf("seed %u, %ld events, %ld quit questions answered; windows reached:\n%s", seed,
               session.Sent, session.QuitQuestionsAnswered, reached.c_str());
-  // A long session must keep reaching the windows, or it tests little.
   if (events < 100000) return;
-  for (const char* name : {"File menu",
-                           "Test menu",
-                           "Scores menu",
-                           "Options menu",
-                           "Help",
-                           "Quit question",
-                           "Scores window",
-                           "No file loaded",
-                           "Screen saver",
-                           "File dialog",
-                           "Drive box",
-                           "Type box",
-                           "File does not exist",
-                           "Could not open",
-                           "Subdirectory listed",
-                           "Back from subdirectory",
-                           "Browse",
-                           "Single answer test",
-                           "Multiple choice test",
-                           "Test: Single answer - Random",
-                           "Test: Single answer - Sequential",
-                           "Test: Single answer - Revision",
-                           "Test: Multiple choice - Random",
-                           "Test: Multiple choice - Sequential",
-                           "Test: Multiple choice - Revision"}) {
+  for (const char* name : RequiredWindows) {
     EXPECT_GT(session.Reached[name], 0) << name;
   }
 }
