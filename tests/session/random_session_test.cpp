@@ -66,8 +66,8 @@ std::string QuestionFile(const std::string& title, int questions) {
 const char* const Subdirectory = "deeper";
 // Names the Type box is given: files of the directory, the one below, and one that is not
 // there.
-const char* const TypedNames[] = {"five.xel", "TWELVE.XEL", "deeper\\seven.xel", "missing.xel",
-                                  "broken.xel"};
+const char* const TypedNames[] = {"three.xel",         "five.xel",    "TWELVE.XEL",
+                                  "deeper\\seven.xel", "missing.xel", "broken.xel"};
 
 void MakeFixture(const TemporaryTree& tree) {
   tree.WriteFile("three.xel", QuestionFile("Three questions", 3));
@@ -291,9 +291,9 @@ class Session {
       AnswerQuitQuestion();
     } else if (shows("*.XEL") && !ListsFixture()) {
       SendKey(Keys::Esc, "Esc above the fixture");
-    } else if (shows("Enter file name:") && Chance(0.3)) {
+    } else if (shows("Enter file name:") && Chance(0.6)) {
       TypeName();
-    } else if (shows("*.XEL") && !shows("Enter ") && Chance(0.1)) {
+    } else if (shows("*.XEL") && !shows("Enter ") && Chance(0.15)) {
       ClickFileDialogButton();
     } else {
       Choose();
@@ -348,7 +348,7 @@ class Session {
   // A click on one of the file dialog's buttons, found by its label from the bottom up: the
   // dialog's lower rows are its buttons, and random clicks seldom hit them.
   void ClickFileDialogButton() {
-    const char* const labels[] = {"Open", "Drive", "Type", "Cancel"};
+    const char* const labels[] = {"Open", "Drive", "Type", "Type", "Cancel"};  // Type most
     const std::string label = labels[Between(0, std::size(labels) - 1)];
     for (int row = PageRows; row > 5; --row) {
       const std::size_t at = TextAt(row, 1, PageColumns).find(label);
