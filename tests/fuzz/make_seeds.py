@@ -188,11 +188,10 @@ def question_seeds():
     for example in sorted(EXAMPLES.glob("*.xel")):
         data = example.read_bytes()
         write("question_loader", f"example-{example.stem}", data)
-        # The same file as UTF-8 (the code page 437 examples recoded), and with bare line feeds.
-        try:
-            write("question_loader", f"example-{example.stem}-utf8", data.decode("cp437").encode())
-        except UnicodeDecodeError:
-            pass
+        # The same file as UTF-8 (where it is not plain ASCII), and with bare line feeds.
+        utf8 = data.decode("cp437").encode()
+        if utf8 != data:
+            write("question_loader", f"example-{example.stem}-utf8", utf8)
         write("question_loader", f"example-{example.stem}-lf", data.replace(b"\r\n", b"\n"))
     lines = lambda *rows: b"".join(row + b"\r\n" for row in rows)
     seeds = {
