@@ -56,8 +56,18 @@ FUZZ_ORACLE void CheckEntryText(const std::string& text) {
   }
 }
 
-FUZZ_ORACLE void CheckDatabase(int count) {
-  FUZZ_CHECK(count >= 0 && count <= MaximumQuestions);
+// The carriage returns before the first Ctrl-Z: every question has a line of its own after
+// the title line, so there are no more questions than that.
+FUZZ_ORACLE int LineEnds(const std::uint8_t* data, std::size_t size) {
+  int count = 0;
+  for (std::size_t index = 0; index < size && data[index] != 26; ++index) {
+    count += data[index] == '\r';
+  }
+  return count;
+}
+
+FUZZ_ORACLE void CheckDatabase(int count, int lineEnds) {
+  FUZZ_CHECK(count >= 0 && count <= MaximumQuestions && count <= lineEnds);
   FUZZ_CHECK(Database.QuestionCount == 0);  // the loader leaves the count to its caller
   FUZZ_CHECK(Database.Questions[0].empty() && Database.Answers[0].empty());
   if (count == 0) return;
@@ -111,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile(data, size);
   Database.TestTitle.clear();
   const int count = LoadQuestionFile(DosFile);
-  CheckDatabase(count);
+  CheckDatabase(count, LineEnds(data, size));
   // Every string given back, so that the run frees what it allocated: libFuzzer then has no
   // reason to scan memory for leaks, which would take most of the time.
   std::string().swap(Database.TestTitle);
