@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,26 +48,6 @@ TerminalKind KindOf(int choice) {
       break;
   }
   return ChooseTerminalKind(facts);
-}
-
-// The next code point of UTF-8 text, strictly decoded; no value for a malformed one.
-FUZZ_ORACLE std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& index) {
-  const auto lead = static_cast<std::uint8_t>(text[index++]);
-  if (lead < 0x80) return lead;
-  int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length == 0 || lead > 0xF4) return std::nullopt;
-  char32_t value = lead & (0x7F >> length);
-  for (int count = 1; count < length; ++count) {
-    if (index >= text.size()) return std::nullopt;
-    const auto next = static_cast<std::uint8_t>(text[index++]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    value = (value << 6) | (next & 0x3F);
-  }
-  const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) {
-    return std::nullopt;
-  }
-  return value;
 }
 
 // What a cell of the terminal shows.

@@ -180,8 +180,86 @@ def cp437_seeds():
     write("cp437_text", "hidden-cursor", cp437_page(4, [[(0, 0xDB, 0x8F)]], cursor=(0, 0, 0)))
 
 
+# question_loader: the input is the file itself.
+EXAMPLES = HERE.parent.parent / "examples"
+
+
+def question_seeds():
+    for example in sorted(EXAMPLES.glob("*.xel")):
+        data = example.read_bytes()
+        write("question_loader", f"example-{example.stem}", data)
+        # The same file as UTF-8 (where it is not plain ASCII), and with bare line feeds.
+        utf8 = data.decode("cp437").encode()
+        if utf8 != data:
+            write("question_loader", f"example-{example.stem}-utf8", utf8)
+        write("question_loader", f"example-{example.stem}-lf", data.replace(b"\r\n", b"\n"))
+    lines = lambda *rows: b"".join(row + b"\r\n" for row in rows)
+    seeds = {
+        "minimal": lines(b"Title", b"ab:cdef"),
+        "no-title": lines(b"   ", b"Question one:answer", b"qu:"),
+        "empty-title": b"\r\n" + lines(b"xx:yyyy"),
+        "comments-and-blanks": lines(b"T", b"; comment:here", b"", b"   ", b"   spaced question  :  answer  "),
+        "too-short": lines(b"T", b"a:bcdef", b"ab:c", b"abcde", b"ab:cd", b"ab:cde"),
+        "ctrl-z": lines(b"T", b"first:one") + b"\x1a" + lines(b"after:end"),
+        "ctrl-z-in-utf8": lines("Tü".encode(), "grün:green".encode()) + b"\x1a\xff\xfe",
+        "cr-only": b"T\rone:1111\rtwo:2222\r",
+        "lf-only": b"T\none:1111\ntwo:2222\n",
+        "cr-cr-lf": b"T\r\r\nq1:aaaa\r\r\nq2:bbbb",
+        "no-line-end": b"T\r\nlast:line without end",
+        "bom": b"\xef\xbb\xbf" + lines("Tïtle".encode(), "ñandú:bird".encode()),
+        "bom-only-ascii": b"\xef\xbb\xbf" + lines(b"T", b"qq:aaaa"),
+        "utf8-beyond-cp437": lines("€ title".encode(), "中文:chinese".encode(), "emoji 😀:x".encode()),
+        "invalid-utf8": lines(b"T\xc3", b"\xc0\xafab:cd", b"\xed\xa0\x80xx:yy", b"\xf4\x90\x80\x80q:rr"),
+        "utf8-cut-short": lines("Tä".encode(), b"ab\xc3:cdef", "é".encode()[:1]),
+        "cp437-letters": lines(b"\x8e\x99\x9a", b"\x84\x94\x81\x82\xa4\x86\x87:\x8e\x99\x9a\x90\xa5\x8f\x80"),
+        "colons": lines(b"T", b"::::::", b"ab::::", b"a b:c:d:e", b"ab :  "),
+        "long-line": lines(b"T" * 200, b"q" * 5000 + b":" + b"a" * 5000, b"ab:" + b"x" * 4100),
+        "long-utf8-line": lines(b"T", "ä".encode() * 3000 + b":" + "ö".encode() * 3000),
+        "duplicates": lines(b"T", b"same:one", b"same:two", b"SAME:three", b"Same:four"),
+        "sort-order": lines(b"T", b"zz:1111", b"\x80\x80:2222", b"aa:3333", b"AA:4444", b"\xff\xff:5555"),
+        "nul-bytes": lines(b"T\0", b"a\0b:c\0d", b"\0\0\0\0\0\0"),
+        "controls": lines(b"T\t\x08", b"\x01\x02:\x03\x04\x05", b"\x1b[1mq:ansi"),
+        "many": lines(b"Many") + b"".join(b"q%04d:a%d\r\n" % (n, n) for n in range(1100)),
+    }
+    for name, data in seeds.items():
+        write("question_loader", name, data)
+
+
+# disk_names: a pattern, a name and a path, separated by NUL bytes.
+def names(pattern, name, path):
+    return b"\0".join([pattern, name, path])
+
+
+def disk_name_seeds():
+    seeds = {
+        "plain": (b"*.XEL", b"geo.xel", b"C:\\QUIZ\\GEO.XEL"),
+        "star": (b"*", b"notes", b"/home/ann/notes"),
+        "star-dot-star": (b"*.*", b"archive.tar.gz", b"c:/quiz/archive.tar.gz"),
+        "question-marks": (b"GE?.X?L", b"geo.xel", b"GEO.XEL"),
+        "short-part": (b"ABC?????.???", b"ab.x", b"\\\\double\\\\separators//x"),
+        "star-then-text": (b"G*O.X*Z", b"gxyz.xab", b"D:\\OTHER\\DRIVE"),
+        "dots": (b".*", b".hidden", b"/./../a/./b/.."),
+        "trailing-dot": (b"abc.", b"abc.", b"abc."),
+        "no-extension": (b"readme", b"README", b"C:readme"),
+        "drive-only": (b"", b"", b"C:"),
+        "drive-letters": (b"c:*", b"c:file", b"a:\\x"),
+        "root": (b"\\", b"/", b"/"),
+        "utf8-name": ("*.XEL".encode(), "Grüße.xel".encode(), "/home/jörg/Übungen/fächer".encode()),
+        "utf8-beyond-cp437": (b"*", "日本語.txt".encode(), "/tmp/€uro/😀".encode()),
+        "latin1-name": ("GR?SSE.*".encode(), "größe.xel".encode("latin-1"), "/home/j\xf6rg".encode("latin-1")),
+        "invalid-utf8": (b"?", b"\xc3\x28\xff\xfe.\xa0", b"/\xed\xa0\x80/\xc0\xaf/\xf4\x90\x80\x80"),
+        "backslash-name": (b"A\\B", b"a\\b", b"/dir\\with\\backslash/x"),
+        "cp437-case": (b"\x8e\x99\x9a\x90\xa5\x8f\x80", b"\x84\x94\x81\x82\xa4\x86\x87", b"C:\\\x8e\x99\x9a"),
+        "long": (b"?" * 300 + b".*", b"n" * 300 + b".e" * 100, b"/" + b"dir/" * 200),
+    }
+    for name, parts in seeds.items():
+        write("disk_names", name, names(*parts))
+
+
 if __name__ == "__main__":
     key_seeds()
     mouse_seeds()
     cp437_seeds()
+    question_seeds()
+    disk_name_seeds()
     sys.exit(0)

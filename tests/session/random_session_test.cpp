@@ -1,6 +1,7 @@
 // A long random session through the real start-up and main loop: keys of every kind, clicks,
 // held and dragged presses, releases and idle time long enough for the screen saver, chosen
-// one at a time by a seeded generator that looks at the page before each. Every quit question
+// one at a time by a seeded generator that looks at the page before each, over a directory of
+// small question files (one in a subdirectory, one that does not load). Every quit question
 // is answered No or Esc. The session fails on the error screen, on an exit, on an exception,
 // and when a window that closed did not give back the page under it.
 //
@@ -12,12 +13,16 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/application.h"
+#include "core/question_file.h"
+#include "platform/cp437.h"
 #include "screen/windows.h"
 #include "support/page_reading.h"
 #include "support/scripted_machine.h"
+#include "support/temporary_tree.h"
 
 namespace {
 
@@ -38,7 +43,72 @@ constexpr Landmark Landmarks[] = {
     {"Reset scores question", "Are you sure you want to reset the scores?"},
     {"No file loaded", "No file loaded!"},
     {"Scores window", "Total questions in database"},
+    {"File dialog", "*.XEL"},
+    {"Drive box", "Enter drive letter:"},
+    {"Type box", "Enter file name:"},
+    {"File does not exist", "File does not exist"},
+    {"Could not open", "Could not open:"},
+    {"Browse", "Details"},
+    {"Single answer test", "Single Answer Testing"},
+    {"Multiple choice test", "Multiple choice answer Testing"},
 };
+
+// The question files the session runs over: a few of different sizes (one too small for
+// five choices), one with bare line feeds that loads no question, and one a level down.
+std::string QuestionFile(const std::string& title, int questions) {
+  std::string text = title + "\r\n; a comment\r\n";
+  for (int index = 1; index <= questions; ++index) {
+    text += "question " + std::to_string(index) + ":answer " + std::to_string(index) + "\r\n";
+  }
+  return text;
+}
+
+const char* const Subdirectory = "deeper";
+// Names the Type box is given: files of the directory, the one below, and one that is not
+// there.
+const char* const TypedNames[] = {"three.xel",         "five.xel",    "TWELVE.XEL",
+                                  "deeper\\seven.xel", "missing.xel", "broken.xel"};
+
+void MakeFixture(const TemporaryTree& tree) {
+  tree.WriteFile("three.xel", QuestionFile("Three questions", 3));
+  tree.WriteFile("five.xel", QuestionFile("Five questions", 5));
+  tree.WriteFile("twelve.xel", QuestionFile("Twelve questions", 12));
+  tree.WriteFile("broken.xel", "Line feeds only\nfirst:one\nsecond:two\n");
+  tree.WriteFile("notes.txt", QuestionFile("Not listed", 5));
+  tree.MakeDirectory(Subdirectory);
+  tree.WriteFile(std::string(Subdirectory) + "/seven.xel", QuestionFile("Seven questions", 7));
+}
+
+// What a long session must reach, or it tests little.
+const char* const RequiredWindows[] = {"File menu",
+                                       "Test menu",
+                                       "Scores menu",
+                                       "Options menu",
+                                       "Help",
+                                       "Quit question",
+                                       "Scores window",
+                                       "No file loaded",
+                                       "Screen saver",
+                                       "File dialog",
+                                       "Drive box",
+                                       "Type box",
+                                       "File does not exist",
+                                       "Could not open",
+                                       "Subdirectory listed",
+                                       "Back from subdirectory",
+                                       "Loaded THREE.XEL",
+                                       "Loaded FIVE.XEL",
+                                       "Loaded TWELVE.XEL",
+                                       "Loaded SEVEN.XEL",
+                                       "Browse",
+                                       "Single answer test",
+                                       "Multiple choice test",
+                                       "Test: Single answer - Random",
+                                       "Test: Single answer - Sequential",
+                                       "Test: Single answer - Revision",
+                                       "Test: Multiple choice - Random",
+                                       "Test: Multiple choice - Sequential",
+                                       "Test: Multiple choice - Revision"};
 
 const char* const QuitQuestion = "Are you sure you want to exit?";
 const char* const ErrorScreen = "An application error occured";
@@ -103,7 +173,9 @@ constexpr int ExtendedKeys[] = {Keys::Up,
 
 class Session {
  public:
-  Session(unsigned seed, long events) : Seed(seed), Events(events), Random(seed) {}
+  // The session runs in the fixture directory, whose own name (upper-cased) is given.
+  Session(unsigned seed, long events, std::string fixtureName)
+      : Seed(seed), Events(events), Random(seed), FixtureName(std::move(fixtureName)) {}
 
   // Runs the whole session; the returned text is empty when nothing went wrong.
   std::string Run() {
@@ -197,6 +269,15 @@ class Session {
     for (const Landmark& landmark : Landmarks) {
       if (shows(landmark.Text)) ++Reached[landmark.Name];
     }
+    NoteFileDialogPath(shows("*.XEL"));
+    if (State.FileLoaded && Database.QuestionCount > 0 && State.QuestionFileName != LoadedFile) {
+      LoadedFile = State.QuestionFileName;
+      ++Reached["Loaded " + LoadedFile.substr(LoadedFile.rfind('\\') + 1)];
+    }
+    if ((shows("Single Answer Testing") || shows("Multiple choice answer Testing")) &&
+        State.SelectedMenu == 2) {
+      ++Reached["Test: " + State.MenuItems[2][State.SelectedItem]];
+    }
     if (ScreenSaverShown()) {
       ++Reached["Screen saver"];
     } else if (!WindowFrameShown()) {
@@ -208,10 +289,38 @@ class Session {
       Drag();
     } else if (shows(QuitQuestion)) {
       AnswerQuitQuestion();
+    } else if (shows("*.XEL") && !ListsFixture()) {
+      SendKey(Keys::Esc, "Esc above the fixture");
+    } else if (shows("Enter file name:") && Chance(0.6)) {
+      TypeName();
+    } else if (shows("*.XEL") && !shows("Enter ") && Chance(0.15)) {
+      ClickFileDialogButton();
     } else {
       Choose();
     }
     Check([this] { Next(); });
+  }
+
+  // The file dialog's path line names the directory listed: count each walk into the
+  // subdirectory, and each walk back out of it in the same dialog.
+  void NoteFileDialogPath(bool dialogShown) {
+    if (!dialogShown) {
+      InSubdirectory = false;
+      return;
+    }
+    const bool below = TextAt(5, 9, 72).find(Subdirectory) != std::string::npos;
+    if (below && !InSubdirectory) ++Reached["Subdirectory listed"];
+    if (!below && InSubdirectory) ++Reached["Back from subdirectory"];
+    InSubdirectory = below;
+  }
+
+  // True when the file dialog's path line names the fixture or a directory in it. The dialog
+  // is cancelled above it, so that the session never reads the rest of the file system and a
+  // seed replays the same wherever it runs.
+  bool ListsFixture() const {
+    std::string pathLine = TextAt(5, 9, 72);
+    ConvertToUpperCase(pathLine);
+    return pathLine.find(FixtureName) != std::string::npos;
   }
 
   void SendKey(int code, const char* kind) {
@@ -223,6 +332,33 @@ class Session {
     ++QuitQuestionsAnswered;
     const int answers[] = {Keys::Esc, 'N', 'n'};
     SendKey(answers[Between(0, 2)], "quit answer");
+  }
+
+  // A name in the Type box, over what it holds, then Enter: the box opens a file by name
+  // only with one that exists, which random keys would hardly ever type.
+  void TypeName() {
+    const char* name = TypedNames[Between(0, std::size(TypedNames) - 1)];
+    SendKey(Keys::End, "End");
+    for (int erased = 0; erased < 64; ++erased) Key(8);
+    Type(name);
+    Key(Keys::Enter);
+    LastEvent = std::string("the name ") + name + " typed";
+  }
+
+  // A click on one of the file dialog's buttons, found by its label from the bottom up: the
+  // dialog's lower rows are its buttons, and random clicks seldom hit them.
+  void ClickFileDialogButton() {
+    const char* const labels[] = {"Open", "Drive", "Type", "Type", "Cancel"};  // Type most
+    const std::string label = labels[Between(0, std::size(labels) - 1)];
+    for (int row = PageRows; row > 5; --row) {
+      const std::size_t at = TextAt(row, 1, PageColumns).find(label);
+      if (at == std::string::npos) continue;
+      const int column = static_cast<int>(at) + 1;
+      Click(row, column);
+      LastEvent = "click on " + label + " at " + std::to_string(row) + "," + std::to_string(column);
+      return;
+    }
+    SendKey(Keys::Tab, "Tab");
   }
 
   // A cell where something is likely to be: the menu bar, the middle where boxes and their
@@ -310,7 +446,10 @@ class Session {
   unsigned Seed;
   long Events;
   std::mt19937 Random;
+  std::string FixtureName;
   bool Held = false;
+  bool InSubdirectory = false;  // the file dialog lists the fixture's subdirectory
+  std::string LoadedFile;       // the question file loaded when last looked
   std::vector<std::string> Saved;
   std::string Failure;
   std::string LastEvent = "start-up";
@@ -324,8 +463,16 @@ long FromEnvironment(const char* name, long fallback) {
 TEST(RandomSession, HundredThousandEventsEndNeitherInErrorNorExitAndGiveBackEveryPage) {
   const auto seed = static_cast<unsigned>(FromEnvironment("XEL_SESSION_SEED", 20261222));
   const long events = FromEnvironment("XEL_SESSION_EVENTS", 100000);
-  Session session(seed, events);
-  const std::string failure = session.Run();
+  TemporaryTree tree;
+  MakeFixture(tree);
+  std::string fixtureName = tree.Root.substr(tree.Root.rfind('/') + 1);
+  ConvertToUpperCase(fixtureName);
+  Session session(seed, events, fixtureName);
+  std::string failure;
+  {
+    const WorkingDirectory inFixture(tree.Root);
+    failure = session.Run();
+  }
   EXPECT_EQ(failure, "");
   EXPECT_EQ(session.Sent, events);
   std::string reached;
@@ -334,10 +481,8 @@ TEST(RandomSession, HundredThousandEventsEndNeitherInErrorNorExitAndGiveBackEver
   }
   std::printf("seed %u, %ld events, %ld quit questions answered; windows reached:\n%s", seed,
               session.Sent, session.QuitQuestionsAnswered, reached.c_str());
-  // A long session must keep reaching the windows, or it tests little.
   if (events < 100000) return;
-  for (const char* name : {"File menu", "Test menu", "Scores menu", "Options menu", "Help",
-                           "Quit question", "Scores window", "No file loaded", "Screen saver"}) {
+  for (const char* name : RequiredWindows) {
     EXPECT_GT(session.Reached[name], 0) << name;
   }
 }

@@ -1,0 +1,208 @@
+// The name conversions of the disk services: DOS paths taken apart, Unix names and directories
+// shown in code page 437, names compared and matched against wildcards without regard to
+// case, and the case conversion under them. The input is a pattern, a name and a path,
+// separated by NUL bytes (no Unix name and no typed text holds one).
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fuzz/fuzz_checks.h"
+#include "platform/cp437.h"
+#include "platform/dos_paths.h"
+
+namespace {
+
+FUZZ_ORACLE bool IsSeparator(char character) { return character == '\\' || character == '/'; }
+
+FUZZ_ORACLE std::string Upper(std::string_view text) {
+  std::string result(text);
+  ConvertToUpperCase(result);
+  return result;
+}
+
+FUZZ_ORACLE std::string Lower(std::string_view text) {
+  std::string result(text);
+  ConvertToLowerCase(result);
+  return result;
+}
+
+FUZZ_ORACLE bool HasWildcard(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
+// The case conversion is a pair of idempotent maps between the same letters.
+FUZZ_ORACLE void CheckCase(std::string_view text) {
+  for (const char character : text) {
+    const auto byte = static_cast<std::uint8_t>(character);
+    const std::uint8_t upper = UpperCaseOf(byte), lower = LowerCaseOf(byte);
+    FUZZ_CHECK(UpperCaseOf(upper) == upper && LowerCaseOf(lower) == lower);
+    FUZZ_CHECK(UpperCaseOf(lower) == upper && LowerCaseOf(upper) == lower);
+    FUZZ_CHECK(upper == byte || lower == byte);
+    if (byte < 0x80) {
+      const bool isUpper = byte >= 'A' && byte <= 'Z', isLower = byte >= 'a' && byte <= 'z';
+      FUZZ_CHECK(upper == (isLower ? byte - 32 : byte) && lower == (isUpper ? byte + 32 : byte));
+    } else {
+      FUZZ_CHECK(upper >= 0x80 && lower >= 0x80);
+    }
+  }
+  const std::string upper = Upper(text), lower = Lower(text);
+  FUZZ_CHECK(upper.size() == text.size() && lower.size() == text.size());
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    FUZZ_CHECK(static_cast<std::uint8_t>(upper[index]) ==
+               UpperCaseOf(static_cast<std::uint8_t>(text[index])));
+  }
+}
+
+FUZZ_ORACLE void CheckSameName(std::string_view a, std::string_view b) {
+  const bool same = SameNameIgnoringCase(a, b);
+  FUZZ_CHECK(same == SameNameIgnoringCase(b, a));
+  FUZZ_CHECK(same == (Upper(a) == Upper(b)));
+  FUZZ_CHECK(same == (Lower(a) == Lower(b)));
+  FUZZ_CHECK(SameNameIgnoringCase(a, a) && SameNameIgnoringCase(a, Upper(a)) &&
+             SameNameIgnoringCase(Lower(a), a));
+}
+
+FUZZ_ORACLE void CheckSplit(std::string_view path) {
+  const DosPath split = SplitDosPath(path);
+  std::string_view rest = path;
+  bool onDriveC = true;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    onDriveC = UpperCaseOf(static_cast<std::uint8_t>(rest[0])) == 'C';
+    rest.remove_prefix(2);
+  }
+  FUZZ_CHECK(split.OnDriveC == onDriveC);
+  FUZZ_CHECK(split.FromRoot == (!rest.empty() && IsSeparator(rest.front())));
+  // The names are the path's text between its separators, in order, none empty.
+  std::string joined, withoutSeparators;
+  for (const std::string& name : split.Names) {
+    FUZZ_CHECK(!name.empty());
+    for (const char character : name) FUZZ_CHECK(!IsSeparator(character));
+    joined += name;
+  }
+  for (const char character : rest) {
+    if (!IsSeparator(character)) withoutSeparators += character;
+  }
+  FUZZ_CHECK(joined == withoutSeparators);
+  FUZZ_CHECK(split.Names.size() <= rest.size() / 2 + 1);
+  // Names joined again with single separators split into the same names (behind a drive, so
+  // that a first name like "b:c" is not taken for one).
+  std::string rejoined = split.FromRoot ? "C:\\" : "C:";
+  for (std::size_t index = 0; index < split.Names.size(); ++index) {
+    if (index > 0) rejoined += '/';
+    rejoined += split.Names[index];
+  }
+  const DosPath again = SplitDosPath(rejoined);
+  FUZZ_CHECK(again.Names == split.Names && again.FromRoot == split.FromRoot);
+}
+
+// A Unix name shown in code page 437: one byte per character (per byte when it is not UTF-8),
+// each the character's byte or "?", never "\" nor NUL; plain ASCII unchanged.
+FUZZ_ORACLE void CheckShownName(std::string_view name) {
+  const std::string shown = ShownName(name);
+  FUZZ_CHECK(shown.size() <= name.size());
+  FUZZ_CHECK(shown.find('\\') == std::string::npos && shown.find('\0') == std::string::npos);
+  bool utf8 = true;
+  std::size_t characters = 0;
+  for (std::size_t index = 0; index < name.size() && utf8; ++characters) {
+    utf8 = NextUtf8(name, index).has_value();
+  }
+  if (!utf8) characters = name.size();
+  FUZZ_CHECK(shown.size() == characters);
+  std::size_t index = 0;
+  for (const char byte : shown) {
+    const char32_t codePoint =
+        utf8 ? *NextUtf8(name, index) : static_cast<std::uint8_t>(name[index++]);
+    const auto expected = UnicodeToCp437(codePoint);
+    FUZZ_CHECK(byte == '?' || (expected && static_cast<char>(*expected) == byte));
+    if (codePoint < 0x80 && codePoint != '\\') FUZZ_CHECK(byte == static_cast<char>(codePoint));
+  }
+}
+
+// The pieces of the text between the separators, empty ones included.
+FUZZ_ORACLE std::vector<std::string_view> Pieces(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(separator, start);
+    pieces.push_back(text.substr(start, end - start));
+    if (end == std::string_view::npos) return pieces;
+    start = end + 1;
+  }
+}
+
+// A Unix directory: each of its names shown, in order, with a single "\" between them and
+// nothing at either end (no name shows as empty or with a "\" in it).
+FUZZ_ORACLE void CheckDosDirectory(std::string_view directory) {
+  const auto shown = DosDirectoryOf(directory);
+  FUZZ_CHECK(shown.has_value() == (!directory.empty() && directory.front() == '/'));
+  if (!shown) return;
+  FUZZ_CHECK(shown->size() <= directory.size());
+  std::vector<std::string_view> names = Pieces(directory, '/');
+  std::erase(names, std::string_view());
+  if (names.empty()) {
+    FUZZ_CHECK(shown->empty());
+    return;
+  }
+  const std::vector<std::string_view> shownNames = Pieces(*shown, '\\');
+  FUZZ_CHECK(shownNames.size() == names.size());
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    FUZZ_CHECK(shownNames[index] == ShownName(names[index]));
+  }
+}
+
+// Name and extension, split at the last dot.
+FUZZ_ORACLE std::pair<std::string_view, std::string_view> PartsOf(std::string_view text) {
+  const std::size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos) return {text, {}};
+  return {text.substr(0, dot), text.substr(dot + 1)};
+}
+
+FUZZ_ORACLE void CheckWildcards(std::string_view pattern, std::string_view name) {
+  const bool matches = WildcardMatches(pattern, name);
+  FUZZ_CHECK(WildcardMatches(Upper(pattern), name) == matches);
+  FUZZ_CHECK(WildcardMatches(pattern, Lower(name)) == matches);
+  FUZZ_CHECK(WildcardMatches("*.*", name));
+  const auto [namePart, extension] = PartsOf(name);
+  FUZZ_CHECK(WildcardMatches("*", name) == extension.empty());
+  if (!HasWildcard(pattern) && !HasWildcard(name)) {
+    const auto [patternName, patternExtension] = PartsOf(pattern);
+    FUZZ_CHECK(matches == (SameNameIgnoringCase(patternName, namePart) &&
+                           SameNameIgnoringCase(patternExtension, extension)));
+  }
+  if (HasWildcard(name)) return;
+  FUZZ_CHECK(WildcardMatches(name, name) && WildcardMatches(Upper(name), Lower(name)));
+  // "?" in place of any character, or "*" in place of the rest of a part, still matches.
+  std::string questioned(name);
+  for (char& character : questioned) {
+    if (character != '.' && (static_cast<std::uint8_t>(character) & 1)) character = '?';
+  }
+  FUZZ_CHECK(WildcardMatches(questioned, name));
+  const std::string truncated =
+      std::string(namePart.substr(0, namePart.size() / 2)) + "*." + std::string(extension);
+  FUZZ_CHECK(WildcardMatches(truncated, name));
+  // "?" also matches the end of its part: a pattern longer by "?"s matches.
+  const std::string longer = std::string(namePart) + "??." + std::string(extension) + "?";
+  FUZZ_CHECK(WildcardMatches(longer, name));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const ExactBytes input(std::string_view(reinterpret_cast<const char*>(data), size));
+  std::string_view rest = input.View();
+  std::string_view parts[3];
+  for (std::string_view& part : parts) {
+    const std::size_t end = rest.find('\0');
+    part = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  const auto [pattern, name, path] = parts;
+  CheckCase(input.View());
+  CheckSameName(pattern, name);
+  CheckSplit(path);
+  CheckShownName(name);
+  CheckDosDirectory(path);
+  CheckWildcards(pattern, name);
+  CheckWildcards(name, ShownName(name));
+  return 0;
+}

@@ -1,0 +1,133 @@
+// Bytes as a question file through the real loader: written to a file of this process's own,
+// opened by its DOS name, read and sorted. What comes out must keep the file format's rules
+// whatever went in.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/question_file.h"
+#include "fuzz/fuzz_checks.h"
+#include "platform/cp437.h"
+#include "support/scripted_machine.h"
+
+namespace {
+
+constexpr std::size_t LineBound = 4096;  // the longest line the loader keeps
+constexpr std::size_t TitleWidth = 72;
+
+std::string UnixDirectory;  // made at start-up, removed at exit
+std::string UnixFile;
+std::string DosFile;  // the same file as the user would type it: C:\dev\shm\...\quiz.xel
+
+void RemoveFiles() {
+  unlink(UnixFile.c_str());
+  rmdir(UnixDirectory.c_str());
+}
+
+FUZZ_ORACLE void WriteFile(const std::uint8_t* data, std::size_t size) {
+  const int handle = open(UnixFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  FUZZ_CHECK(handle >= 0);
+  while (size > 0) {
+    const ssize_t written = write(handle, data, size);
+    FUZZ_CHECK(written > 0);
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  close(handle);
+}
+
+FUZZ_ORACLE bool HasByte(const std::string& text, char byte) {
+  return text.find(byte) != std::string::npos;
+}
+
+// A question or an answer: its first character in upper case, the rest in lower case, no line
+// end or Ctrl-Z in it, and no longer than a line may be.
+FUZZ_ORACLE void CheckEntryText(const std::string& text) {
+  FUZZ_CHECK(text.size() <= LineBound);
+  FUZZ_CHECK(!HasByte(text, '\r') && !HasByte(text, 26));
+  if (text.empty()) return;
+  const auto first = static_cast<std::uint8_t>(text[0]);
+  FUZZ_CHECK(UpperCaseOf(first) == first);
+  for (std::size_t index = 1; index < text.size(); ++index) {
+    const auto byte = static_cast<std::uint8_t>(text[index]);
+    FUZZ_CHECK(LowerCaseOf(byte) == byte);
+  }
+}
+
+// The carriage returns before the first Ctrl-Z: every question has a line of its own after
+// the title line, so there are no more questions than that.
+FUZZ_ORACLE int LineEnds(const std::uint8_t* data, std::size_t size) {
+  int count = 0;
+  for (std::size_t index = 0; index < size && data[index] != 26; ++index) {
+    count += data[index] == '\r';
+  }
+  return count;
+}
+
+FUZZ_ORACLE void CheckDatabase(int count, int lineEnds) {
+  FUZZ_CHECK(count >= 0 && count <= MaximumQuestions && count <= lineEnds);
+  FUZZ_CHECK(Database.QuestionCount == 0);  // the loader leaves the count to its caller
+  FUZZ_CHECK(Database.Questions[0].empty() && Database.Answers[0].empty());
+  if (count == 0) return;
+  // The title: the first line without its blanks at either end, or the no-title message.
+  const std::string& title = Database.TestTitle;
+  const std::string noTitle =
+      "File loaded is <" + DosFile + ">. There is no title line in this file";
+  if (title != noTitle) {
+    FUZZ_CHECK(!title.empty() && title.size() <= TitleWidth);
+    FUZZ_CHECK(title.front() != ' ' && title.back() != ' ');
+    FUZZ_CHECK(!HasByte(title, '\r') && !HasByte(title, 26));
+  }
+  for (int index = 1; index <= count; ++index) {
+    const std::string& question = Database.Questions[index];
+    const std::string& answer = Database.Answers[index];
+    // The line without its blanks at either end, split at its first colon: fewer than six
+    // characters, or fewer than two before the colon, is no question. Blanks next to the
+    // colon stay.
+    FUZZ_CHECK(question.size() >= 2 && !HasByte(question, ':'));
+    FUZZ_CHECK(question.front() != ' ' && question.front() != ';');
+    FUZZ_CHECK(answer.empty() || answer.back() != ' ');
+    FUZZ_CHECK(question.size() + 1 + answer.size() >= 6);
+    FUZZ_CHECK(question.size() + 1 + answer.size() <= LineBound);
+    CheckEntryText(question);
+    CheckEntryText(answer);
+    if (index > 1) FUZZ_CHECK(Database.Questions[index - 1] <= question);  // unsigned bytes
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // In memory where there is a tmpfs: rewriting a file on a disk file system costs more than
+  // loading it.
+  char inMemory[] = "/dev/shm/xel-fuzz-XXXXXX", onDisk[] = "/tmp/xel-fuzz-XXXXXX";
+  const char* directory = mkdtemp(inMemory);
+  if (directory == nullptr) directory = mkdtemp(onDisk);
+  if (directory == nullptr) std::abort();
+  UnixDirectory = directory;
+  UnixFile = UnixDirectory + "/quiz.xel";
+  DosFile = "C:" + UnixFile;
+  for (char& character : DosFile) {
+    if (character == '/') character = '\\';
+  }
+  std::atexit(RemoveFiles);
+  ResetMachine();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  WriteFile(data, size);
+  Database.TestTitle.clear();
+  const int count = LoadQuestionFile(DosFile);
+  CheckDatabase(count, LineEnds(data, size));
+  // Every string given back, so that the run frees what it allocated: libFuzzer then has no
+  // reason to scan memory for leaks, which would take most of the time.
+  std::string().swap(Database.TestTitle);
+  for (int index = 1; index <= count; ++index) {
+    std::string().swap(Database.Questions[index]);
+    std::string().swap(Database.Answers[index]);
+  }
+  return 0;
+}
