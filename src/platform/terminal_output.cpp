@@ -137,6 +137,15 @@ bool BlankCharacter(std::uint8_t character) {
   return character == ' ' || character == 0 || character == 255;
 }
 
+// The byte offset of cell (row, column) in the page.
+int OffsetOf(int row, int column) { return ((row - 1) * PageColumns + (column - 1)) * 2; }
+
+// True when the cell differs from what the terminal shows, or that is not known.
+bool NeedsSending(const std::uint8_t* page, const ShownScreen& shown, int offset) {
+  return !shown.Known || shown.Cells[offset] != page[offset] ||
+         shown.Cells[offset + 1] != page[offset + 1];
+}
+
 // Cells a run may rewrite unchanged rather than end: a cursor move costs more than a few
 // plain characters.
 constexpr int LongestBridgedGap = 3;
@@ -146,10 +155,8 @@ constexpr int LongestBridgedGap = 3;
 // moving the cursor past them.
 bool BridgesGap(const std::uint8_t* page, const ShownScreen& shown, int row, int column) {
   for (int next = column; next <= PageColumns && next < column + LongestBridgedGap + 1; ++next) {
-    const int offset = ((row - 1) * PageColumns + (next - 1)) * 2;
-    const bool same =
-        shown.Cells[offset] == page[offset] && shown.Cells[offset + 1] == page[offset + 1];
-    if (!same) return next > column;
+    const int offset = OffsetOf(row, next);
+    if (NeedsSending(page, shown, offset)) return next > column;
     if (page[offset + 1] != shown.Attribute || page[offset] < 0x20 || page[offset] >= 0x7F) {
       return false;
     }
@@ -157,15 +164,10 @@ bool BridgesGap(const std::uint8_t* page, const ShownScreen& shown, int row, int
   return false;
 }
 
-bool NeedsSending(const std::uint8_t* page, const ShownScreen& shown, int offset) {
-  return !shown.Known || shown.Cells[offset] != page[offset] ||
-         shown.Cells[offset + 1] != page[offset + 1];
-}
-
 // How many cells from (row, column) on hold the same character and attribute and need
 // sending.
 int SameCellsAhead(const std::uint8_t* page, const ShownScreen& shown, int row, int column) {
-  const int first = ((row - 1) * PageColumns + (column - 1)) * 2;
+  const int first = OffsetOf(row, column);
   int count = 1;
   for (int offset = first + 2; column + count <= PageColumns; offset += 2, ++count) {
     if (page[offset] != page[first] || page[offset + 1] != page[first + 1] ||
@@ -187,7 +189,7 @@ std::string ControlWithCount(int count, char final) {
 // leaves the cursor where it was, so it ends the run. Returns false when the run has ended.
 bool SendEqualCells(Writer& writer, const std::uint8_t* page, const ShownScreen& shown, int row,
                     int column, int count) {
-  const std::uint8_t character = page[((row - 1) * PageColumns + (column - 1)) * 2];
+  const std::uint8_t character = page[OffsetOf(row, column)];
   const std::string glyph = writer.PlainGlyph(character);
   const std::size_t plain = glyph.empty() ? SIZE_MAX : glyph.size() * count;
   std::size_t repeat = SIZE_MAX, erase = SIZE_MAX;
@@ -205,7 +207,7 @@ bool SendEqualCells(Writer& writer, const std::uint8_t* page, const ShownScreen&
     // move, then needs a cursor move of its own.
     for (int next = column + count;
          next <= std::min(PageColumns, column + count + LongestBridgedGap); ++next) {
-      if (NeedsSending(page, shown, ((row - 1) * PageColumns + next - 1) * 2)) {
+      if (NeedsSending(page, shown, OffsetOf(row, next))) {
         std::string move;
         AppendCursorMove(move, row, next);
         erase += move.size();
@@ -244,11 +246,10 @@ std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, Show
   for (int row = 1; row <= PageRows; ++row) {
     bool inRun = false;
     for (int column = 1; column <= PageColumns; ++column) {
-      const int offset = ((row - 1) * PageColumns + (column - 1)) * 2;
+      const int offset = OffsetOf(row, column);
       const std::uint8_t character = page[offset];
       const std::uint8_t attribute = page[offset + 1];
-      if (shown.Known && shown.Cells[offset] == character && shown.Cells[offset + 1] == attribute &&
-          !(inRun && BridgesGap(page, shown, row, column))) {
+      if (!NeedsSending(page, shown, offset) && !(inRun && BridgesGap(page, shown, row, column))) {
         inRun = false;
         continue;
       }
