@@ -184,16 +184,19 @@ long DiskReadFile(int handle, char* buffer, std::size_t size) {
 
 bool DiskRewindFile(int handle) { return lseek(handle, 0, SEEK_SET) == 0; }
 
-bool DiskSkipHole(int handle) {
+HoleSkip DiskSkipHole(int handle) {
   const off_t position = lseek(handle, 0, SEEK_CUR);
-  if (position < 0) return false;
-  off_t data = lseek(handle, position, SEEK_DATA);
+  if (position < 0) return HoleSkip::Stayed;
+  const off_t data = lseek(handle, position, SEEK_DATA);
   if (data < 0) {
-    // No data from the position on: the rest is a hole, or the position is the end.
-    if (errno != ENXIO) return false;
-    data = lseek(handle, 0, SEEK_END);
+    // No data from the position on: the rest is a hole, or the position is at or past what
+    // the file system counts as the end (a /proc file reports a size of 0, whatever it
+    // holds). Either way no text follows; the position is never moved back.
+    return errno == ENXIO ? HoleSkip::DataEnded : HoleSkip::Stayed;
   }
-  return data > position;
+  if (data > position) return HoleSkip::Skipped;
+  if (data < position) lseek(handle, position, SEEK_SET);
+  return HoleSkip::Stayed;
 }
 
 void DiskCloseFile(int handle) { close(handle); }

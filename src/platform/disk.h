@@ -47,7 +47,12 @@ long DiskReadFile(int handle, char* buffer, std::size_t size);
 // Back to the first byte, for reading the file again. False on failure.
 bool DiskRewindFile(int handle);
 // Moves past a hole at the present position (a stretch of zero bytes that the file system
-// does not store), to the data after it or to the end. True when the position moved. A reader
-// to which zero bytes mean nothing scans a sparse file of any size in the time of its data.
-bool DiskSkipHole(int handle);
+// does not store), to the data after it. A reader to which zero bytes mean nothing scans a
+// sparse file of any size in the time of its data. The position never moves backwards.
+enum class HoleSkip {
+  Stayed,     // no hole here, or the file cannot tell: read on from the same position
+  Skipped,    // the position moved forward to the next data
+  DataEnded,  // nothing but a hole, or nothing at all, follows: no more text to read
+};
+HoleSkip DiskSkipHole(int handle);
 void DiskCloseFile(int handle);

@@ -1,0 +1,108 @@
+#include "core/question_format.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr std::size_t ShortestQuestionLine = 6;
+constexpr std::size_t FirstColonPlace = 2;  // a colon in the first two characters is too early
+
+void TrimTrailingBlanks(std::string& text) {
+  const std::size_t last = text.find_last_not_of(' ');
+  text.erase(last == std::string::npos ? 0 : last + 1);
+}
+
+void UpperCaseFirst(std::string& text) {
+  if (!text.empty()) text[0] = static_cast<char>(UpperCaseOf(static_cast<std::uint8_t>(text[0])));
+}
+
+// Sorts entries 1..count by question, byte by byte as unsigned characters (std::string's own
+// order), equal questions in file order, each answer moved with its question. Strings are only
+// swapped, never copied.
+void SortQuestions(QuestionDatabase& database, int count) {
+  static std::array<std::int16_t, MaximumQuestions + 1> order;
+  std::iota(order.begin(), order.begin() + count + 1, 0);
+  std::stable_sort(order.begin() + 1, order.begin() + count + 1, [&database](int a, int b) {
+    return database.Questions[a] < database.Questions[b];
+  });
+  // order[i] names the entry that belongs at i: follow each cycle of the permutation.
+  for (int start = 1; start <= count; ++start) {
+    int place = start;
+    while (order[place] >= 0 && order[place] != start) {
+      const int from = order[place];
+      std::swap(database.Questions[place], database.Questions[from]);
+      std::swap(database.Answers[place], database.Answers[from]);
+      order[place] = -1;
+      place = from;
+    }
+    order[place] = -1;
+  }
+}
+
+}  // namespace
+
+LineKind ClassifyLine(std::string_view stripped) {
+  if (stripped.empty()) return LineKind::Empty;
+  if (stripped[0] == ';') return LineKind::Comment;
+  const std::size_t colon = stripped.find(':');
+  if (colon == std::string_view::npos) return LineKind::NoColon;
+  if (colon < FirstColonPlace) return LineKind::ColonTooEarly;
+  if (stripped.size() < ShortestQuestionLine) return LineKind::TooShort;
+  return LineKind::Question;
+}
+
+QuestionParts SplitQuestionLine(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return {line, {}};
+  return {line.substr(0, colon), line.substr(colon + 1)};
+}
+
+std::string TitleOfLine(std::string_view line, const std::string& fileName) {
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    return "File loaded is <" + fileName + ">. There is no title line in this file";
+  }
+  const std::size_t last = line.find_last_not_of(' ');
+  return std::string(line.substr(first, last + 1 - first));
+}
+
+bool ReadStrippedLine(LineReader& reader, std::string& line) {
+  if (!ReadNextLine(reader, line, LineBound, true)) return false;
+  TrimTrailingBlanks(line);
+  ConvertToLowerCase(line);
+  return true;
+}
+
+void CaseAsLoaded(std::string& text) {
+  ConvertToLowerCase(text);
+  UpperCaseFirst(text);
+}
+
+std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& database,
+                              bool (*abandoned)()) {
+  static LineReader reader;  // a chunk buffer too large for the stack
+  reader.Abandoned = abandoned;
+  static std::string line;  // kept, so that its buffer is allocated once
+  int count = 0;
+  if (OpenLines(reader, fileName) && ReadNextLine(reader, line, TitleWidth, false)) {
+    database.TestTitle = TitleOfLine(line, fileName);
+    while (count < MaximumQuestions && ReadStrippedLine(reader, line)) {
+      if (ClassifyLine(line) != LineKind::Question) continue;
+      const QuestionParts parts = SplitQuestionLine(line);
+      ++count;
+      database.Questions[count].assign(parts.Question);
+      database.Answers[count].assign(parts.Answer);
+      UpperCaseFirst(database.Questions[count]);  // the line is lower-cased already
+      UpperCaseFirst(database.Answers[count]);
+    }
+  }
+  const bool whole = reader.Handle >= 0 && !reader.Failed;
+  CloseLines(reader);
+  if (!whole) return 0;
+  SortQuestions(database, count);
+  return static_cast<std::int16_t>(count);
+}

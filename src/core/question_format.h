@@ -1,0 +1,64 @@
+// The question file format: its line rules, and the reading of a whole file into a question
+// database. Draws nothing and needs no terminal, so that other programs can read question
+// files exactly as Xel does.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/line_reader.h"
+
+constexpr int MaximumQuestions = 1000;
+// Line 1 is the title: its first 72 characters.
+constexpr std::size_t TitleWidth = 72;
+// The longest line kept, counted after its leading blanks; the rest of a longer line is read
+// and dropped (no window shows anything near that far into a line).
+constexpr std::size_t LineBound = 4096;
+
+// One question file. Entries 1..QuestionCount of Questions and Answers are in use, sorted by
+// question; entry 0 stays empty. Fixed size: nothing is allocated per file.
+struct QuestionDatabase {
+  std::string TestTitle;  // the file's title line, or the no-title message; empty when none
+  std::array<std::string, MaximumQuestions + 1> Questions;
+  std::array<std::string, MaximumQuestions + 1> Answers;   // Answers[i] answers Questions[i]
+  std::array<std::int16_t, MaximumQuestions + 1> Marks{};  // a QuestionMark per question
+  std::int16_t QuestionCount = 0;                          // 0..1000
+};
+
+// What a line after the title is, once blanks are stripped from both of its ends.
+enum class LineKind {
+  Empty,
+  Comment,        // begins with ";"
+  NoColon,        // holds no ":"
+  ColonTooEarly,  // its first ":" is its first or second character
+  TooShort,       // fewer than 6 characters
+  Question,       // split at its first ":" into question and answer
+};
+LineKind ClassifyLine(std::string_view stripped);
+
+// A question line split at its first colon (the colon in neither part).
+struct QuestionParts {
+  std::string_view Question;
+  std::string_view Answer;
+};
+QuestionParts SplitQuestionLine(std::string_view line);
+
+// The title line as it was read (at most TitleWidth characters): blanks at both ends removed,
+// or, when nothing is left, the message that names the file.
+std::string TitleOfLine(std::string_view line, const std::string& fileName);
+
+// Reads the line after the title as the loader takes it: at most LineBound characters after
+// its leading blanks, trailing blanks removed, lower-cased. False when there are no more lines.
+bool ReadStrippedLine(LineReader& reader, std::string& line);
+
+// A question or answer as the loader keeps it: lower-cased, then its first character upper.
+void CaseAsLoaded(std::string& text);
+
+// Reads the file into database: the title from line 1, then every question line (at most
+// MaximumQuestions), sorted by question, equal questions in file order. Returns the number of
+// questions, or 0 when the file cannot be read or holds no question. Marks are left alone.
+// abandoned, when given, is asked before every read (LineReader::Abandoned).
+std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& database,
+                              bool (*abandoned)() = nullptr);
