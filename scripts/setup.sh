@@ -36,6 +36,7 @@ need_command groff groff-base
 need_package libncurses-dev
 need_package libgtest-dev
 need_package zlib1g-dev
+need_package libxml2-dev  # xel-deck reads HTML in flash-card fields with it
 for package in "${extra[@]}"; do
   need_package "$package"
 done
