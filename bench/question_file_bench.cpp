@@ -1,7 +1,9 @@
 // The question file loader: a file of 1000 questions, and files of 100 MB without a line end
-// (code page 437 text, UTF-8 text, and binary bytes). Counters: "allocations" made by one load
-// (counted by the global operator new below), and "max_rss_kB", the process's peak resident
-// memory after the runs, which stays flat when the loader holds no more than its buffers.
+// (code page 437 text, UTF-8 text, and binary bytes); and the line reader alone over the file
+// of 1000 questions, with and without the count of line feeds a checker asks for. Counters:
+// "allocations" made by one load (counted by the global operator new below), and "max_rss_kB", the
+// process's peak resident memory after the runs, which stays flat when the loader holds no more
+// than its buffers.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -106,6 +108,22 @@ void BM_LoadHundredMegabytesOfBinary(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * (100 << 20));
 }
 BENCHMARK(BM_LoadHundredMegabytesOfBinary)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLines(benchmark::State& state) {
+  Tree().WriteFile("lines.xel", QuestionLines(1000));
+  const std::string path = Tree().Path("lines.xel");
+  static LineReader reader;
+  reader.CountLineEnds = state.range(0) != 0;
+  std::string line;
+  for (auto _ : state) {
+    long lines = 0;
+    if (!OpenLines(reader, path)) state.SkipWithError("cannot open");
+    while (ReadNextLine(reader, line, LineBound, true)) ++lines;
+    CloseLines(reader);
+    if (lines != 1101) state.SkipWithError("unexpected line count");
+  }
+}
+BENCHMARK(BM_ReadLines)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -95,7 +95,7 @@ bool LearnKind(LineReader& reader) {
       if (byte < 0x80 && decoder.Missing == 0) continue;
       const Utf8Step step = FeedUtf8(decoder, byte);
       if (step == Utf8Step::Invalid) {
-        if (beyondAscii) {
+        if (beyondAscii && reader.CountLineEnds) {
           reader.InvalidUtf8Line = 1 + linesBefore + CarriageReturns(bytes, index);
         }
         return true;
@@ -103,12 +103,12 @@ bool LearnKind(LineReader& reader) {
       beyondAscii = beyondAscii || step == Utf8Step::Character;
     }
     // Only a file that may yet turn out not to be UTF-8 needs its lines counted.
-    if (beyondAscii) linesBefore += CarriageReturns(bytes, length);
+    if (beyondAscii && reader.CountLineEnds) linesBefore += CarriageReturns(bytes, length);
   }
   if (reader.Failed) return false;
   if (beyondAscii && decoder.Missing == 0) {
     reader.Kind = TextKind::Utf8;
-  } else if (beyondAscii) {
+  } else if (beyondAscii && reader.CountLineEnds) {
     reader.InvalidUtf8Line = 1 + linesBefore;  // a sequence cut short by the end of the file
   }
   return true;
@@ -155,7 +155,7 @@ void SkipToLineEnd(LineReader& reader) {
         carriageReturn ? static_cast<const char*>(carriageReturn) - start : length;
     const void* endOfText = std::memchr(start, EndOfText, scan);
     const std::size_t skipped = endOfText ? static_cast<const char*>(endOfText) - start : scan;
-    if (reader.CountLineFeeds) {
+    if (reader.CountLineEnds) {
       reader.BareLineFeeds +=
           static_cast<std::size_t>(std::count(start, start + skipped, LineFeed));
     }
@@ -235,7 +235,7 @@ bool ReadNextLine(LineReader& reader, std::string& line, std::size_t bound,
       while (skipped < run && bytes[skipped] == ' ') ++skipped;
     }
     const std::size_t taken = std::min(run - skipped, bound - line.size());
-    if (reader.CountLineFeeds) {
+    if (reader.CountLineEnds) {
       reader.BareLineFeeds +=
           static_cast<std::size_t>(std::count(bytes + skipped, bytes + skipped + taken, LineFeed));
     }

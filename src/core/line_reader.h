@@ -16,7 +16,7 @@ enum class TextKind {
 };
 
 // An open file and what reading it has found so far. The members after the buffer are for
-// the caller to read; Abandoned and CountLineFeeds are for it to set before OpenLines.
+// the caller to read; Abandoned and CountLineEnds are for it to set before OpenLines.
 struct LineReader {
   static constexpr std::size_t ChunkBytes = 64 * 1024;
 
@@ -30,13 +30,15 @@ struct LineReader {
 
   // Asked before every read of the file; true ends reading as a failed read. May be null.
   bool (*Abandoned)() = nullptr;
-  // Counts line feeds that end no line (BareLineFeeds); off for the loader, which has no use
-  // for them.
-  bool CountLineFeeds = false;
+  // Counts what only a checker asks for: line feeds that end no line (BareLineFeeds), and the
+  // lines before a byte that breaks UTF-8 text (InvalidUtf8Line). Off for the loader, which
+  // keeps its speed.
+  bool CountLineEnds = false;
 
   TextKind Kind = TextKind::Cp437;
-  // In a file that was found to be UTF-8 up to a byte that is not (and is so read as code page
-  // 437), the line of that byte, counted from 1; 0 when there is none.
+  // With CountLineEnds, in a file that was UTF-8 with a character beyond ASCII up to a byte
+  // that is not UTF-8 (and is so read as code page 437), the line of that byte, counted from
+  // 1; 0 when there is none.
   long InvalidUtf8Line = 0;
   bool Failed = false;     // a read failed (or Abandoned said so): the text is not whole
   bool EndOfText = false;  // reading stopped at a Ctrl-Z
@@ -47,7 +49,7 @@ struct LineReader {
   bool LineCut = false;           // longer than its bound: the rest was read and dropped
   int ReplacedCharacters = 0;     // UTF-8 characters code page 437 lacks, each read as '?'
   char32_t FirstReplaced = 0;     // the first of them (U+FFFD for a broken sequence)
-  std::size_t BareLineFeeds = 0;  // with CountLineFeeds: line feeds in it not after a CR
+  std::size_t BareLineFeeds = 0;  // with CountLineEnds: line feeds in it not after a CR
 };
 
 // Opens a regular file by its DOS name and learns its kind (reading it once, then rewinding;

@@ -26,8 +26,11 @@ void UpperCaseFirst(std::string& text) {
 void SortQuestions(QuestionDatabase& database, int count) {
   static std::array<std::int16_t, MaximumQuestions + 1> order;
   std::iota(order.begin(), order.begin() + count + 1, 0);
-  std::stable_sort(order.begin() + 1, order.begin() + count + 1, [&database](int a, int b) {
-    return database.Questions[a] < database.Questions[b];
+  // Equal questions are ordered by their place in the file, which makes the order the same
+  // as a stable sort's without the buffer one would allocate.
+  std::sort(order.begin() + 1, order.begin() + count + 1, [&database](int a, int b) {
+    const int difference = database.Questions[a].compare(database.Questions[b]);
+    return difference < 0 || (difference == 0 && a < b);
   });
   // order[i] names the entry that belongs at i: follow each cycle of the permutation.
   for (int start = 1; start <= count; ++start) {
@@ -61,13 +64,14 @@ QuestionParts SplitQuestionLine(std::string_view line) {
   return {line.substr(0, colon), line.substr(colon + 1)};
 }
 
-std::string TitleOfLine(std::string_view line, const std::string& fileName) {
+void SetTitle(std::string& title, std::string_view line, const std::string& fileName) {
   const std::size_t first = line.find_first_not_of(' ');
   if (first == std::string_view::npos) {
-    return "File loaded is <" + fileName + ">. There is no title line in this file";
+    title = "File loaded is <" + fileName + ">. There is no title line in this file";
+    return;
   }
   const std::size_t last = line.find_last_not_of(' ');
-  return std::string(line.substr(first, last + 1 - first));
+  title.assign(line.substr(first, last + 1 - first));
 }
 
 bool ReadStrippedLine(LineReader& reader, std::string& line) {
@@ -89,7 +93,7 @@ std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& dat
   static std::string line;  // kept, so that its buffer is allocated once
   int count = 0;
   if (OpenLines(reader, fileName) && ReadNextLine(reader, line, TitleWidth, false)) {
-    database.TestTitle = TitleOfLine(line, fileName);
+    SetTitle(database.TestTitle, line, fileName);
     while (count < MaximumQuestions && ReadStrippedLine(reader, line)) {
       if (ClassifyLine(line) != LineKind::Question) continue;
       const QuestionParts parts = SplitQuestionLine(line);

@@ -45,9 +45,9 @@ struct QuestionParts {
 };
 QuestionParts SplitQuestionLine(std::string_view line);
 
-// The title line as it was read (at most TitleWidth characters): blanks at both ends removed,
-// or, when nothing is left, the message that names the file.
-std::string TitleOfLine(std::string_view line, const std::string& fileName);
+// Sets title from the title line as it was read (at most TitleWidth characters): blanks at
+// both ends removed, or, when nothing is left, the message that names the file.
+void SetTitle(std::string& title, std::string_view line, const std::string& fileName);
 
 // Reads the line after the title as the loader takes it: at most LineBound characters after
 // its leading blanks, trailing blanks removed, lower-cased. False when there are no more lines.

@@ -1,0 +1,149 @@
+#include "core/line_reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/question_format.h"
+#include "support/temporary_tree.h"
+
+namespace {
+
+// One line as the reader gave it, with the facts it reported.
+struct ReadLine {
+  std::string Text;
+  long Number;
+  bool Cut;
+  int Replaced;
+  char32_t FirstReplaced;
+  std::size_t LineFeeds;
+  bool operator==(const ReadLine&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReadLine& line) {
+  return out << line.Number << " \"" << line.Text << "\" cut " << line.Cut << " replaced "
+             << line.Replaced << " first U+" << std::hex
+             << static_cast<unsigned>(line.FirstReplaced) << std::dec << " line feeds "
+             << line.LineFeeds;
+}
+
+class LineReaderTest : public ::testing::Test {
+ protected:
+  // Every line of the content, read with the bound and leading blanks skipped.
+  std::vector<ReadLine> ReadAll(const std::string& content, std::size_t bound = 64) {
+    Tree.WriteFile("text.xel", content);
+    std::vector<ReadLine> lines;
+    Reader.CountLineEnds = true;
+    if (!OpenLines(Reader, Tree.Path("text.xel"))) return lines;
+    std::string line;
+    while (ReadNextLine(Reader, line, bound, true)) {
+      lines.push_back({line, Reader.LineNumber, Reader.LineCut, Reader.ReplacedCharacters,
+                       Reader.FirstReplaced, Reader.BareLineFeeds});
+    }
+    CloseLines(Reader);
+    return lines;
+  }
+  TemporaryTree Tree;
+  static inline LineReader Reader;
+};
+
+TEST_F(LineReaderTest, CarriageReturnsEndLinesAndLineFeedsAloneAreText) {
+  EXPECT_EQ(ReadAll("a\r\nb\rc\r\n\r\nd"), (std::vector<ReadLine>{{"a", 1, false, 0, 0, 0},
+                                                                  {"b", 2, false, 0, 0, 0},
+                                                                  {"c", 3, false, 0, 0, 0},
+                                                                  {"", 4, false, 0, 0, 0},
+                                                                  {"d", 5, false, 0, 0, 0}}));
+  EXPECT_EQ(Reader.Kind, TextKind::Cp437);
+  // A file with Unix line ends is one line to the reader; the line feeds say why.
+  EXPECT_EQ(ReadAll("title\nab:cdef\ngh:ijkl\n"),
+            (std::vector<ReadLine>{{"title\nab:cdef\ngh:ijkl\n", 1, false, 0, 0, 3}}));
+}
+
+TEST_F(LineReaderTest, ALongLineIsCutAtItsBoundAndTheRestSkipped) {
+  const std::string longLine = "   " + std::string(100, 'x') + "\n" + std::string(50, 'y');
+  const auto lines = ReadAll(longLine + "\r\nnext\r\n", 64);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].Text, std::string(64, 'x'));
+  EXPECT_TRUE(lines[0].Cut);
+  EXPECT_EQ(lines[0].LineFeeds, 1u);  // counted in the skipped part too
+  EXPECT_EQ(lines[1], (ReadLine{"next", 2, false, 0, 0, 0}));
+}
+
+TEST_F(LineReaderTest, CharactersCodePage437LacksAreCountedWithTheFirst) {
+  // "é" is in code page 437; "œ" (U+0153) and "€" (U+20AC) are not.
+  const auto lines = ReadAll("T\xC3\xA9\r\nc\xC5\x93ur \xE2\x82\xAC:x\r\nplain\r\n");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(Reader.Kind, TextKind::Utf8);
+  EXPECT_EQ(lines[0], (ReadLine{"T\x82", 1, false, 0, 0, 0}));
+  EXPECT_EQ(lines[1], (ReadLine{"c?ur ?:x", 2, false, 2, 0x153, 0}));
+  EXPECT_EQ(lines[2], (ReadLine{"plain", 3, false, 0, 0, 0}));
+}
+
+TEST_F(LineReaderTest, ABadByteAfterUtf8TextNamesItsLine) {
+  ReadAll("T\xC3\xA9\r\nab:cd\r\nef:gh\xFF\r\n");
+  EXPECT_EQ(Reader.Kind, TextKind::Cp437);
+  EXPECT_EQ(Reader.InvalidUtf8Line, 3);
+  // Code page 437 text that was never UTF-8 has no such line.
+  ReadAll("T\x82\r\nab:cd\r\n");
+  EXPECT_EQ(Reader.Kind, TextKind::Cp437);
+  EXPECT_EQ(Reader.InvalidUtf8Line, 0);
+  // A sequence cut short by the end of the file.
+  ReadAll("T\xC3\xA9\r\n\r\nab:c\xC3");
+  EXPECT_EQ(Reader.InvalidUtf8Line, 3);
+}
+
+TEST_F(LineReaderTest, CtrlZEndsTheTextAndNamesItsLine) {
+  EXPECT_EQ(ReadAll("a\r\nbc\x1A"
+                    "d\r\ne\r\n"),
+            (std::vector<ReadLine>{{"a", 1, false, 0, 0, 0}, {"bc", 2, false, 0, 0, 0}}));
+  EXPECT_TRUE(Reader.EndOfText);
+  EXPECT_EQ(Reader.EndOfTextLine, 2);
+  ReadAll(
+      "a\r\n\x1A"
+      "b\r\n");
+  EXPECT_TRUE(Reader.EndOfText);
+  EXPECT_EQ(Reader.EndOfTextLine, 2);
+  ReadAll("a\r\nb");
+  EXPECT_FALSE(Reader.EndOfText);
+}
+
+bool AbandonAtOnce() { return true; }
+
+TEST_F(LineReaderTest, AnAbandonedReadFails) {
+  Tree.WriteFile("text.xel", "title\r\nab:cdef\r\n");
+  Reader.Abandoned = AbandonAtOnce;
+  EXPECT_FALSE(OpenLines(Reader, Tree.Path("text.xel")));
+  EXPECT_TRUE(Reader.Failed);
+  CloseLines(Reader);
+  Reader.Abandoned = nullptr;
+}
+
+// Files whose size the kernel reports as 0 whatever they hold, and that end in a zero byte:
+// the hole skip must not send the reader back to their start.
+class ProcFiles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ProcFiles, EndAndLoadAsTheirBytesSay) {
+  std::ifstream in(GetParam(), std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(bytes.empty());
+  TemporaryTree tree;
+  tree.WriteFile("copy.xel", bytes);
+  static QuestionDatabase copy;
+  const int expected = ReadQuestionFile(tree.Path("copy.xel"), copy);
+  alarm(20);  // a reader that loops for ever ends the test here
+  static QuestionDatabase database;
+  EXPECT_EQ(ReadQuestionFile(GetParam(), database), expected);
+  alarm(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProcFiles,
+                         ::testing::Values("/proc/self/environ", "/proc/self/cmdline"),
+                         [](const auto& info) {
+                           return std::string(info.param).substr(11);  // environ, cmdline
+                         });
+
+}  // namespace
