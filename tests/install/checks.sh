@@ -1,9 +1,9 @@
-# The checks of the install and package tests, sourced by both: one line a check, a count of
-# each, and the closing line "N passed, M failed".
 # shellcheck shell=bash
+# What the install and package tests share beyond the harness of the end-to-end scripts
+# (tests/e2e/harness.sh, which this sources: the counter, verify, finish, the tmux sessions).
 
-PASSED=0
-FAILED=0
+# shellcheck source=tests/e2e/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../e2e/harness.sh"
 
 # take_folders BUILD_DIR SOURCE_DIR: the two folders as absolute paths in BUILD and SOURCE, or
 # the usage and status 2.
@@ -15,27 +15,4 @@ take_folders() {
   fi
   BUILD=$(cd "$1" && pwd)
   SOURCE=$(cd "$2" && pwd)
-}
-
-pass() {
-  PASSED=$((PASSED + 1))
-  echo "PASS: $1"
-}
-
-fail() {
-  FAILED=$((FAILED + 1))
-  echo "FAIL: $1"
-}
-
-# check NAME COMMAND...: passes when the command succeeds.
-check() {
-  local name=$1
-  shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
-
-# Prints the closing line and ends with status 0 when every check passed.
-finish() {
-  echo "$PASSED passed, $FAILED failed"
-  exit $((FAILED == 0 ? 0 : 1))
 }

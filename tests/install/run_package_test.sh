@@ -7,7 +7,7 @@
 # dpkg-deb is missing.
 set -u
 
-# shellcheck source=checks.sh
+# shellcheck source=tests/install/checks.sh
 . "$(dirname "$0")/checks.sh"
 take_folders "$@"
 
@@ -16,9 +16,7 @@ if ! command -v dpkg-deb >/dev/null 2>&1; then
   exit 77
 fi
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-trap 'exit 130' INT TERM
+harness_work
 
 if cpack --config "$BUILD/CPackConfig.cmake" -G DEB -B "$WORK/out" >"$WORK/cpack.log" 2>&1; then
   pass "cpack -G DEB succeeds"
@@ -33,24 +31,24 @@ if [ ${#DEBS[@]} -ne 1 ] || [ ! -f "${DEBS[0]}" ]; then
 fi
 DEB=${DEBS[0]}
 ARCH=$(dpkg --print-architecture 2>/dev/null || echo amd64)
-check "the package file is xel_1.0.0_$ARCH.deb (got $(basename "$DEB"))" \
+verify "the package file is xel_1.0.0_$ARCH.deb (got $(basename "$DEB"))" \
   test "$(basename "$DEB")" = "xel_1.0.0_$ARCH.deb"
 
 field() { dpkg-deb -f "$DEB" "$1"; }
-check "Package: xel" test "$(field Package)" = xel
-check "Version: 1.0.0" test "$(field Version)" = 1.0.0
-check "Architecture: $ARCH" test "$(field Architecture)" = "$ARCH"
-check "Section: education" test "$(field Section)" = education
-check "a Maintainer with an address" grep -qE '^.+ <[^ ]+@[^ ]+>$' <<<"$(field Maintainer)"
-check "a Description with a summary and a long text" \
+verify "Package: xel" test "$(field Package)" = xel
+verify "Version: 1.0.0" test "$(field Version)" = 1.0.0
+verify "Architecture: $ARCH" test "$(field Architecture)" = "$ARCH"
+verify "Section: education" test "$(field Section)" = education
+verify "a Maintainer with an address" grep -qE '^.+ <[^ ]+@[^ ]+>$' <<<"$(field Maintainer)"
+verify "a Description with a summary and a long text" \
   test "$(field Description | head -n 1)" = "full-screen flash-card tester for the terminal" \
   -a "$(field Description | wc -l)" -gt 2
-check "no Homepage" test -z "$(field Homepage)"
+verify "no Homepage" test -z "$(field Homepage)"
 DEPENDS=$(field Depends)
 # The package names of Depends, one a line, without their versions.
 depended() { tr ',' '\n' <<<"$DEPENDS" | sed 's/^ *//; s/[ (].*//'; }
 for library in libc6 libstdc++6 libtinfo6; do
-  check "Depends names $library ($DEPENDS)" grep -qxF "$library" <(depended)
+  verify "Depends names $library ($DEPENDS)" grep -qxF "$library" <(depended)
 done
 
 # The listing, and the files' paths in it.
@@ -69,18 +67,18 @@ else
   fail "dpkg-deb -c lists usr/bin/xel, the manual page and every example, nothing else"
   diff "$WORK/expected" "$WORK/listed" | sed 's/^/      /'
 fi
-check "usr/bin/xel is listed executable" \
+verify "usr/bin/xel is listed executable" \
   grep -q '^-rwxr-xr-x root/root .* \./usr/bin/xel$' "$WORK/listing"
 
 # The unpacked program is the build's, stripped: it runs and refuses a non-terminal.
 dpkg-deb -x "$DEB" "$WORK/root"
-check "the unpacked manual page is docs/xel.1" \
+verify "the unpacked manual page is docs/xel.1" \
   cmp -s "$WORK/root/usr/share/man/man1/xel.1" "$SOURCE/docs/xel.1"
 "$WORK/root/usr/bin/xel" </dev/null >/dev/null 2>"$WORK/stdin.err"
 status=$?
-check "the unpacked xel ends with status 1 when input is not a terminal (got $status)" \
+verify "the unpacked xel ends with status 1 when input is not a terminal (got $status)" \
   test "$status" = 1
-check "the unpacked xel is stripped (smaller than build/xel)" \
+verify "the unpacked xel is stripped (smaller than build/xel)" \
   test "$(stat -c %s "$WORK/root/usr/bin/xel")" -lt "$(stat -c %s "$BUILD/xel")"
 
 finish
