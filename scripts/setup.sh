@@ -33,6 +33,8 @@ need_command make make
 need_command g++ g++
 need_command tmux tmux
 need_command groff groff-base
+need_command shellcheck shellcheck   # scripts/lint.sh
+need_command clang-format clang-format
 need_package libncurses-dev
 need_package libgtest-dev
 need_package zlib1g-dev
