@@ -16,41 +16,29 @@ take_folders "$@"
 unset DESTDIR
 harness_tmux
 
-# The files an install must hold, relative to the prefix, sorted.
-expected_files() {
-  {
-    echo bin/xel
-    echo share/man/man1/xel.1
-    local example
-    for example in "$SOURCE"/examples/*.xel; do
-      echo "share/xel/examples/$(basename "$example")"
-    done
-  } | sort
-}
-
 installed_files() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | sort); }
-
-same_files() {
-  local root=$1 example
-  cmp -s "$root/share/man/man1/xel.1" "$SOURCE/docs/xel.1" || return 1
-  for example in "$SOURCE"/examples/*.xel; do
-    cmp -s "$root/share/xel/examples/$(basename "$example")" "$example" || return 1
-  done
-}
 
 # Checks one installed tree: the file list, the contents, the modes.
 check_tree() {
   local what=$1 root=$2
   if [ "$(installed_files "$root")" = "$(expected_files)" ]; then
-    pass "$what: holds bin/xel, share/man/man1/xel.1 and share/xel/examples/*.xel, nothing else"
+    pass "$what: holds bin/xel, share/man/man1/xel.1.gz, share/doc/xel/{copyright,changelog.gz} and share/xel/examples/*.xel, nothing else"
   else
     fail "$what: the installed files differ from the expected ones"
     diff <(expected_files) <(installed_files "$root") | sed 's/^/      /'
   fi
-  verify "$what: the manual page and the examples are the source files" same_files "$root"
+  verify "$what: the manual page decompresses to docs/xel.1; the examples are the source files" \
+    same_as_source "$root"
+  verify "$what: the manual page is compressed with gzip -9n" \
+    gzip_9n "$root/share/man/man1/xel.1.gz"
+  verify "$what: share/doc/xel/copyright is LICENSE in the machine-readable form" \
+    dep5_copyright "$root/share/doc/xel/copyright"
+  verify "$what: share/doc/xel/changelog.gz is a Debian changelog, gzip -9n" \
+    debian_changelog "$root/share/doc/xel/changelog.gz"
   verify "$what: bin/xel is executable" test -x "$root/bin/xel"
   verify "$what: the manual page and the examples are not executable" \
-    test ! -x "$root/share/man/man1/xel.1" -a ! -x "$root/share/xel/examples/capitals.xel"
+    test ! -x "$root/share/man/man1/xel.1.gz" -a ! -x "$root/share/xel/examples/capitals.xel" \
+    -a ! -x "$root/share/doc/xel/copyright"
 }
 
 # ---- Install with --prefix alone, and with DESTDIR -----------------------------------------

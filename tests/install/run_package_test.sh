@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Package test: makes the Debian package with `cpack -G DEB` from the build folder's CPack
 # configuration, into a temporary folder, and reads it back with dpkg-deb: its fields, its
-# stated dependencies, its file list, and the program it unpacks.
+# stated dependencies, its file list, the files and the program it unpacks; then lintian must
+# find no error and no warning in it (the test installs lintian where missing, as root).
 # Usage: run_package_test.sh BUILD_DIR SOURCE_DIR
 # Prints one line per check and ends with "N passed, M failed"; exits 77 (skipped) where
 # dpkg-deb is missing.
@@ -51,34 +52,55 @@ for library in libc6 libstdc++6 libtinfo6; do
   verify "Depends names $library ($DEPENDS)" grep -qxF "$library" <(depended)
 done
 
+# The long description within 80 columns of the control file, as lintian wants it.
+dpkg-deb -f "$DEB" Description | tail -n +2 >"$WORK/description"
+verify "every line of the Description within 80 columns" \
+  test -z "$(awk 'length($0) + 1 > 80' "$WORK/description")" -a -s "$WORK/description"
+
 # The listing, and the files' paths in it.
 dpkg-deb -c "$DEB" >"$WORK/listing"
 awk '$1 !~ /^d/ { print $6 }' "$WORK/listing" | sort >"$WORK/listed"
-{
-  echo ./usr/bin/xel
-  echo ./usr/share/man/man1/xel.1
-  for example in "$SOURCE"/examples/*.xel; do
-    echo "./usr/share/xel/examples/$(basename "$example")"
-  done
-} | sort >"$WORK/expected"
+expected_files | sed 's|^|./usr/|' >"$WORK/expected"
 if cmp -s "$WORK/listed" "$WORK/expected"; then
-  pass "dpkg-deb -c lists usr/bin/xel, the manual page and every example, nothing else"
+  pass "dpkg-deb -c lists usr/bin/xel, the compressed manual page, copyright, changelog.gz and every example, nothing else"
 else
-  fail "dpkg-deb -c lists usr/bin/xel, the manual page and every example, nothing else"
+  fail "dpkg-deb -c lists usr/bin/xel, the compressed manual page, copyright, changelog.gz and every example, nothing else"
   diff "$WORK/expected" "$WORK/listed" | sed 's/^/      /'
 fi
 verify "usr/bin/xel is listed executable" \
   grep -q '^-rwxr-xr-x root/root .* \./usr/bin/xel$' "$WORK/listing"
+verify "every other file is listed rw-r--r-- root/root" \
+  test -z "$(awk '$1 !~ /^d/ && $6 !~ /^\.\/usr\/bin\// && ($1 != "-rw-r--r--" || $2 != "root/root")' "$WORK/listing")"
 
-# The unpacked program is the build's, stripped: it runs and refuses a non-terminal.
+# The unpacked files: the manual page and the examples as in the source, the licence and the
+# changelog in Debian's forms, and the program the build's, stripped: it runs and refuses a
+# non-terminal.
 dpkg-deb -x "$DEB" "$WORK/root"
-verify "the unpacked manual page is docs/xel.1" \
-  cmp -s "$WORK/root/usr/share/man/man1/xel.1" "$SOURCE/docs/xel.1"
+verify "the unpacked manual page decompresses to docs/xel.1; the examples are the source files" \
+  same_as_source "$WORK/root/usr"
+verify "the manual page is compressed with gzip -9n" gzip_9n "$WORK/root/usr/share/man/man1/xel.1.gz"
+verify "usr/share/doc/xel/copyright is LICENSE in the machine-readable form" \
+  dep5_copyright "$WORK/root/usr/share/doc/xel/copyright"
+verify "usr/share/doc/xel/changelog.gz is a Debian changelog of 1.0.0, gzip -9n" \
+  debian_changelog "$WORK/root/usr/share/doc/xel/changelog.gz"
 "$WORK/root/usr/bin/xel" </dev/null >/dev/null 2>"$WORK/stdin.err"
 status=$?
 verify "the unpacked xel ends with status 1 when input is not a terminal (got $status)" \
   test "$status" = 1
 verify "the unpacked xel is stripped (smaller than build/xel)" \
   test "$(stat -c %s "$WORK/root/usr/bin/xel")" -lt "$(stat -c %s "$BUILD/xel")"
+
+# lintian, Debian's package checker: no error and no warning (its notes, I:, are shown).
+if ! command -v lintian >/dev/null 2>&1; then
+  "$SOURCE/scripts/setup.sh" lintian >"$WORK/setup.log" 2>&1 || sed 's/^/      /' "$WORK/setup.log"
+fi
+if command -v lintian >/dev/null 2>&1; then
+  lintian --display-info "$DEB" >"$WORK/lintian" 2>&1
+  sed 's/^/      lintian: /' "$WORK/lintian"
+  verify "lintian reports no error and no warning" \
+    test -z "$(grep -E '^[EW]: ' "$WORK/lintian")" -a -z "$(grep -E '^(internal|fatal)' "$WORK/lintian")"
+else
+  fail "lintian reports no error and no warning: lintian is not installed (apt-get install lintian)"
+fi
 
 finish
