@@ -20,6 +20,14 @@ need_command() {
   fi
 }
 
+# A file counts as present when it is there, whatever installed it.
+need_file() {
+  local file=$1 package=$2
+  if [ ! -e "$file" ]; then
+    missing+=("$package")
+  fi
+}
+
 # A library counts as present when its Debian package is installed.
 need_package() {
   local package=$1
@@ -33,10 +41,15 @@ need_command make make
 need_command g++ g++
 need_command tmux tmux
 need_command groff groff-base
+need_command shellcheck shellcheck   # scripts/lint.sh
+need_command clang-format clang-format
 need_package libncurses-dev
 need_package libgtest-dev
 need_package zlib1g-dev
 need_package libxml2-dev  # xel-deck reads HTML in flash-card fields with it
+# The PC's VGA font, which the pictures of the screens are drawn with (tools/make_screenshots.sh
+# and the screenshots test).
+need_file /usr/share/consolefonts/default8x16.psf.gz console-data
 for package in "${extra[@]}"; do
   need_package "$package"
 done

@@ -7,13 +7,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-if [ $# -ge 1 ]; then
-  font=$1
-  "$root/scripts/setup.sh"
-else
-  font=/usr/share/consolefonts/default8x16.psf.gz
-  "$root/scripts/setup.sh" console-data
-fi
+"$root/scripts/setup.sh"
+font=${1:-/usr/share/consolefonts/default8x16.psf.gz}
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build" -j "$(nproc)" --target xel_screenshots
 "$root/build/xel_screenshots" "$font" "$root/docs"

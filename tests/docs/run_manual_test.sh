@@ -11,8 +11,7 @@ if ! command -v groff >/dev/null 2>&1; then
 fi
 failed=0
 for device in utf8 ascii; do
-  warnings=$(groff -ww -z -man -T"$device" "$page" 2>&1)
-  if [ $? -ne 0 ] || [ -n "$warnings" ]; then
+  if ! warnings=$(groff -ww -z -man -T"$device" "$page" 2>&1) || [ -n "$warnings" ]; then
     echo "FAIL: groff -T$device: ${warnings:-exit status not 0}"
     failed=1
   else

@@ -2,18 +2,19 @@
 # End-to-end test: runs the real xel binary in a detached tmux session of
 # 80 x 25 cells, types keys and mouse reports into it and reads the screen
 # and the terminal's modes back.
-# Usage: run_e2e.sh PATH_TO_XEL
+# Usage: run_e2e.sh PATH_TO_XEL [FILTER | --list]
+# FILTER (or XEL_CHECKS) runs only the sections whose title it matches, e.g. 'file dialog'.
 # Prints one line per check and ends with "N passed, M failed".
+# Checks take their predicates by name (check NAME PREDICATE...), which shellcheck does not
+# follow: it would call every predicate unreachable.
+# shellcheck disable=SC2317
 set -u
 
-# shellcheck source=tests/e2e/tmux_checks.sh
-source "$(dirname "$0")/tmux_checks.sh" "$@"
+# shellcheck source=tests/e2e/harness.sh
+source "$(dirname "$0")/harness.sh"
+e2e_setup "$@"
 
 # ---- What the screens look like ---------------------------------------------
-
-CLOCK_RE='^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$'
-
-clock_shown() { [[ $(text_at 1 72 8) =~ $CLOCK_RE ]]; }
 
 rows_blank() {
   local r
@@ -140,36 +141,35 @@ quit_box_colours() {
 echo "e2e: $XEL in tmux, working directory $EXAMPLES"
 
 # Start-up, keyboard, mouse, help, size and quit in one session.
-start_session main
-STEPS=100 # a first start of a sanitizer build can be slow
-check "start-up: About box on a blank screen (frame from row 7, focused Ok)" about_on_blank_screen
-STEPS=50
-check "start-up: alternate screen, cursor hidden, mouse reporting on" modes_are 3-5 "0,1,1"
-check_also "start-up colours: screen 07, About frame 71, focused Ok 20, shadow 08" about_colours
+desktop_checks() {
+  start_xel main "start-up"
+  check "start-up: About box on a blank screen (frame from row 7, focused Ok)" about_on_blank_screen
+  check "start-up: alternate screen, cursor hidden, mouse reporting on" modes_are 3-5 "0,1,1"
+  check_also "start-up colours: screen 07, About frame 71, focused Ok 20, shadow 08" about_colours
 
-keys Enter
-check "Enter closes the About box: File, Test, Scores, Options at columns 5, 13, 21, 31" menu_bar_shown
-check "desktop: rows 2 to 24 are the light shade" rows_shaded 2 24
-check "status line: row 25 is \" F1=Help │ \" and blanks" row_is 25 " F1=Help │ $(printf '%69s' '')"
-check "clock: hh:mm:ss at row 1, columns 72 to 79" clock_shown
-check_also "desktop colours (16 colours): shade, bar and row 25 70, title File 20" desktop_colours
+  keys Enter
+  check "Enter closes the About box: File, Test, Scores, Options at columns 5, 13, 21, 31" menu_bar_shown
+  check "desktop: rows 2 to 24 are the light shade" rows_shaded 2 24
+  check "status line: row 25 is \" F1=Help │ \" and blanks" row_is 25 " F1=Help │ $(printf '%69s' '')"
+  check "clock: hh:mm:ss at row 1, columns 72 to 79" clock_shown
+  check_also "desktop colours (16 colours): shade, bar and row 25 70, title File 20" desktop_colours
 
-first_clock=$(text_at 1 72 8)
-clock_moved() { clock_shown && [ "$(text_at 1 72 8)" != "$first_clock" ]; }
-STEPS=30
-check "clock: advances by itself" clock_moved
-STEPS=50
+  first_clock=$(text_at 1 72 8)
+  clock_moved() { clock_shown && [ "$(text_at 1 72 8)" != "$first_clock" ]; }
+  STEPS=30
+  check "clock: advances by itself" clock_moved
+  STEPS=50
 
-# The clock shows local time: within a few seconds of date(1).
-clock_is_local_time() {
-  clock_shown || return 1
-  local shown now diff
-  shown=$(text_at 1 72 8)
-  shown=$((10#${shown:0:2} * 3600 + 10#${shown:3:2} * 60 + 10#${shown:6:2}))
-  now=$(date +%H:%M:%S)
-  now=$((10#${now:0:2} * 3600 + 10#${now:3:2} * 60 + 10#${now:6:2}))
-  diff=$(((now - shown + 86400) % 86400))
-  [ "$diff" -le 3 ] || [ "$diff" -ge $((86400 - 3)) ]
+  # The clock shows local time: within a few seconds of date(1).
+  clock_is_local_time() {
+    clock_shown || return 1
+    local shown now diff
+    shown=$(text_at 1 72 8)
+    shown=$((10#${shown:0:2} * 3600 + 10#${shown:3:2} * 60 + 10#${shown:6:2}))
+    now=$(date +%H:%M:%S)
+    now=$((10#${now:0:2} * 3600 + 10#${now:3:2} * 60 + 10#${now:6:2}))
+    diff=$(((now - shown + 86400) % 86400))
+    [ "$diff" -le 3 ] || [ "$diff" -ge $((86400 - 3)) ]
 }
 check "clock: shows the local time of day" clock_is_local_time
 
@@ -231,12 +231,15 @@ then_check "quit: Enter on Yes ends Xel" xel_ended
 check "quit: exit status 0" status_is 0
 check "quit: normal screen, cursor shown, mouse reporting off" terminal_restored
 tm kill-session -t main
+}
+section "start-up, desktop, clock, menus, mouse, help, lost release, Ctrl-L, small terminal, quit" desktop_checks
 
 # Opening files: the file dialog by keyboard and by mouse, Browse with a Details
 # box, and "Could not open:" for a file whose lines end in line feeds only.
 
 DOS_EXAMPLES=$(dos_path "$(cd "$EXAMPLES" && pwd -P)")
-DOS_NAME_OF_EXAMPLES="C:$(cd "$EXAMPLES" && pwd -P | tr / '\\')"
+REAL_EXAMPLES=$(cd "$EXAMPLES" && pwd -P)
+DOS_NAME_OF_EXAMPLES="C:${REAL_EXAMPLES//\//\\}"
 printf 'Line ends of DOS\r\nFrance : Paris\r\nSpain : Madrid\r\n' >"$WORK/dos.xel"
 printf 'Line ends of Unix\nFrance : Paris\nSpain : Madrid\n' >"$WORK/unix.xel"
 
@@ -247,21 +250,19 @@ file_dialog_shown() {
     is_at 8 11 " capitals.xel" && row_has 21 "►Open◄   Drive    Type    Cancel"
 }
 
-start_session files
-STEPS=100
-check "files: xel starts (About box)" about_box_shown
-STEPS=50
-keys Enter
-check "files: the desktop, no file loaded" status_shows ""
-keys Enter Enter
-then_check "file dialog: Open test lists examples/ (path line, *.XEL, \\.., the files)" file_dialog_shown
-keys Down Enter
-capitals_loaded() { desktop_shown && status_shows "$(upper "$DOS_NAME_OF_EXAMPLES")\\CAPITALS.XEL"; }
-then_check "file dialog by keyboard: Down, Enter loads capitals.xel; the status line names it" capitals_loaded
+file_checks() {
+  start_xel files "files"
+  keys Enter
+  check "files: the desktop, no file loaded" status_shows ""
+  keys Enter Enter
+  then_check "file dialog: Open test lists examples/ (path line, *.XEL, \\.., the files)" file_dialog_shown
+  keys Down Enter
+  capitals_loaded() { desktop_shown && status_shows "$(upper "$DOS_NAME_OF_EXAMPLES")\\CAPITALS.XEL"; }
+  then_check "file dialog by keyboard: Down, Enter loads capitals.xel; the status line names it" capitals_loaded
 
-keys Enter Down Enter
-browse_shown() {
-  row_has 3 " Capitals of Europe " && row_has 4 "Albania " && row_has 21 "►Details◄"
+  keys Enter Down Enter
+  browse_shown() {
+    row_has 3 " Capitals of Europe " && row_has 4 "Albania " && row_has 21 "►Details◄"
 }
 then_check "browse: File / Browse file lists the questions under the file's title" browse_shown
 keys Down Enter
@@ -314,6 +315,8 @@ keys Enter
 keys M-x Enter
 then_check "files: Alt-X and Yes end Xel with status 0" status_is 0
 tm kill-session -t files
+}
+section "files: file dialog by keyboard and mouse, browse, Details, Type, Could not open" file_checks
 
 # The tests: a sequential single-answer test of a sample file answered to the
 # end by keyboard, a multiple-choice question answered by mouse, and the Scores
@@ -330,8 +333,8 @@ planets_questions() {
                  (substr(a, 1, 1) == " " ? a : toupper(substr(a, 1, 1)) substr(a, 2)) }' |
     LC_ALL=C sort -t '|' -k 1,1
 }
-mapfile -t PLANETS < <(planets_questions)
-PLANET_COUNT=${#PLANETS[@]}
+PLANETS=()
+PLANET_COUNT=0
 
 # Single-answer window: frame rows 3 to 14, heading on row 6, question on row 8.
 question_shown() {
@@ -351,41 +354,41 @@ scores_are() {
     screen_has "Time taken:"
 }
 
-start_session tests
-STEPS=100
-check "tests: xel starts (About box)" about_box_shown
-STEPS=50
-keys Enter Enter Enter t
-tm send-keys -t "$TARGET" -l "$EXAMPLES/planets.xel"
-keys Enter
-planets_loaded() { desktop_shown && status_shows "$(upper "$EXAMPLES")/PLANETS.XEL"; }
-then_check "tests: planets.xel loads through the Type box ($PLANET_COUNT questions)" planets_loaded
-
-keys Right Enter Down Enter
-sequence_started() { row_is 1 " Testing questions in sequence$(printf '%41s' '')$(text_at 1 72 9)" && question_shown 1; }
-then_check "single answer, sequential: row 1 says so; question 1 of $PLANET_COUNT" sequence_started
-right=0 wrong=0 answered_all=1
-for ((q = 1; q <= PLANET_COUNT; q++)); do
-  if ! wait_until question_shown "$q"; then answered_all=0; fail "single answer: question $q shown"; break; fi
+test_checks() {
+  mapfile -t PLANETS < <(planets_questions)
+  PLANET_COUNT=${#PLANETS[@]}
+  start_xel tests "tests"
+  keys Enter Enter Enter t
+  tm send-keys -t "$TARGET" -l "$EXAMPLES/planets.xel"
   keys Enter
-  if ! wait_until answer_shown "$q"; then answered_all=0; fail "single answer: answer $q shown"; break; fi
-  # Knew the odd ones (K), did not know the even ones (Enter on the focused "Did not know").
-  if ((q % 2)); then keys k; right=$((right + 1)); else keys Enter; wrong=$((wrong + 1)); fi
-done
-[ "$answered_all" = 1 ] && pass "single answer: all $PLANET_COUNT questions asked in order, each answer shown, by keyboard"
-then_check "single answer: the Scores window counts $right right and $wrong wrong" scores_are "$PLANET_COUNT" "$right" "$wrong"
-all_tested() { ! screen_has "All questions were not tested!"; }
-check_also "single answer: every question was tested" all_tested
-keys Enter
-then_check "single answer: Ok closes the Scores window onto the desktop" planets_loaded
+  planets_loaded() { desktop_shown && status_shows "$(upper "$EXAMPLES")/PLANETS.XEL"; }
+  then_check "tests: planets.xel loads through the Type box ($PLANET_COUNT questions)" planets_loaded
 
-# Multiple choice - Sequential: the bar reopens on Test, its pull-down on the
-# item last chosen (2); Down three times passes the separator to item 6.
-keys Enter Down Down Down Enter
-mc_shown() {
-  row_has 3 " Multiple choice answer Testing " && is_at 6 6 "Question # 1 of $PLANET_COUNT" &&
-    is_at 8 6 "Question: ${PLANETS[0]%%|*}" && is_at 10 6 "Answers:" &&
-    is_at 11 6 "1. " && is_at 15 6 "5. " && row_has 21 "Exit this test"
+  keys Right Enter Down Enter
+  sequence_started() { row_is 1 " Testing questions in sequence$(printf '%41s' '')$(text_at 1 72 9)" && question_shown 1; }
+  then_check "single answer, sequential: row 1 says so; question 1 of $PLANET_COUNT" sequence_started
+  right=0 wrong=0 answered_all=1
+  for ((q = 1; q <= PLANET_COUNT; q++)); do
+    if ! wait_until question_shown "$q"; then answered_all=0; fail "single answer: question $q shown"; break; fi
+    keys Enter
+    if ! wait_until answer_shown "$q"; then answered_all=0; fail "single answer: answer $q shown"; break; fi
+    # Knew the odd ones (K), did not know the even ones (Enter on the focused "Did not know").
+    if ((q % 2)); then keys k; right=$((right + 1)); else keys Enter; wrong=$((wrong + 1)); fi
+  done
+  [ "$answered_all" = 1 ] && pass "single answer: all $PLANET_COUNT questions asked in order, each answer shown, by keyboard"
+  then_check "single answer: the Scores window counts $right right and $wrong wrong" scores_are "$PLANET_COUNT" "$right" "$wrong"
+  all_tested() { ! screen_has "All questions were not tested!"; }
+  check_also "single answer: every question was tested" all_tested
+  keys Enter
+  then_check "single answer: Ok closes the Scores window onto the desktop" planets_loaded
+
+  # Multiple choice - Sequential: the bar reopens on Test, its pull-down on the
+  # item last chosen (2); Down three times passes the separator to item 6.
+  keys Enter Down Down Down Enter
+  mc_shown() {
+    row_has 3 " Multiple choice answer Testing " && is_at 6 6 "Question # 1 of $PLANET_COUNT" &&
+      is_at 8 6 "Question: ${PLANETS[0]%%|*}" && is_at 10 6 "Answers:" &&
+      is_at 11 6 "1. " && is_at 15 6 "5. " && row_has 21 "Exit this test"
 }
 then_check "multiple choice: question 1 with five numbered answers" mc_shown
 right_button=0
@@ -415,70 +418,76 @@ fi
 keys M-x Enter
 then_check "tests: Alt-X and Yes end Xel with status 0" status_is 0
 tm kill-session -t tests
+}
+section "tests: single answer sequential by keyboard, multiple choice by mouse, scores" test_checks
 
 # Exact colours where the terminal says it has them.
-start_session truecolor "COLORTERM=truecolor $(printf '%q' "$XEL")"
-STEPS=100
-check "24-bit colours: xel starts (About box)" about_box_shown
-STEPS=50
-keys Enter
-check "24-bit colours: the desktop in the CGA palette" desktop_colours
-keys M-x
-check "24-bit colours: the quit box in the CGA palette" quit_box_colours
-keys Enter
-check "24-bit colours: Enter on Yes ends Xel with status 0" status_is 0
-tm kill-session -t truecolor
+truecolor_checks() {
+  start_xel truecolor "24-bit colours" "COLORTERM=truecolor $(printf '%q' "$XEL")"
+  keys Enter
+  check "24-bit colours: the desktop in the CGA palette" desktop_colours
+  keys M-x
+  check "24-bit colours: the quit box in the CGA palette" quit_box_colours
+  keys Enter
+  check "24-bit colours: Enter on Yes ends Xel with status 0" status_is 0
+  tm kill-session -t truecolor
+}
+section "24-bit colours: desktop and quit box in the CGA palette" truecolor_checks
 
 # SIGTERM: the terminal is put back as it was found.
-start_session term
-STEPS=100
-check "SIGTERM: xel starts (About box)" about_box_shown
-STEPS=50
-pid=$(xel_pid)
-if [ -n "$pid" ]; then
-  kill -TERM "$pid"
-  check "SIGTERM: Xel ends" xel_ended
-  echo "      (exit status after SIGTERM: $(xel_status))"
-  check "SIGTERM: normal screen, cursor shown, mouse reporting off" terminal_restored
-else
-  fail "SIGTERM: the xel process was not found"
-fi
-tm kill-session -t term
+sigterm_checks() {
+  start_xel term "SIGTERM"
+  pid=$(xel_pid)
+  if [ -n "$pid" ]; then
+    kill -TERM "$pid"
+    check "SIGTERM: Xel ends" xel_ended
+    echo "      (exit status after SIGTERM: $(xel_status))"
+    check "SIGTERM: normal screen, cursor shown, mouse reporting off" terminal_restored
+  else
+    fail "SIGTERM: the xel process was not found"
+  fi
+  tm kill-session -t term
+}
+section "SIGTERM: the terminal restored" sigterm_checks
 
 # The terminal goes away: xel must end instead of reading nothing forever.
-start_session hangup
-STEPS=100
-check "hang-up: xel starts (About box)" about_box_shown
-STEPS=50
-pid=$(xel_pid)
-if [ -n "$pid" ]; then
-  tm kill-pane -t hangup
-  xel_gone() { [ ! -e "/proc/$pid" ] || grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null; }
-  TARGET=
-  check "hang-up: Xel ends when its terminal is closed" xel_gone
-else
-  fail "hang-up: the xel process was not found"
-fi
+hangup_checks() {
+  start_xel hangup "hang-up"
+  pid=$(xel_pid)
+  if [ -n "$pid" ]; then
+    tm kill-pane -t hangup
+    xel_gone() { [ ! -e "/proc/$pid" ] || grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null; }
+    TARGET=
+    check "hang-up: Xel ends when its terminal is closed" xel_gone
+  else
+    fail "hang-up: the xel process was not found"
+  fi
+}
+section "hang-up: the terminal closed" hangup_checks
 
 # Standard output that is not a terminal, inside a terminal.
-start_session stdout "$(printf '%q' "$XEL") >/dev/null"
-check "stdout not a terminal: Xel ends" xel_ended
-check "stdout not a terminal: exit status 1" status_is 1
-message_on_pane() { [[ "${SCREEN[*]}" == *[![:space:]]* ]]; }
-check "stdout not a terminal: a message on standard error" message_on_pane
-check "stdout not a terminal: the terminal's modes are untouched" modes_are 3-5 "1,0,0"
-tm kill-session -t stdout
-TARGET=
+stdout_checks() {
+  start_session stdout "$(printf '%q' "$XEL") >/dev/null"
+  check "stdout not a terminal: Xel ends" xel_ended
+  check "stdout not a terminal: exit status 1" status_is 1
+  message_on_pane() { [[ "${SCREEN[*]}" == *[![:space:]]* ]]; }
+  check "stdout not a terminal: a message on standard error" message_on_pane
+  check "stdout not a terminal: the terminal's modes are untouched" modes_are 3-5 "1,0,0"
+  tm kill-session -t stdout
+}
+section "stdout not a terminal" stdout_checks
 
 # Standard input that is not a terminal, outside tmux.
-(cd "$EXAMPLES" && "$XEL" </dev/null >"$WORK/stdin.out" 2>"$WORK/stdin.err")
-status=$?
-if [ "$status" = 1 ]; then pass "stdin not a terminal: exit status 1"; else fail "stdin not a terminal: exit status 1 (got $status)"; fi
-if [ -s "$WORK/stdin.err" ]; then
-  pass "stdin not a terminal: a message on standard error ($(head -n 1 "$WORK/stdin.err"))"
-else
-  fail "stdin not a terminal: a message on standard error"
-fi
+stdin_checks() {
+  (cd "$EXAMPLES" && "$XEL" </dev/null >"$WORK/stdin.out" 2>"$WORK/stdin.err")
+  status=$?
+  if [ "$status" = 1 ]; then pass "stdin not a terminal: exit status 1"; else fail "stdin not a terminal: exit status 1 (got $status)"; fi
+  if [ -s "$WORK/stdin.err" ]; then
+    pass "stdin not a terminal: a message on standard error ($(head -n 1 "$WORK/stdin.err"))"
+  else
+    fail "stdin not a terminal: a message on standard error"
+  fi
+}
+section "stdin not a terminal" stdin_checks
 
-echo "$PASSED passed, $FAILED failed"
-[ "$FAILED" -eq 0 ]
+finish

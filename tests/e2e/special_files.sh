@@ -3,13 +3,18 @@
 # xel binary in tmux opens each through the file dialog or its Type box and must answer as
 # it should, without a hang and in bounded memory. The fixtures live in a temporary
 # directory that is removed at exit.
-# Usage: special_files.sh PATH_TO_XEL
+# Usage: special_files.sh PATH_TO_XEL [FILTER | --list]
+# FILTER (or XEL_CHECKS) runs only the sections whose title it matches, e.g. 'slow file'.
 # Prints one line per check, the time and peak memory of the hard cases, and ends with
 # "N passed, M failed".
+# Checks take their predicates by name (check NAME PREDICATE...), which shellcheck does not
+# follow: it would call every predicate unreachable.
+# shellcheck disable=SC2317
 set -u
 
-# shellcheck source=tests/e2e/tmux_checks.sh
-source "$(dirname "$0")/tmux_checks.sh" "$@"
+# shellcheck source=tests/e2e/harness.sh
+source "$(dirname "$0")/harness.sh"
+e2e_setup "$@"
 
 # ---- The fixtures ------------------------------------------------------------
 
@@ -59,7 +64,7 @@ if command -v python3 >/dev/null 2>&1 &&
 fi
 
 REAL_FIXTURES=$(cd "$FIXTURES" && pwd -P)
-DOS_NAME_OF_FIXTURES=$(upper "C:$(printf '%s' "$REAL_FIXTURES" | tr / '\\')")
+DOS_NAME_OF_FIXTURES=$(upper "C:${REAL_FIXTURES//\//\\}")
 
 # ---- Time and memory ---------------------------------------------------------
 
@@ -184,51 +189,49 @@ type_name() {
 # ---- As root: the listing, the hard files, the Type box ------------------------------
 
 echo "special files: $XEL in tmux, working directory $FIXTURES"
-start_session files
-STEPS=100 # a first start of a sanitizer build can be slow
-check "xel starts (About box)" about_box_shown
-STEPS=50
-if [ "$SANITIZED" = 1 ]; then
-  PEAK_LIMIT_KB=$(($(proc_field VmRSS) + 16384))
-fi
-keys Enter
-check "the desktop, no file loaded" desktop_with ""
-open_dialog
-then_check "the dialog lists the fixtures' directory" dialog_in_fixtures
-for entry in '\x.xel' '\many' ' vanish.xel' ' sparse.xel' ' binary.xel' ' bytes.xel' ' café.xel'; do
-  check_also "listed: \"$entry\"" listed "$entry"
-done
-for entry in fifo.xel zero.xel tty.xel sock.xel; do
-  check_also "not listed: \"$entry\" (no regular file)" not_listed " $entry"
-done
-
-# Removed between the listing and the open: the list is rebuilt without it, with no message.
-remove_vanish() { rm -f "$FIXTURES/vanish.xel"; }
-choose ' vanish.xel' remove_vanish
-vanished() { dialog_in_fixtures && not_listed ' vanish.xel' && listed ' sparse.xel' && no_message; }
-check "vanished file: the dialog stays, rebuilt without it, no message" vanished
-
-# A directory named like a question file is a directory: the dialog walks into it.
-choose '\x.xel'
-in_x_xel() { dialog_in "$REAL_FIXTURES/x.xel" && listed '\..' && listed ' inner.xel'; }
-check "directory x.xel: chosen from the list, the dialog walks into it" in_x_xel
-choose ' inner.xel'
-then_check "directory x.xel: a file in it loads" loaded 'x.xel\inner.xel'
-
-# A name that is not UTF-8 shows its bytes as Latin-1 and opens by that form.
-open_dialog
-check "non-UTF-8 name: listed as \"café.xel\"" listed ' café.xel'
-choose ' café.xel'
-then_check "non-UTF-8 name: chosen from the list, it loads" desktop_with "$DOS_NAME_OF_FIXTURES\\CAFÉ.XEL"
-
-# Control characters in a name show as their code page glyphs; the frame stays whole.
-open_dialog
-check "control characters in a name: listed as \"←[31mred◙.xel\"" listed ' ←[31mred◙.xel'
-frame_whole() {
-  local r
-  for ((r = 9; r <= 17; r++)); do
-    is_at "$r" 9 "║" && is_at "$r" 47 "║" || return 1
+root_checks() {
+  start_xel files "special files"
+  if [ "$SANITIZED" = 1 ]; then
+    PEAK_LIMIT_KB=$(($(proc_field VmRSS) + 16384))
+  fi
+  keys Enter
+  check "the desktop, no file loaded" desktop_with ""
+  open_dialog
+  then_check "the dialog lists the fixtures' directory" dialog_in_fixtures
+  for entry in '\x.xel' '\many' ' vanish.xel' ' sparse.xel' ' binary.xel' ' bytes.xel' ' café.xel'; do
+    check_also "listed: \"$entry\"" listed "$entry"
   done
+  for entry in fifo.xel zero.xel tty.xel sock.xel; do
+    check_also "not listed: \"$entry\" (no regular file)" not_listed " $entry"
+  done
+
+  # Removed between the listing and the open: the list is rebuilt without it, with no message.
+  remove_vanish() { rm -f "$FIXTURES/vanish.xel"; }
+  choose ' vanish.xel' remove_vanish
+  vanished() { dialog_in_fixtures && not_listed ' vanish.xel' && listed ' sparse.xel' && no_message; }
+  check "vanished file: the dialog stays, rebuilt without it, no message" vanished
+
+  # A directory named like a question file is a directory: the dialog walks into it.
+  choose '\x.xel'
+  in_x_xel() { dialog_in "$REAL_FIXTURES/x.xel" && listed '\..' && listed ' inner.xel'; }
+  check "directory x.xel: chosen from the list, the dialog walks into it" in_x_xel
+  choose ' inner.xel'
+  then_check "directory x.xel: a file in it loads" loaded 'x.xel\inner.xel'
+
+  # A name that is not UTF-8 shows its bytes as Latin-1 and opens by that form.
+  open_dialog
+  check "non-UTF-8 name: listed as \"café.xel\"" listed ' café.xel'
+  choose ' café.xel'
+  then_check "non-UTF-8 name: chosen from the list, it loads" desktop_with "$DOS_NAME_OF_FIXTURES\\CAFÉ.XEL"
+
+  # Control characters in a name show as their code page glyphs; the frame stays whole.
+  open_dialog
+  check "control characters in a name: listed as \"←[31mred◙.xel\"" listed ' ←[31mred◙.xel'
+  frame_whole() {
+    local r
+    for ((r = 9; r <= 17; r++)); do
+      is_at "$r" 9 "║" && is_at "$r" 47 "║" || return 1
+    done
 }
 check_also "control characters in a name: the list's frame is whole" frame_whole
 choose ' ←[31mred◙.xel'
@@ -306,75 +309,75 @@ keys M-x Enter
 check "Alt-X and Yes end Xel with status 0" status_is 0
 check "the terminal is restored" terminal_restored
 tm kill-session -t files
+}
+section "special files: listing, vanished, directory x.xel, non-UTF-8 and control names, binary, sparse 2 GB, 10,000 files, Type" root_checks
 
 # A file that takes minutes to read: /proc/self/pagemap, 8 bytes for every page of the
 # address space, with no holes to pass over. The notice names it while it loads; one ending
 # signal ends Xel within a second and a half, although the busy loader does not get to it.
-if [ -r /proc/self/pagemap ]; then
-  start_session slow
-  STEPS=100
-  check "slow file: xel starts (About box)" about_box_shown
-  STEPS=50
-  keys Enter
-  open_dialog
-  then_check "slow file: the dialog" dialog_in_fixtures
-  type_name /proc/self/pagemap
-  notice_shown() { screen_has "║ /PROC/SELF/PAGEMAP ║" && ! screen_has "Enter file name:"; }
-  then_check "slow file: the notice names the file while it loads" notice_shown
-  pid=$(xel_pid)
-  if [ -n "$pid" ]; then
-    kill -TERM "$pid"
-    STEPS=15
-    check "slow file: one SIGTERM ends Xel in the middle of the load" xel_ended
-    STEPS=50
-    check "slow file: ended by the SIGTERM (status 143)" status_is 143
-    check "slow file: the terminal is restored" terminal_restored
+slow_checks() {
+  if [ -r /proc/self/pagemap ]; then
+    start_xel slow "slow file"
+    keys Enter
+    open_dialog
+    then_check "slow file: the dialog" dialog_in_fixtures
+    type_name /proc/self/pagemap
+    notice_shown() { screen_has "║ /PROC/SELF/PAGEMAP ║" && ! screen_has "Enter file name:"; }
+    then_check "slow file: the notice names the file while it loads" notice_shown
+    pid=$(xel_pid)
+    if [ -n "$pid" ]; then
+      kill -TERM "$pid"
+      STEPS=15
+      check "slow file: one SIGTERM ends Xel in the middle of the load" xel_ended
+      STEPS=50
+      check "slow file: ended by the SIGTERM (status 143)" status_is 143
+      check "slow file: the terminal is restored" terminal_restored
+    else
+      fail "slow file: the xel process was not found"
+    fi
+    tm kill-session -t slow
   else
-    fail "slow file: the xel process was not found"
+    echo "SKIP: slow file: /proc/self/pagemap cannot be read here"
   fi
-  tm kill-session -t slow
-else
-  echo "SKIP: slow file: /proc/self/pagemap cannot be read here"
-fi
+}
+section "slow file: /proc/self/pagemap ended by SIGTERM" slow_checks
 
 # ---- Without root rights: a file without read permission -----------------------
 
 # Root may read every file; the case needs a user without that right.
-as_user=
-if [ "$(id -u)" != 0 ]; then
-  as_user=$(printf '%q' "$XEL")
-elif command -v setpriv >/dev/null 2>&1; then
-  as_user="setpriv --reuid=65534 --regid=65534 --clear-groups $(printf '%q' "$XEL")"
-fi
-if [ -n "$as_user" ]; then
-  start_session noread "$as_user"
-  STEPS=100
-  check "no read permission: xel starts as a user without root rights" about_box_shown
-  STEPS=50
-  keys Enter
-  open_dialog
-  then_check "no read permission: the file is listed" listed ' noread.xel'
-  choose ' noread.xel'
-  then_check "no read permission: Could not open:" could_not_open noread.xel
-  keys Enter
-  open_dialog
-  type_name noread.xel
-  then_check "no read permission: typed, Could not open:" message_shows "Could not open:" NOREAD.XEL
-  keys Enter
-  open_dialog
-  then_check "no read permission: a directory that cannot be read is listed" listed '\locked'
-  choose '\locked'
-  in_locked() { dialog_in "$REAL_FIXTURES/locked" && listed '\..' && ! listed ' noread.xel'; }
-  then_check "no read permission: in a directory that cannot be read, only \\.. is listed" in_locked
-  keys Enter
-  then_check "no read permission: \\.. leads back" dialog_in_fixtures
-  keys Escape M-x Enter
-  check "no read permission: Alt-X and Yes end Xel with status 0" status_is 0
-  tm kill-session -t noread
-else
-  echo "SKIP: no read permission: running as root without setpriv, no user to run xel as"
-fi
-TARGET=
+noread_checks() {
+  as_user=
+  if [ "$(id -u)" != 0 ]; then
+    as_user=$(printf '%q' "$XEL")
+  elif command -v setpriv >/dev/null 2>&1; then
+    as_user="setpriv --reuid=65534 --regid=65534 --clear-groups $(printf '%q' "$XEL")"
+  fi
+  if [ -n "$as_user" ]; then
+    start_xel noread "no read permission (a user without root rights)" "$as_user"
+    keys Enter
+    open_dialog
+    then_check "no read permission: the file is listed" listed ' noread.xel'
+    choose ' noread.xel'
+    then_check "no read permission: Could not open:" could_not_open noread.xel
+    keys Enter
+    open_dialog
+    type_name noread.xel
+    then_check "no read permission: typed, Could not open:" message_shows "Could not open:" NOREAD.XEL
+    keys Enter
+    open_dialog
+    then_check "no read permission: a directory that cannot be read is listed" listed '\locked'
+    choose '\locked'
+    in_locked() { dialog_in "$REAL_FIXTURES/locked" && listed '\..' && ! listed ' noread.xel'; }
+    then_check "no read permission: in a directory that cannot be read, only \\.. is listed" in_locked
+    keys Enter
+    then_check "no read permission: \\.. leads back" dialog_in_fixtures
+    keys Escape M-x Enter
+    check "no read permission: Alt-X and Yes end Xel with status 0" status_is 0
+    tm kill-session -t noread
+  else
+    echo "SKIP: no read permission: running as root without setpriv, no user to run xel as"
+  fi
+}
+section "no read permission: a file and a directory that cannot be read" noread_checks
 
-echo "$PASSED passed, $FAILED failed"
-[ "$FAILED" -eq 0 ]
+finish

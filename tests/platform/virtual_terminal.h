@@ -1,9 +1,15 @@
 // A small terminal for tests: it interprets the control sequences Xel's renderer sends
 // (cursor moves, clearing, SGR, the cursor's visibility and shape, the line-drawing set) and
-// keeps the grid of cells they leave, so that tests can compare it with the page.
+// keeps the grid of cells they leave, so that tests can compare it with the page. The
+// end-to-end tool xel_screen_cells reads tmux's pane captures with it too: it defines
+// VIRTUAL_TERMINAL_FAULT, the stream a fault is reported to, before including this header;
+// the unit tests report faults as test failures.
 #pragma once
 
+#ifndef VIRTUAL_TERMINAL_FAULT
 #include <gtest/gtest.h>
+#define VIRTUAL_TERMINAL_FAULT ADD_FAILURE()
+#endif
 
 #include <sstream>
 #include <string>
@@ -60,8 +66,16 @@ class VirtualTerminal {
   char32_t LastGlyph = 0;
   bool RepeatAllowed = false;
 
-  // Applies SGR parameters to a rendition, as a terminal does.
-  static void ApplySgr(VirtualRendition& rendition, const std::string& parameters) {
+  // SGR parameters beyond those Xel's renderer sends, as another program (tmux redrawing a
+  // pane) may send them: the default colours (39, 49), bold, blink and reverse off (22, 25,
+  // 27), bright backgrounds (100-107) and the 256-colour form (38;5;N, 48;5;N). Off, they are
+  // faults.
+  bool AnySgr = false;
+
+  // Applies SGR parameters to a rendition, as a terminal does; `anySgr` also takes the
+  // parameters described at AnySgr.
+  static void ApplySgr(VirtualRendition& rendition, const std::string& parameters,
+                       bool anySgr = false) {
     std::vector<int> numbers;
     std::stringstream stream(parameters);
     for (std::string part; std::getline(stream, part, ';');) {
@@ -78,6 +92,21 @@ class VirtualTerminal {
         rendition.Blink = true;
       } else if (number == 7) {
         rendition.Reverse = true;
+      } else if (anySgr && (number == 38 || number == 48) && index + 2 < numbers.size() &&
+                 numbers[index + 1] == 5) {
+        (number == 38 ? rendition.Foreground : rendition.Background) = {number, 5,
+                                                                        numbers[index + 2]};
+        index += 2;
+      } else if (anySgr && (number == 39 || number == 49)) {
+        (number == 39 ? rendition.Foreground : rendition.Background) = {number};
+      } else if (anySgr && number == 22) {
+        rendition.Bold = false;
+      } else if (anySgr && number == 25) {
+        rendition.Blink = false;
+      } else if (anySgr && number == 27) {
+        rendition.Reverse = false;
+      } else if (anySgr && number >= 100 && number <= 107) {
+        rendition.Background = {number};
       } else if ((number == 38 || number == 48) && index + 4 < numbers.size()) {
         std::vector<int> rgb(numbers.begin() + static_cast<long>(index),
                              numbers.begin() + static_cast<long>(index) + 5);
@@ -88,7 +117,7 @@ class VirtualTerminal {
       } else if (number >= 40 && number <= 47) {
         rendition.Background = {number};
       } else {
-        ADD_FAILURE() << "unexpected SGR parameter " << number;
+        VIRTUAL_TERMINAL_FAULT << "unexpected SGR parameter " << number;
       }
     }
   }
@@ -111,7 +140,7 @@ class VirtualTerminal {
   // REP: the glyph printed last, `count` times more.
   void Repeat(int count) {
     if (!RepeatAllowed) {
-      ADD_FAILURE() << "REP that does not follow a printed glyph";
+      VIRTUAL_TERMINAL_FAULT << "REP that does not follow a printed glyph";
       return;
     }
     for (int index = 0; index < count; ++index) Put(LastGlyph);
@@ -132,7 +161,7 @@ class VirtualTerminal {
     std::size_t end = index;
     while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
     if (end == bytes.size()) {
-      ADD_FAILURE() << "unfinished control sequence";
+      VIRTUAL_TERMINAL_FAULT << "unfinished control sequence";
       return end;
     }
     const std::string parameters(bytes.substr(index, end - index));
@@ -153,7 +182,7 @@ class VirtualTerminal {
     } else if (final == 'J' && parameters == "2") {
       for (VirtualCell& cell : Cells) cell = VirtualCell{};
     } else if (final == 'm') {
-      ApplySgr(Current, parameters);
+      ApplySgr(Current, parameters, AnySgr);
     } else if ((final == 'h' || final == 'l') && parameters == "?25") {
       CursorVisible = final == 'h';
     } else if (final == 'q' && parameters.size() == 2 && parameters[1] == ' ') {
@@ -161,7 +190,7 @@ class VirtualTerminal {
     } else if (final == 'c' && parameters.rfind("?", 0) == 0) {
       // the Linux console's cursor size; ignored here
     } else {
-      ADD_FAILURE() << "unexpected control sequence: " << parameters << final;
+      VIRTUAL_TERMINAL_FAULT << "unexpected control sequence: " << parameters << final;
     }
     return end + 1;
   }
@@ -178,7 +207,7 @@ class VirtualTerminal {
         LineDrawing = bytes[index + 2] == '0';
         return index + 3;
       }
-      ADD_FAILURE() << "unexpected escape at byte " << index;
+      VIRTUAL_TERMINAL_FAULT << "unexpected escape at byte " << index;
       return index + 1;
     }
     if (byte == 0x0E || byte == 0x0F) {
@@ -186,7 +215,7 @@ class VirtualTerminal {
       return index + 1;
     }
     if (byte < 0x20 || byte == 0x7F) {
-      ADD_FAILURE() << "unexpected control byte " << static_cast<int>(byte);
+      VIRTUAL_TERMINAL_FAULT << "unexpected control byte " << static_cast<int>(byte);
       return index + 1;
     }
     if (!Utf8 || byte < 0x80) {

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The pictures' scripts still reach the screens they are named after: xel_screenshots runs
 # every one and fails when a page lacks the text its picture is meant to show. Skipped (77)
-# without console-data's font (tools/make_screenshots.sh installs it).
+# without console-data's font (scripts/setup.sh installs it).
 # Usage: run_screenshots_test.sh XEL_SCREENSHOTS
 set -euo pipefail
 font=/usr/share/consolefonts/default8x16.psf.gz
 if [ ! -r "$font" ]; then
-  echo "skipped: $font is missing (apt-get install console-data)"
+  echo "skipped: $font is missing (scripts/setup.sh installs console-data)"
   exit 77
 fi
 out=$(mktemp -d)

@@ -1,59 +1,37 @@
 # shellcheck shell=bash
-# Helpers of the tmux end-to-end scripts, sourced by each with its arguments:
-#   source "$(dirname "$0")/tmux_checks.sh" "$@"
-# Takes the path of the xel binary, sets up a tmux server of its own and a temporary
-# directory WORK (both removed at exit), and gives the sessions, the screen reading and
-# the checks, which count into PASSED and FAILED.
+# The harness of every script that runs the real xel binary (tests/e2e/*.sh and the install
+# and package tests): one pass/fail counter with the closing line "N passed, M failed", the
+# sections a run can be narrowed to, tmux sessions, the screen and its colours read back, the
+# start-up preamble and the screens every script looks for. Sourcing it only defines; a
+# script then calls
+#   e2e_setup "$@"   the end-to-end scripts: PATH_TO_XEL [FILTER], a tmux server and WORK
+#   harness_work     a temporary directory WORK only (removed at exit, with the tmux server)
+#   harness_tmux     WORK and a tmux server of its own
 # A session starts in SESSION_DIR (examples/ unless the script sets another).
 
-if [ $# -ne 1 ] || [ ! -x "$1" ]; then
-  echo "usage: $0 PATH_TO_XEL" >&2
-  exit 2
-fi
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed" >&2
-  exit 2
-fi
-
-XEL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-EXAMPLES=$(cd "$(dirname "$0")/../../examples" && pwd)
+HARNESS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+EXAMPLES=$(cd "$HARNESS_DIR/../../examples" && pwd)
 SESSION_DIR=$EXAMPLES
 
-# The glyphs are compared as characters, which needs a UTF-8 locale in bash,
-# in tmux and in xel itself.
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset TMUX COLORTERM
-
-SOCKET=xel-e2e-$$
-WORK=$(mktemp -d)
-
-cleanup() {
-  tmux -L "$SOCKET" kill-server >/dev/null 2>&1
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+# ---- The counter --------------------------------------------------------------
 
 PASSED=0
 FAILED=0
 TARGET=
 SCREEN=()
-STEPS=50 # polls of 0.1 s: a bounded wait of 5 s for every expected screen
-
-SHADE=$(printf '░%.0s' {1..80})
-BLANK=$(printf '%80s' '')
+ATTR=()
 
 pass() {
   PASSED=$((PASSED + 1))
   echo "PASS: $1"
 }
 
+# A failure names the check, and shows the session's modes, its screen and, when the check
+# read them, its colours.
 fail() {
   FAILED=$((FAILED + 1))
   echo "FAIL: $1"
-  if [ -n "$TARGET" ] && tm has-session -t "$TARGET" 2>/dev/null; then
+  if [ -n "$TARGET" ] && [ -n "${SOCKET:-}" ] && tm has-session -t "$TARGET" 2>/dev/null; then
     echo "      modes: $(modes)"
     echo "      screen of $TARGET:"
     local i
@@ -73,6 +51,105 @@ fail() {
     fi
   fi
 }
+
+# verify NAME COMMAND...: passes when the command succeeds, tried once (check, below, polls
+# the screen).
+verify() {
+  local name=$1
+  shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+
+# Prints the closing line and ends with status 0 when every check passed. A filter that
+# matched no section ends with status 2 and the list of sections.
+finish() {
+  if [ "$FILTER" = --list ]; then exit 0; fi
+  if [ -n "$FILTER" ] && [ "$SECTIONS_RUN" -eq 0 ]; then
+    echo "no section matches \"$FILTER\"; the sections are:" >&2
+    printf '  %s\n' "${SECTIONS[@]}" >&2
+    exit 2
+  fi
+  echo "$PASSED passed, $FAILED failed"
+  exit $((FAILED == 0 ? 0 : 1))
+}
+
+# ---- Sections -----------------------------------------------------------------
+
+# A script's checks come in sections, each with an Xel of its own, so that one runs without
+# the others: the filter (the argument after PATH_TO_XEL, or XEL_CHECKS) is an extended
+# regular expression, case ignored, matched against the sections' titles; "--list" lists
+# them. The checks inside a section are steps of one session, so they run together.
+FILTER=${XEL_CHECKS:-}
+SECTIONS=()
+SECTIONS_RUN=0
+
+# section TITLE COMMAND...: runs the command when the filter lets the title through.
+section() {
+  local title=$1
+  shift
+  SECTIONS+=("$title")
+  if [ "$FILTER" = --list ]; then
+    echo "$title"
+    return 0
+  fi
+  if [ -n "$FILTER" ] && ! grep -Eiq -- "$FILTER" <<<"$title"; then return 0; fi
+  SECTIONS_RUN=$((SECTIONS_RUN + 1))
+  echo "---- $title"
+  LAST_CHECK_PASSED=1
+  STEPS=50
+  "$@"
+  TARGET=
+}
+
+# ---- Set-up -------------------------------------------------------------------
+
+cleanup() {
+  [ -z "${SOCKET:-}" ] || tmux -L "$SOCKET" kill-server >/dev/null 2>&1
+  [ -z "${WORK:-}" ] || rm -rf "$WORK"
+}
+
+harness_work() {
+  WORK=$(mktemp -d)
+  trap cleanup EXIT
+  trap 'exit 130' INT TERM
+}
+
+harness_tmux() {
+  if ! command -v tmux >/dev/null 2>&1; then
+    echo "tmux is not installed" >&2
+    exit 2
+  fi
+  # The glyphs are compared as characters, which needs a UTF-8 locale in bash, in tmux and
+  # in xel itself.
+  export LANG=C.UTF-8 LC_ALL=C.UTF-8
+  unset TMUX COLORTERM
+  SOCKET=xel-e2e-$$
+  harness_work
+}
+
+tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+
+# e2e_setup PATH_TO_XEL [FILTER]: XEL, the colour reader SCREEN_CELLS (xel_screen_cells
+# beside xel unless XEL_SCREEN_CELLS names it), the tmux server and WORK.
+e2e_setup() {
+  if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -x "$1" ]; then
+    echo "usage: $0 PATH_TO_XEL [FILTER | --list]   (or XEL_CHECKS=FILTER)" >&2
+    exit 2
+  fi
+  XEL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+  [ $# -lt 2 ] || FILTER=$2
+  SCREEN_CELLS=${XEL_SCREEN_CELLS:-$(dirname "$XEL")/xel_screen_cells}
+  if [ ! -x "$SCREEN_CELLS" ]; then
+    echo "$0: $SCREEN_CELLS is missing (cmake --build build --target xel_screen_cells)" >&2
+    exit 2
+  fi
+  harness_tmux
+}
+
+STEPS=50 # polls of 0.1 s: a bounded wait of 5 s for every expected screen
+
+SHADE=$(printf '░%.0s' {1..80})
+BLANK=$(printf '%80s' '')
 
 # ---- Sessions ---------------------------------------------------------------
 
@@ -106,7 +183,7 @@ child_pid() {
   local parent=$1 stat line rest fields
   [ -n "$parent" ] || return 1
   for stat in /proc/[0-9]*/stat; do
-    read -r line <"$stat" 2>/dev/null || continue
+    read -r line 2>/dev/null <"$stat" || continue
     rest=${line##*) }
     read -r -a fields <<<"$rest"
     if [ "${fields[1]:-}" = "$parent" ]; then
@@ -141,9 +218,12 @@ capture() {
   done
 }
 
+# The cursor's column and row (from 0), whether it is shown, the alternate screen, mouse
+# reporting and the application cursor keys, separated by commas.
 modes() {
   tm display -p -t "$TARGET" \
-    '#{cursor_x},#{cursor_y},#{cursor_flag},#{alternate_on},#{mouse_any_flag}' 2>/dev/null
+    '#{cursor_x},#{cursor_y},#{cursor_flag},#{alternate_on},#{mouse_any_flag},#{keypad_cursor_flag}' \
+    2>/dev/null
 }
 
 row() { printf '%s' "${SCREEN[$1 - 1]:-}"; }
@@ -232,6 +312,18 @@ menu_bar_shown() {
 
 desktop_shown() { menu_bar_shown && rows_shaded 2 24; }
 
+CLOCK_RE='^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$'
+clock_shown() { [[ $(text_at 1 72 8) =~ $CLOCK_RE ]]; }
+
+# The cell at ROW, COL is one of the glyphs given (a glyph and its stand-ins).
+cell_in() {
+  local cell glyph
+  cell=$(text_at "$1" "$2" 1)
+  shift 2
+  for glyph in "$@"; do [ "$cell" = "$glyph" ] && return 0; done
+  return 1
+}
+
 # The About box: a double frame whose top line is on row 7, with the close box,
 # a separator two rows above the bottom line and the focused " Ok " between.
 # Its corners and the Ok button's column are left in ABOUT_LEFT, ABOUT_RIGHT,
@@ -258,88 +350,40 @@ about_box_shown() {
     row_has $((ABOUT_BOTTOM - 1)) "► Ok ◄" || return 1
   before=$(row $((ABOUT_BOTTOM - 1)))
   before=${before%%► Ok ◄*}
+  # shellcheck disable=SC2034 # read by the scripts that source this file
   ABOUT_OK=$((${#before} + 1))
+}
+
+# ---- The start-up preamble ---------------------------------------------------
+
+# start_xel NAME LABEL [RUN]: starts xel in a new session as start_session does and checks
+# "LABEL: xel starts (About box)" through the predicate STARTED (about_box_shown unless the
+# script sets another), with a longer wait: a first start of a sanitizer build can be slow.
+STARTED=about_box_shown
+start_xel() {
+  local name=$1 label=$2 run=${3:-} steps=$STEPS
+  start_session "$name" "$run"
+  STEPS=100
+  check "$label: xel starts (About box)" "$STARTED"
+  STEPS=$steps
 }
 
 # ---- Reading the colours ----------------------------------------------------
 
-# Reads the pane's colours into ATTR, one PC attribute per cell (index
-# (row - 1) * 80 + column - 1) as two hex digits, background then foreground:
-# "70" is black on light grey. A terminal default colour shows as "-", a
-# colour outside the PC's sixteen as "?". The terminal's colours are taken
-# back to PC colours the way Xel maps them: ANSI order swaps red and blue,
-# the bright foregrounds are 90-97 (or bold), exact colours the CGA palette.
-ATTR=()
+# Reads the pane's colours into ATTR, one PC attribute per cell (index (row - 1) * 80 +
+# column - 1): two hex digits, background then foreground, "70" being black on light grey;
+# "-" for the terminal's default colour, "?" for one outside the PC's sixteen; then "b",
+# "k", "r" for a bold no colour takes, blink and reverse video. xel_screen_cells decodes the
+# capture with the unit tests' virtual terminal (see tests/e2e/screen_cells.h); it fails, and
+# so does the check, on a sequence it does not know.
 capture_colours() {
-  local line part params text fg=- bg=- bold=0 r=0 c i code
-  local -a parts codes
+  local rows
+  local -a cells
   ATTR=()
-  while IFS= read -r line; do
-    r=$((r + 1))
-    c=0
-    IFS=$'\e' read -r -a parts <<<"$line"
-    for i in "${!parts[@]}"; do
-      part=${parts[i]}
-      if [ "$i" -gt 0 ]; then
-        [[ $part =~ ^\[([0-9\;]*)m(.*)$ ]] || continue
-        params=${BASH_REMATCH[1]}
-        part=${BASH_REMATCH[2]}
-        IFS=';' read -r -a codes <<<"${params:-0}"
-        local k=0
-        while [ "$k" -lt "${#codes[@]}" ]; do
-          code=$((10#${codes[k]:-0}))
-          case $code in
-            0) fg=- bg=- bold=0 ;;
-            1) bold=1 ;;
-            22) bold=0 ;;
-            3[0-7]) fg=$(ansi_to_pc $((code - 30))) ;;
-            9[0-7]) fg=$(ansi_to_pc $((code - 90 + 8))) ;;
-            39) fg=- ;;
-            4[0-7]) bg=$(ansi_to_pc $((code - 40))) ;;
-            10[0-7]) bg=$(ansi_to_pc $((code - 100 + 8))) ;;
-            49) bg=- ;;
-            38 | 48)
-              local value=?
-              if [ "${codes[k + 1]:-}" = 5 ]; then
-                [ "$((10#${codes[k + 2]:-99}))" -lt 16 ] && value=$(ansi_to_pc $((10#${codes[k + 2]})))
-                k=$((k + 2))
-              elif [ "${codes[k + 1]:-}" = 2 ]; then
-                value=$(rgb_to_pc "${codes[k + 2]:-},${codes[k + 3]:-},${codes[k + 4]:-}")
-                k=$((k + 4))
-              fi
-              if [ "$code" = 38 ]; then fg=$value; else bg=$value; fi
-              ;;
-          esac
-          k=$((k + 1))
-        done
-      fi
-      text=$part
-      local shown=$fg
-      if [ "$bold" = 1 ] && [[ $fg == [0-7] ]]; then shown=$(printf '%x' $((fg + 8))); fi
-      local n
-      for ((n = 0; n < ${#text} && c < 80; n++)); do
-        ATTR[(r - 1) * 80 + c]=$bg$shown
-        c=$((c + 1))
-      done
-    done
-  done < <(tm capture-pane -p -e -N -t "$TARGET" 2>/dev/null)
-}
-
-# ANSI colour number (0-15) to PC colour number, as a hex digit.
-ansi_to_pc() {
-  local a=$1 base
-  base=$(((a & 2) | ((a & 1) << 2) | ((a & 4) >> 2)))
-  printf '%x' $((base | (a & 8)))
-}
-
-rgb_to_pc() {
-  case $1 in
-    0,0,0) echo 0 ;; 0,0,170) echo 1 ;; 0,170,0) echo 2 ;; 0,170,170) echo 3 ;;
-    170,0,0) echo 4 ;; 170,0,170) echo 5 ;; 170,85,0) echo 6 ;; 170,170,170) echo 7 ;;
-    85,85,85) echo 8 ;; 85,85,255) echo 9 ;; 85,255,85) echo a ;; 85,255,255) echo b ;;
-    255,85,85) echo c ;; 255,85,255) echo d ;; 255,255,85) echo e ;; 255,255,255) echo f ;;
-    *) echo '?' ;;
-  esac
+  rows=$(tm capture-pane -p -e -N -t "$TARGET" 2>/dev/null | "$SCREEN_CELLS") || return 1
+  while read -r -a cells; do
+    ATTR+=("${cells[@]}")
+  done <<<"$rows"
 }
 
 attr_at() { printf '%s' "${ATTR[($1 - 1) * 80 + $2 - 1]:-}"; }
