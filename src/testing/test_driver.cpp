@@ -7,10 +7,10 @@
 #include "core/question_file.h"
 #include "core/scores.h"
 #include "platform/machine.h"
+#include "platform/random_numbers.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
 #include "testing/multiple_choice.h"
-#include "testing/random_numbers.h"
 #include "testing/single_answer.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "platform/machine.h"
+#include "platform/random_numbers.h"
 #include "support/scripted_machine.h"
-#include "testing/random_numbers.h"
 
 namespace {
 

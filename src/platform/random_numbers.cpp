@@ -1,4 +1,4 @@
-#include "testing/random_numbers.h"
+#include "platform/random_numbers.h"
 
 #include <cmath>
 #include <cstdint>
