@@ -8,7 +8,6 @@
 #include "core/browse.h"
 #include "core/display.h"
 #include "core/global_commands.h"
-#include "core/number_text.h"
 #include "core/question_file.h"
 #include "core/scores.h"
 #include "core/status_line.h"
@@ -17,6 +16,7 @@
 #include "input/input_events.h"
 #include "platform/machine.h"
 #include "screen/mouse.h"
+#include "screen/number_text.h"
 #include "screen/screen.h"
 #include "testing/test_driver.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/application.h"
-#include "core/number_text.h"
 #include "core/question_file.h"
 #include "dialogs/dialog_engine.h"
+#include "screen/number_text.h"
 #include "screen/windows.h"
 
 ScoreRecord Scores;
