@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/application.h"
+#include "core/application_state.h"
 #include "dialogs/dialog_engine.h"
 #include "screen/windows.h"
 

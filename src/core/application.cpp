@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/about.h"
+#include "core/application_state.h"
 #include "core/browse.h"
 #include "core/display.h"
 #include "core/global_commands.h"
@@ -14,6 +15,7 @@
 #include "dialogs/message_box.h"
 #include "files/file_dialog.h"
 #include "input/input_events.h"
+#include "input/menu_bar.h"
 #include "platform/machine.h"
 #include "screen/mouse.h"
 #include "screen/number_text.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "core/application.h"
+#include "core/application_state.h"
 #include "dialogs/dialog_engine.h"
 #include "dialogs/message_box.h"
 #include "platform/machine.h"

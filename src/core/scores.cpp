@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/application.h"
+#include "core/application_state.h"
 #include "core/question_file.h"
 #include "dialogs/dialog_engine.h"
 #include "screen/number_text.h"

@@ -2,7 +2,6 @@
 // text lines that can be moved through and scrolled, a separator and a row of push buttons.
 #pragma once
 
-#include <span>
 #include <string>
 
 #include "screen/screen.h"
@@ -13,9 +12,6 @@ enum DialogStyle {
   ScrollText = 222,   // text from the left, emphasis markup, the text itself scrolls
   SelectList = 333,   // plain lines with a highlight bar on the current one
 };
-
-// Lists of lines and of button labels are used from index 1; entry 0 is never shown.
-using TextLines = std::span<const std::string>;
 
 // While the left button is held on a scroll triangle the text moves one line per reading of
 // the mouse, and the readings are this far apart so that the moving text stays readable.

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/display.h"
 #include "platform/machine.h"
 #include "platform/random_numbers.h"
 #include "screen/mouse.h"

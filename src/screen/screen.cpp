@@ -6,6 +6,8 @@
 #include "screen/mouse.h"
 
 Palette ColourPalette;
+int TextPageSegment = 0xB800;
+int ActivePage = 0;
 
 namespace {
 

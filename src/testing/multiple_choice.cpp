@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/application.h"
 #include "core/question_file.h"
 #include "dialogs/dialog_engine.h"
 #include "screen/mouse.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "core/application.h"
+#include "core/application_state.h"
 #include "core/question_file.h"
 #include "dialogs/dialog_engine.h"
 #include "screen/windows.h"
