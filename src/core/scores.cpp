@@ -71,7 +71,13 @@ void ShowScores(std::int32_t elapsed) {
   };
   const ScreenCopy copy = SaveScreen();
   int focus = 1;
-  RunDialog("Display Scores", lines, 1, 1, 13, 3, -1, ScrollText, State.OkButtons, focus,
-            ColourPalette.DialogColours);
+  RunDialog({.Title = "Display Scores",
+             .Lines = lines,
+             .LastLine = 13,
+             .TopRow = 3,
+             .Style = ScrollText,
+             .Buttons = State.OkButtons,
+             .Colours = ColourPalette.DialogColours},
+            focus);
   RestoreScreen(copy);
 }

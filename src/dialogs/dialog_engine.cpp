@@ -416,20 +416,21 @@ Ending ActOnClick(Dialog& d, int& focus) {
 
 }  // namespace
 
-int RunDialog(const std::string& title, TextLines lines, int currentLine, int firstLine,
-              int lastLine, int topRow, int leftColumn, DialogStyle style, TextLines buttons,
-              int& focus, const ColourSet& colours) {
+int RunDialog(const DialogDescription& dialog, int& focus) {
+  const std::string& title = dialog.Title;
+  const int topRow = dialog.TopRow;
+  const int leftColumn = dialog.LeftColumn;
   SetCursorVisible(false);
   HidePointer();
 
   Dialog d;
-  d.Lines = lines;
-  d.Buttons = buttons;
-  d.Style = style;
-  d.Colours = colours;
+  d.Lines = dialog.Lines;
+  d.Buttons = dialog.Buttons;
+  d.Style = dialog.Style;
+  d.Colours = dialog.Colours;
   d.TopRow = topRow;
-  d.FirstLine = std::max(firstLine, 1);
-  d.LastLine = std::max(lastLine, d.FirstLine);
+  d.FirstLine = std::max(dialog.FirstLine, 1);
+  d.LastLine = std::max(dialog.LastLine, d.FirstLine);
 
   int buttonRowWidth = 0;
   LayOutButtons(d, buttonRowWidth);
@@ -439,14 +440,14 @@ int RunDialog(const std::string& title, TextLines lines, int currentLine, int fi
   d.InteriorRows = d.Rows;
   if (d.LastLine - d.FirstLine < d.Rows) d.Rows = d.LastLine - d.FirstLine + 1;
   // A given left column keeps the frame at full height however few lines there are.
-  if (leftColumn == -1) d.InteriorRows = d.Rows;
+  if (leftColumn == CentredFrame) d.InteriorRows = d.Rows;
   d.Rows = std::max(d.Rows, 1);
   d.InteriorRows = std::max(d.InteriorRows, d.Rows);
 
   MeasureWidth(d, title, buttonRowWidth, leftColumn);
-  PlaceCurrentLine(d, currentLine);
-  const bool shadow = leftColumn == -1 && d.Width < WidestText;
-  d.Left = leftColumn == -1 ? (PageColumns - d.Width) / 2 - 1 : leftColumn;
+  PlaceCurrentLine(d, dialog.CurrentLine);
+  const bool shadow = leftColumn == CentredFrame && d.Width < WidestText;
+  d.Left = leftColumn == CentredFrame ? (PageColumns - d.Width) / 2 - 1 : leftColumn;
   for (int i = 1; i <= d.ButtonCount; ++i) {
     d.ButtonColumns[static_cast<std::size_t>(i)] += (d.Width - buttonRowWidth) / 2 + d.Left + 4;
   }
@@ -477,8 +478,14 @@ int RunDialog(const std::string& title, TextLines lines, int currentLine, int fi
 int ButtonDialog(const std::string& title, TextLines lines, TextLines buttons, int focus,
                  const ColourSet& colours) {
   const ScreenCopy copy = SaveScreen();
-  const int result = RunDialog(title, lines, 1, 1, UpperBound(lines), ButtonDialogTopRow, -1,
-                               CentredText, buttons, focus, colours);
+  const int result = RunDialog({.Title = title,
+                                .Lines = lines,
+                                .LastLine = UpperBound(lines),
+                                .TopRow = ButtonDialogTopRow,
+                                .Style = CentredText,
+                                .Buttons = buttons,
+                                .Colours = colours},
+                               focus);
   RestoreScreen(copy);
   return result != 0 ? focus : 0;
 }

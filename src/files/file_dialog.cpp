@@ -109,8 +109,15 @@ bool RunPasses(std::string& fileName, const std::string& pattern, const ColourSe
     const int count = BuildFileList(path, pattern, entries);
     const FileList shown = CutEntries(entries);
     const FileList& listed = shown.empty() ? entries : shown;
-    const int chosen = RunDialog(title, listed, 1, 1, count, ListTop, ListLeft, SelectList, buttons,
-                                 button, frameColours);
+    const int chosen = RunDialog({.Title = title,
+                                  .Lines = listed,
+                                  .LastLine = count,
+                                  .TopRow = ListTop,
+                                  .LeftColumn = ListLeft,
+                                  .Style = SelectList,
+                                  .Buttons = buttons,
+                                  .Colours = frameColours},
+                                 button);
     if (chosen == 0 || button == NoButton) return false;
     switch (button) {
       case OpenButton: {

@@ -60,8 +60,14 @@ bool AskMultipleChoice(int q) {
 
   const ScreenCopy copy = SaveScreen();
   int focus = 1;
-  RunDialog("Multiple choice answer Testing", lines, 1, 1, 16, 3, -1, ScrollText, buttons, focus,
-            ColourPalette.DialogColours);
+  RunDialog({.Title = "Multiple choice answer Testing",
+             .Lines = lines,
+             .LastLine = 16,
+             .TopRow = 3,
+             .Style = ScrollText,
+             .Buttons = buttons,
+             .Colours = ColourPalette.DialogColours},
+            focus);
   const QuestionMark mark = focus < 1 || focus > count ? Unasked : focus == right ? Right : Wrong;
   GradeQuestion(q, mark);
   RestoreScreen(copy);
