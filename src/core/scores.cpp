@@ -8,6 +8,7 @@
 #include "core/application_state.h"
 #include "core/question_file.h"
 #include "dialogs/dialog_engine.h"
+#include "screen/glyphs.h"
 #include "screen/number_text.h"
 #include "screen/windows.h"
 
@@ -22,12 +23,8 @@ std::string NumberField(int value) {
   return text;
 }
 
-const std::string Dot = "\xF9";
-
 std::string Dots(int count) {
-  std::string dots;
-  for (int i = 0; i < count; ++i) dots += Dot;
-  return dots;
+  return std::string(static_cast<std::size_t>(count), Glyphs::MiddleDot);
 }
 
 }  // namespace

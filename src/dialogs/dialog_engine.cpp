@@ -6,6 +6,7 @@
 
 #include "input/input_events.h"
 #include "platform/machine.h"
+#include "screen/glyphs.h"
 #include "screen/mouse.h"
 #include "screen/windows.h"
 
@@ -21,10 +22,7 @@ constexpr int LastOffset = 255;
 // Short centred boxes open with their top border on this row.
 constexpr int ButtonDialogTopRow = 7;
 
-constexpr char DoubleLeftTee = '\xC7', SingleHorizontal = '\xC4', DoubleRightTee = '\xB6';
-constexpr char FocusLeft = '\x10', FocusRight = '\x11';
-constexpr char UpTriangle = '\x1E', UpArrow = '\x18', DownArrow = '\x19', DownTriangle = '\x1F';
-const std::string CloseBox = "[\xFE]";
+using namespace Glyphs;
 
 enum class Ending { None, Chosen, Cancelled };
 
@@ -58,8 +56,6 @@ const std::string& EntryAt(TextLines list, int index) {
 }
 
 int UpperBound(TextLines list) { return static_cast<int>(list.size()) - 1; }
-
-int Length(const std::string& text) { return static_cast<int>(text.size()); }
 
 int CurrentLine(const Dialog& d) { return d.TopLine + d.CursorRow - 1; }
 
@@ -204,7 +200,7 @@ void DrawWindow(const Dialog& d, const std::string& title, bool shadow) {
     PutText(d.TopRow + d.InteriorRows - 1, column, std::string(1, DownArrow), c.frame);
     PutText(d.TopRow + d.InteriorRows, column, std::string(1, DownTriangle), c.frame);
   }
-  PutText(d.TopRow, d.Left + 1, CloseBox, c.frame);
+  DrawCloseBox(d.TopRow, d.Left, c.frame);
   RedrawTextRows(d);
 }
 
@@ -383,8 +379,7 @@ void FollowHeldButton(Dialog& d) {
 Ending ActOnClick(Dialog& d, int& focus) {
   const int right = d.Left + d.Width + 3;
   if (!MouseInside(d.TopRow, d.Left, d.TopRow + d.InteriorRows + 3, right)) return Ending::None;
-  // Only the middle of the close box closes: its brackets are part of the border.
-  if (OnCell(d.TopRow, d.Left + 2)) return Ending::Cancelled;
+  if (PressOnCloseBox(d.TopRow, d.Left)) return Ending::Cancelled;
   if (focus >= 1 && OnButton(d, focus)) return Ending::Chosen;
   for (int i = 1; i <= d.ButtonCount; ++i) {
     if (OnButton(d, i)) {

@@ -81,6 +81,12 @@ void ScrollRectangle(ScrollDirection direction, int top, int left, int bottom, i
   VideoScrollWindow(direction, top, left, bottom, right, attribute);
 }
 
+std::string KeptEnd(const std::string& text, int width) {
+  static const std::string ellipsis = "...";
+  if (Length(text) <= width) return text;
+  return ellipsis + text.substr(text.size() - (static_cast<std::size_t>(width) - ellipsis.size()));
+}
+
 void ClearScreen() { PutText(1, 1, std::string(PageRows * PageColumns, ' '), PlainAttribute); }
 
 void SetCursorPosition(int row, int column) { VideoSetCursorPosition(0, row, column); }

@@ -32,7 +32,7 @@ int ChooseAnswerChoices(int q, AnswerChoices& choices) {
   std::sort(choices.begin(), choices.begin() + count + 1);
   if (count > 1) {
     const int j = std::max(2, RandomQuestionNumber(count));
-    std::swap(choices[1], choices[j]);
+    std::swap(choices[1], choices.at(j));
   }
   return static_cast<int>(std::find(choices.begin() + 1, choices.end(), q) - choices.begin());
 }
