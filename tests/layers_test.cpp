@@ -9,9 +9,9 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,10 +73,21 @@ struct Include {
   std::string Written;  // as the #include writes it
 };
 
+// The name in a line #include "name", or nothing for any other line.
+std::string QuotedInclude(const std::string& line) {
+  std::size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') return {};
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return {};
+  at = line.find_first_not_of(" \t", at + 7);
+  if (at == std::string::npos || line[at] != '"') return {};
+  const std::size_t end = line.find('"', at + 1);
+  return end == std::string::npos ? std::string() : line.substr(at + 1, end - at - 1);
+}
+
 // Every #include "..." of src/, resolved as the compiler does: beside the including file
 // first, then from src/.
 std::vector<Include> ReadIncludes(const fs::path& source) {
-  static const std::regex directive(R"(^\s*#\s*include\s*"([^"]+)\")");
   std::vector<Include> includes;
   for (const auto& entry : fs::recursive_directory_iterator(source)) {
     const std::string extension = entry.path().extension().string();
@@ -85,9 +96,8 @@ std::vector<Include> ReadIncludes(const fs::path& source) {
     std::ifstream file(entry.path());
     std::string text;
     for (int line = 1; std::getline(file, text); ++line) {
-      std::smatch match;
-      if (!std::regex_search(text, match, directive)) continue;
-      const std::string written = match[1];
+      const std::string written = QuotedInclude(text);
+      if (written.empty()) continue;
       fs::path found = entry.path().parent_path() / written;
       if (!fs::exists(found)) found = source / written;
       const std::string header =
@@ -98,6 +108,18 @@ std::vector<Include> ReadIncludes(const fs::path& source) {
     }
   }
   return includes;
+}
+
+TEST(Layers, QuotedIncludesAreReadInEveryForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"#include \"core/scores.h\"", "core/scores.h"},
+      {"  #  include\t\"signals.h\"  // the machine's", "signals.h"},
+      {"#include <vector>", ""},
+      {"// #include \"core/application.h\"", ""},
+      {"#define INCLUDE \"x.h\"", ""},
+      {"#include \"unterminated.h", ""},
+  };
+  for (const auto& [line, name] : cases) EXPECT_EQ(QuotedInclude(line), name) << line;
 }
 
 TEST(Layers, TheTableRefusesIncludesThatRunUpOrSideways) {
