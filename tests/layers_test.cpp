@@ -35,12 +35,12 @@ const std::map<std::string, std::set<std::string>> AllowedFolders = {
 };
 
 // The global records a lower folder may read above itself, and who may read each. The palette
-// needs no entry: it is in screen/screen.h, below every Part that draws.
-const std::set<std::string> PartsBelowCore = {"testing", "files", "dialogs", "input", "screen"};
+// needs no entry: it is in screen/screen.h, below every module that draws.
+const std::set<std::string> FoldersBelowCore = {"testing", "files", "dialogs", "input", "screen"};
 const std::map<std::string, std::set<std::string>> RecordHeaders = {
-    {"core/application_state.h", PartsBelowCore},  // ApplicationState
-    {"core/scores.h", PartsBelowCore},             // ScoreRecord
-    {"core/question_file.h",                       // QuestionDatabase, and the loader for deck
+    {"core/application_state.h", FoldersBelowCore},  // ApplicationState
+    {"core/scores.h", FoldersBelowCore},             // ScoreRecord
+    {"core/question_file.h",                         // QuestionDatabase, and the loader for deck
      {"testing", "files", "dialogs", "input", "screen", "deck"}},
     {"core/question_format.h", {"deck"}},
     {"core/line_reader.h", {"deck"}},

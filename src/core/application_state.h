@@ -1,4 +1,4 @@
-// The application's global state: the one record the main loop owns and the other Parts read.
+// The application's global state: the one record the main loop owns and the other modules read.
 // A record only, with no operations, so that reading it brings in nothing of the main loop.
 #pragma once
 
