@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/application.h"
+#include "core/application_state.h"
 #include "core/display.h"
 #include "core/question_file.h"
 #include "screen/screen.h"

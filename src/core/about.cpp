@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/application.h"
+#include "core/application_state.h"
 #include "dialogs/dialog_engine.h"
 #include "screen/windows.h"
 
@@ -13,42 +13,55 @@ namespace {
 // character codes at start-up.
 constexpr std::array<std::uint8_t, 7> CreditKeyCodes{0x58, 0x65, 0x6C, 0x4B, 0x65, 0x79, 0x37};
 
-template <std::size_t N>
-struct ScrambledText {
-  std::array<char, N> Bytes{};
-};
-
-template <std::size_t N>
-consteval ScrambledText<N - 1> Scramble(const char (&plain)[N]) {
-  ScrambledText<N - 1> text;
-  for (std::size_t i = 0; i + 1 < N; ++i) {
-    text.Bytes[i] = static_cast<char>(plain[i] ^ CreditKeyCodes[i % CreditKeyCodes.size()]);
-  }
-  return text;
+// The About box's lines, from index 1. Only the compiler reads them: the program holds them
+// scrambled, and their check.
+consteval std::array<std::string_view, 8> PlainCredits() {
+  return {"",
+          "Xel - the flash-card tester for terminals",
+          "Version 1.0 - December 2026",
+          "",
+          "Written by the Xel developers",
+          "Questions and answers from any plain text files.",
+          "Good luck with your test",
+          "Enjoy the learning"};
 }
 
-// FNV-1a, to check the unscrambled credits against the value worked out at compile time.
-constexpr std::uint32_t Checksum(std::string_view text) {
+// Room for the longest line.
+constexpr std::size_t CreditBytes = 64;
+
+struct ScrambledLine {
+  std::array<char, CreditBytes> Bytes{};
+  std::size_t Size = 0;
+};
+
+consteval std::array<ScrambledLine, 8> ScrambleCredits() {
+  std::array<ScrambledLine, 8> scrambled{};
+  const auto plain = PlainCredits();
+  for (std::size_t line = 0; line < plain.size(); ++line) {
+    if (plain[line].size() > CreditBytes) throw "a credit line longer than CreditBytes";
+    scrambled[line].Size = plain[line].size();
+    for (std::size_t i = 0; i < plain[line].size(); ++i) {
+      scrambled[line].Bytes[i] =
+          static_cast<char>(plain[line][i] ^ CreditKeyCodes[i % CreditKeyCodes.size()]);
+    }
+  }
+  return scrambled;
+}
+
+// FNV-1a over lines 1..7 joined by "|", to check the unscrambled credits against the value
+// worked out from the texts at compile time.
+constexpr std::uint32_t Checksum(const std::array<std::string_view, 8>& lines) {
   std::uint32_t hash = 2166136261u;
-  for (char c : text) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  const auto add = [&hash](char c) { hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u; };
+  for (std::size_t line = 1; line < lines.size(); ++line) {
+    if (line > 1) add('|');
+    for (char c : lines[line]) add(c);
+  }
   return hash;
 }
 
-constexpr auto Credit1 = Scramble("Xel - the flash-card tester for terminals");
-constexpr auto Credit2 = Scramble("Version 1.0 - December 2026");
-constexpr auto Credit4 = Scramble("Written by the Xel developers");
-constexpr auto Credit5 = Scramble("Questions and answers from any plain text files.");
-constexpr auto Credit6 = Scramble("Good luck with your test");
-constexpr auto Credit7 = Scramble("Enjoy the learning");
-constexpr std::uint32_t CreditsCheck = Checksum(
-    "Xel - the flash-card tester for terminals|Version 1.0 - December 2026||"
-    "Written by the Xel developers|Questions and answers from any plain text files.|"
-    "Good luck with your test|Enjoy the learning");
-
-template <std::size_t N>
-std::string Stored(const ScrambledText<N>& text) {
-  return std::string(text.Bytes.data(), N);
-}
+constexpr std::array<ScrambledLine, 8> StoredCredits = ScrambleCredits();
+constexpr std::uint32_t CreditsCheck = Checksum(PlainCredits());
 
 }  // namespace
 
@@ -60,18 +73,13 @@ void ScrambleText(std::string& text, const std::string& key) {
 bool LoadCreditTexts(std::array<std::string, 8>& texts) {
   std::string key;
   for (std::uint8_t code : CreditKeyCodes) key += static_cast<char>(code);
-  texts = {"",
-           Stored(Credit1),
-           Stored(Credit2),
-           "",
-           Stored(Credit4),
-           Stored(Credit5),
-           Stored(Credit6),
-           Stored(Credit7)};
-  for (int i = 1; i <= 7; ++i) ScrambleText(texts[i], key);
-  std::string joined = texts[1];
-  for (int i = 2; i <= 7; ++i) joined += "|" + texts[i];
-  return Checksum(joined) == CreditsCheck;
+  std::array<std::string_view, 8> lines{};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    texts[i].assign(StoredCredits[i].Bytes.data(), StoredCredits[i].Size);
+    ScrambleText(texts[i], key);
+    lines[i] = texts[i];
+  }
+  return Checksum(lines) == CreditsCheck;
 }
 
 void ShowAbout() {

@@ -5,18 +5,20 @@
 #include <stdexcept>
 
 #include "core/about.h"
+#include "core/application_state.h"
 #include "core/browse.h"
 #include "core/display.h"
 #include "core/global_commands.h"
-#include "core/number_text.h"
 #include "core/question_file.h"
 #include "core/scores.h"
 #include "core/status_line.h"
 #include "dialogs/message_box.h"
 #include "files/file_dialog.h"
 #include "input/input_events.h"
+#include "input/menu_bar.h"
 #include "platform/machine.h"
 #include "screen/mouse.h"
+#include "screen/number_text.h"
 #include "screen/screen.h"
 #include "testing/test_driver.h"
 
@@ -106,27 +108,32 @@ void ConfirmResetScores() {
   if (answer == AnswerYes) ResetScores();
 }
 
-// The Test items: a new test starts the clock and resets the scores; a revision goes on with
-// the marks, counts and clock of the test before it. The scores follow every run.
-void RunTestItem() {
+// The six Test items. A new test starts the clock and resets the scores; a revision goes on
+// with the marks, counts and clock of the test before it.
+struct TestItem {
+  MenuCommand Command;
+  void (*Run)(AnswerStyle style);  // the order: RunSequentialTest or RunRandomTest
+  AnswerStyle Style;
+  bool ResetsScores;  // and restarts the clock
+};
+const TestItem TestItems[] = {
+    {MenuCommand::SingleAnswerRandom, RunRandomTest, SingleAnswer, true},
+    {MenuCommand::SingleAnswerSequential, RunSequentialTest, SingleAnswer, true},
+    {MenuCommand::SingleAnswerRevision, RunSequentialTest, SingleAnswer, false},
+    {MenuCommand::MultipleChoiceRandom, RunRandomTest, MultipleChoice, true},
+    {MenuCommand::MultipleChoiceSequential, RunSequentialTest, MultipleChoice, true},
+    {MenuCommand::MultipleChoiceRevision, RunRandomTest, MultipleChoice, false},
+};
+
+// The scores follow every run.
+void RunTestItem(const TestItem& test) {
   if (!NeedFile("No file loaded!", "")) return;
-  const MenuCommand command = CommandOf(State.SelectedMenu, State.SelectedItem);
-  const bool revision = command == MenuCommand::SingleAnswerRevision ||
-                        command == MenuCommand::MultipleChoiceRevision;
   // A revision before any test since start-up has no start to measure from: it times itself.
-  if (!revision || State.TestStartTime == 0) {
+  if (test.ResetsScores || State.TestStartTime == 0) {
     State.TestStartTime = static_cast<std::int32_t>(std::nearbyint(ClockSeconds()));
   }
-  if (!revision) ResetScores();
-  const AnswerStyle style =
-      command < MenuCommand::MultipleChoiceRandom ? SingleAnswer : MultipleChoice;
-  if (command == MenuCommand::SingleAnswerSequential ||
-      command == MenuCommand::SingleAnswerRevision ||
-      command == MenuCommand::MultipleChoiceSequential) {
-    RunSequentialTest(style);
-  } else {
-    RunRandomTest(style);
-  }
+  if (test.ResetsScores) ResetScores();
+  test.Run(test.Style);
   const auto elapsed =
       static_cast<std::int32_t>(std::nearbyint(ClockSeconds() - State.TestStartTime));
   ShowScores(elapsed);
@@ -134,7 +141,11 @@ void RunTestItem() {
 }
 
 void CarryOut(int menu, int item) {
-  switch (CommandOf(menu, item)) {
+  const MenuCommand command = CommandOf(menu, item);
+  for (const TestItem& test : TestItems) {
+    if (test.Command == command) return RunTestItem(test);
+  }
+  switch (command) {
     case MenuCommand::OpenTest:
       OpenTest();
       break;
@@ -146,14 +157,6 @@ void CarryOut(int menu, int item) {
       break;
     case MenuCommand::Quit:
       ConfirmQuit();
-      break;
-    case MenuCommand::SingleAnswerRandom:
-    case MenuCommand::SingleAnswerSequential:
-    case MenuCommand::SingleAnswerRevision:
-    case MenuCommand::MultipleChoiceRandom:
-    case MenuCommand::MultipleChoiceSequential:
-    case MenuCommand::MultipleChoiceRevision:
-      RunTestItem();
       break;
     case MenuCommand::DisplayScores:
       ShowScores(0);

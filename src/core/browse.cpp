@@ -23,12 +23,19 @@ void BrowseQuestions() {
   // file and must not widen the list.
   const TextLines questions =
       TextLines(Database.Questions).first(static_cast<std::size_t>(count) + 1);
+  DialogDescription list{.Title = Database.TestTitle,
+                         .Lines = questions,
+                         .LastLine = count,
+                         .TopRow = ListTopRow,
+                         .Style = SelectList,
+                         .Buttons = buttons,
+                         .Colours = ColourPalette.MenuColours};
   const ScreenCopy copy = SaveScreen();
   int current = 1;
   int focus = DetailsButton;
   for (;;) {
-    current = RunDialog(Database.TestTitle, questions, current, 1, count, ListTopRow, -1,
-                        SelectList, buttons, focus, ColourPalette.MenuColours);
+    list.CurrentLine = current;
+    current = RunDialog(list, focus);
     if (current == 0 || focus == 0 || focus == CancelButton) break;
     MessageBox(Database.Questions.at(static_cast<std::size_t>(current)),
                Database.Answers.at(static_cast<std::size_t>(current)), ColourPalette.DialogColours,

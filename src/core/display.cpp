@@ -3,9 +3,6 @@
 #include "platform/machine.h"
 #include "screen/mouse.h"
 
-int TextPageSegment = 0xB800;
-int ActivePage = 0;
-
 namespace {
 
 // Each table holds MenuColours, DialogColours, MessageColours, AlertColours in turn.

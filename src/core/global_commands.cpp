@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "core/application.h"
+#include "core/application_state.h"
 #include "dialogs/dialog_engine.h"
 #include "dialogs/message_box.h"
 #include "platform/machine.h"
@@ -57,8 +57,14 @@ void ShowHelp() {
   const auto lines = HelpLines();
   const ScreenCopy copy = SaveScreen();
   int focus = 1;
-  RunDialog("Help", lines, 1, 1, 20, 3, -1, ScrollText, State.OkButtons, focus,
-            ColourPalette.MenuColours);
+  RunDialog({.Title = "Help",
+             .Lines = lines,
+             .LastLine = 20,
+             .TopRow = 3,
+             .Style = ScrollText,
+             .Buttons = State.OkButtons,
+             .Colours = ColourPalette.MenuColours},
+            focus);
   RestoreScreen(copy);
 }
 

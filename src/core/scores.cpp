@@ -5,10 +5,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/application.h"
-#include "core/number_text.h"
+#include "core/application_state.h"
 #include "core/question_file.h"
 #include "dialogs/dialog_engine.h"
+#include "screen/glyphs.h"
+#include "screen/number_text.h"
 #include "screen/windows.h"
 
 ScoreRecord Scores;
@@ -22,12 +23,8 @@ std::string NumberField(int value) {
   return text;
 }
 
-const std::string Dot = "\xF9";
-
 std::string Dots(int count) {
-  std::string dots;
-  for (int i = 0; i < count; ++i) dots += Dot;
-  return dots;
+  return std::string(static_cast<std::size_t>(count), Glyphs::MiddleDot);
 }
 
 }  // namespace
@@ -71,7 +68,13 @@ void ShowScores(std::int32_t elapsed) {
   };
   const ScreenCopy copy = SaveScreen();
   int focus = 1;
-  RunDialog("Display Scores", lines, 1, 1, 13, 3, -1, ScrollText, State.OkButtons, focus,
-            ColourPalette.DialogColours);
+  RunDialog({.Title = "Display Scores",
+             .Lines = lines,
+             .LastLine = 13,
+             .TopRow = 3,
+             .Style = ScrollText,
+             .Buttons = State.OkButtons,
+             .Colours = ColourPalette.DialogColours},
+            focus);
   RestoreScreen(copy);
 }

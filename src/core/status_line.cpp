@@ -1,3 +1,7 @@
 #include "core/status_line.h"
 
-std::string StatusText(const std::string& fileName) { return " F1=Help \xB3 " + fileName; }
+#include "screen/glyphs.h"
+
+std::string StatusText(const std::string& fileName) {
+  return std::string(" F1=Help ") + Glyphs::SingleVertical + ' ' + fileName;
+}

@@ -6,6 +6,7 @@
 
 #include "input/input_events.h"
 #include "platform/machine.h"
+#include "screen/glyphs.h"
 #include "screen/mouse.h"
 #include "screen/windows.h"
 
@@ -21,10 +22,7 @@ constexpr int LastOffset = 255;
 // Short centred boxes open with their top border on this row.
 constexpr int ButtonDialogTopRow = 7;
 
-constexpr char DoubleLeftTee = '\xC7', SingleHorizontal = '\xC4', DoubleRightTee = '\xB6';
-constexpr char FocusLeft = '\x10', FocusRight = '\x11';
-constexpr char UpTriangle = '\x1E', UpArrow = '\x18', DownArrow = '\x19', DownTriangle = '\x1F';
-const std::string CloseBox = "[\xFE]";
+using namespace Glyphs;
 
 enum class Ending { None, Chosen, Cancelled };
 
@@ -58,8 +56,6 @@ const std::string& EntryAt(TextLines list, int index) {
 }
 
 int UpperBound(TextLines list) { return static_cast<int>(list.size()) - 1; }
-
-int Length(const std::string& text) { return static_cast<int>(text.size()); }
 
 int CurrentLine(const Dialog& d) { return d.TopLine + d.CursorRow - 1; }
 
@@ -204,7 +200,7 @@ void DrawWindow(const Dialog& d, const std::string& title, bool shadow) {
     PutText(d.TopRow + d.InteriorRows - 1, column, std::string(1, DownArrow), c.frame);
     PutText(d.TopRow + d.InteriorRows, column, std::string(1, DownTriangle), c.frame);
   }
-  PutText(d.TopRow, d.Left + 1, CloseBox, c.frame);
+  DrawCloseBox(d.TopRow, d.Left, c.frame);
   RedrawTextRows(d);
 }
 
@@ -383,8 +379,7 @@ void FollowHeldButton(Dialog& d) {
 Ending ActOnClick(Dialog& d, int& focus) {
   const int right = d.Left + d.Width + 3;
   if (!MouseInside(d.TopRow, d.Left, d.TopRow + d.InteriorRows + 3, right)) return Ending::None;
-  // Only the middle of the close box closes: its brackets are part of the border.
-  if (OnCell(d.TopRow, d.Left + 2)) return Ending::Cancelled;
+  if (PressOnCloseBox(d.TopRow, d.Left)) return Ending::Cancelled;
   if (focus >= 1 && OnButton(d, focus)) return Ending::Chosen;
   for (int i = 1; i <= d.ButtonCount; ++i) {
     if (OnButton(d, i)) {
@@ -416,20 +411,21 @@ Ending ActOnClick(Dialog& d, int& focus) {
 
 }  // namespace
 
-int RunDialog(const std::string& title, TextLines lines, int currentLine, int firstLine,
-              int lastLine, int topRow, int leftColumn, DialogStyle style, TextLines buttons,
-              int& focus, const ColourSet& colours) {
+int RunDialog(const DialogDescription& dialog, int& focus) {
+  const std::string& title = dialog.Title;
+  const int topRow = dialog.TopRow;
+  const int leftColumn = dialog.LeftColumn;
   SetCursorVisible(false);
   HidePointer();
 
   Dialog d;
-  d.Lines = lines;
-  d.Buttons = buttons;
-  d.Style = style;
-  d.Colours = colours;
+  d.Lines = dialog.Lines;
+  d.Buttons = dialog.Buttons;
+  d.Style = dialog.Style;
+  d.Colours = dialog.Colours;
   d.TopRow = topRow;
-  d.FirstLine = std::max(firstLine, 1);
-  d.LastLine = std::max(lastLine, d.FirstLine);
+  d.FirstLine = std::max(dialog.FirstLine, 1);
+  d.LastLine = std::max(dialog.LastLine, d.FirstLine);
 
   int buttonRowWidth = 0;
   LayOutButtons(d, buttonRowWidth);
@@ -439,14 +435,14 @@ int RunDialog(const std::string& title, TextLines lines, int currentLine, int fi
   d.InteriorRows = d.Rows;
   if (d.LastLine - d.FirstLine < d.Rows) d.Rows = d.LastLine - d.FirstLine + 1;
   // A given left column keeps the frame at full height however few lines there are.
-  if (leftColumn == -1) d.InteriorRows = d.Rows;
+  if (leftColumn == CentredFrame) d.InteriorRows = d.Rows;
   d.Rows = std::max(d.Rows, 1);
   d.InteriorRows = std::max(d.InteriorRows, d.Rows);
 
   MeasureWidth(d, title, buttonRowWidth, leftColumn);
-  PlaceCurrentLine(d, currentLine);
-  const bool shadow = leftColumn == -1 && d.Width < WidestText;
-  d.Left = leftColumn == -1 ? (PageColumns - d.Width) / 2 - 1 : leftColumn;
+  PlaceCurrentLine(d, dialog.CurrentLine);
+  const bool shadow = leftColumn == CentredFrame && d.Width < WidestText;
+  d.Left = leftColumn == CentredFrame ? (PageColumns - d.Width) / 2 - 1 : leftColumn;
   for (int i = 1; i <= d.ButtonCount; ++i) {
     d.ButtonColumns[static_cast<std::size_t>(i)] += (d.Width - buttonRowWidth) / 2 + d.Left + 4;
   }
@@ -477,8 +473,14 @@ int RunDialog(const std::string& title, TextLines lines, int currentLine, int fi
 int ButtonDialog(const std::string& title, TextLines lines, TextLines buttons, int focus,
                  const ColourSet& colours) {
   const ScreenCopy copy = SaveScreen();
-  const int result = RunDialog(title, lines, 1, 1, UpperBound(lines), ButtonDialogTopRow, -1,
-                               CentredText, buttons, focus, colours);
+  const int result = RunDialog({.Title = title,
+                                .Lines = lines,
+                                .LastLine = UpperBound(lines),
+                                .TopRow = ButtonDialogTopRow,
+                                .Style = CentredText,
+                                .Buttons = buttons,
+                                .Colours = colours},
+                               focus);
   RestoreScreen(copy);
   return result != 0 ? focus : 0;
 }

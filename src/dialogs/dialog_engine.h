@@ -2,7 +2,6 @@
 // text lines that can be moved through and scrolled, a separator and a row of push buttons.
 #pragma once
 
-#include <span>
 #include <string>
 
 #include "screen/screen.h"
@@ -14,20 +13,31 @@ enum DialogStyle {
   SelectList = 333,   // plain lines with a highlight bar on the current one
 };
 
-// Lists of lines and of button labels are used from index 1; entry 0 is never shown.
-using TextLines = std::span<const std::string>;
-
 // While the left button is held on a scroll triangle the text moves one line per reading of
 // the mouse, and the readings are this far apart so that the moving text stays readable.
 constexpr int HoldRepeatMilliseconds = 80;
 
+// The left column that centres a dialog's frame on the screen.
+constexpr int CentredFrame = -1;
+
+// What a dialog shows and where: everything RunDialog needs but the focus.
+struct DialogDescription {
+  std::string Title;                // on the top border; empty for none
+  TextLines Lines;                  // the text lines, from index 1
+  int CurrentLine = 1;              // the line the dialog opens on
+  int FirstLine = 1;                // the first line the user can reach
+  int LastLine = 1;                 // the last line the user can reach
+  int TopRow = 1;                   // row of the top border
+  int LeftColumn = CentredFrame;    // column of the left border
+  DialogStyle Style = CentredText;  // how the lines are shown
+  TextLines Buttons;                // the button labels, from index 1
+  ColourSet Colours;                // the window's colours
+};
+
 // Runs the dialog until a button is chosen or it is cancelled, and returns the current line,
 // or 0 when cancelled. focus is the button with the focus on entry and the chosen button on
-// return (0 when cancelled). A left column of -1 centres the frame. The caller saves the
-// screen before and restores it after.
-int RunDialog(const std::string& title, TextLines lines, int currentLine, int firstLine,
-              int lastLine, int topRow, int leftColumn, DialogStyle style, TextLines buttons,
-              int& focus, const ColourSet& colours);
+// return (0 when cancelled). The caller saves the screen before and restores it after.
+int RunDialog(const DialogDescription& dialog, int& focus);
 
 // A centred CentredText dialog from row 7 over the whole list of lines, with the screen saved
 // before and restored after. Returns the chosen button, 0 when cancelled.

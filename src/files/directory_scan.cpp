@@ -4,12 +4,14 @@
 
 #include "platform/cp437.h"
 #include "platform/disk.h"
+#include "screen/glyphs.h"
 
 namespace {
 
-constexpr int FileMask = 0x27;            // read-only, hidden, system, archive
-constexpr int DirectoryMask = 0x37;       // the same and directories
-constexpr const char* FileMark = "\xFF";  // shows as a blank before the name
+constexpr int FileMask = 0x27;       // read-only, hidden, system, archive
+constexpr int DirectoryMask = 0x37;  // the same and directories
+// Before a file's name: shows as a blank.
+constexpr char FileMark[] = {Glyphs::NoBreakSpace, '\0'};
 constexpr const char* NoFilesEntry = "< No files >";
 
 // True when spec names a directory below a root: it has more than one separator.

@@ -23,9 +23,14 @@ constexpr int ListTop = 6, ListLeft = 9;
 constexpr int WidestEntry = 60;
 constexpr int DriveLength = 1, TypedNameLength = 64;
 
-enum Button { NoButton = 0, OpenButton = 1, DriveButton = 2, TypeButton = 3, CancelButton = 4 };
+enum Button {
+  DialogCancelled = 0,
+  OpenButton = 1,
+  DriveButton = 2,
+  TypeButton = 3,
+  CancelButton = 4
+};
 
-const std::string Ellipsis = "...";
 const std::string ParentEntry = "\\..";
 
 std::string UpperCased(std::string text) {
@@ -34,15 +39,10 @@ std::string UpperCased(std::string text) {
 }
 
 // A path too long for its line keeps its end, which names the directory shown.
-std::string ShownPath(const std::string& path) {
-  if (path.size() <= PathWidth) return path;
-  return Ellipsis + path.substr(path.size() - (PathWidth - Ellipsis.size()));
-}
-
 void DrawPathLine(const std::string& path, const ColourSet& frameColours) {
   HidePointer();
   PutText(PathRow, PathColumn, std::string(PathWidth, ' '), frameColours.highlight);
-  PutText(PathRow, PathColumn, ShownPath(path), frameColours.highlight);
+  PutText(PathRow, PathColumn, KeptEnd(path, PathWidth), frameColours.highlight);
   ShowPointer();
 }
 
@@ -109,9 +109,16 @@ bool RunPasses(std::string& fileName, const std::string& pattern, const ColourSe
     const int count = BuildFileList(path, pattern, entries);
     const FileList shown = CutEntries(entries);
     const FileList& listed = shown.empty() ? entries : shown;
-    const int chosen = RunDialog(title, listed, 1, 1, count, ListTop, ListLeft, SelectList, buttons,
-                                 button, frameColours);
-    if (chosen == 0 || button == NoButton) return false;
+    const int chosen = RunDialog({.Title = title,
+                                  .Lines = listed,
+                                  .LastLine = count,
+                                  .TopRow = ListTop,
+                                  .LeftColumn = ListLeft,
+                                  .Style = SelectList,
+                                  .Buttons = buttons,
+                                  .Colours = frameColours},
+                                 button);
+    if (chosen == 0 || button == DialogCancelled) return false;
     switch (button) {
       case OpenButton: {
         const std::string& entry = entries.at(static_cast<std::size_t>(chosen));

@@ -21,10 +21,7 @@ constexpr int InsertCursorLine = 7, OverwriteCursorLine = 1, CursorLastLine = 8;
 constexpr int LongestName = 12;
 constexpr int NameExtensionStart = 8;
 
-const std::string CloseBox = "[\xFE]";
 const std::string OkButton = "[ Ok ]";
-
-int Length(const std::string& text) { return static_cast<int>(text.size()); }
 
 std::string Blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
@@ -178,7 +175,7 @@ bool InputBox(std::string& value, const std::string& title, const std::string& p
   }
   const int left = TextWindow("", lines, BoxTopRow, colours);
   if (kind == AnyText) PutText(PromptRow, fieldColumn, prompt, colours.text);
-  PutText(BoxTopRow, left + 1, CloseBox, colours.frame);
+  DrawCloseBox(BoxTopRow, left, colours.frame);
   PutCentred(OkButton, OkRow, colours.highlight);
   ShowPointer();
 
@@ -187,7 +184,7 @@ bool InputBox(std::string& value, const std::string& title, const std::string& p
     KeyCode key = 0;
     LineEditor(FieldRow, fieldColumn, key, position, text, kind, maxLength, colours);
     const bool click = key == MouseClick;
-    if (key == KeyCodes::Esc || (click && MouseInside(BoxTopRow, left + 2, BoxTopRow, left + 2))) {
+    if (key == KeyCodes::Esc || (click && PressOnCloseBox(BoxTopRow, left))) {
       break;
     }
     if (key == KeyCodes::Enter ||

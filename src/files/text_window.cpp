@@ -10,10 +10,6 @@
 namespace {
 
 constexpr int NoticeTopRow = 7;
-const std::string Ellipsis = "...";
-
-int Length(const std::string& text) { return static_cast<int>(text.size()); }
-
 std::string CutToWidest(const std::string& text) {
   return text.substr(0, static_cast<std::size_t>(WidestWindowText));
 }
@@ -39,11 +35,7 @@ int TextWindow(const std::string& title, TextLines lines, int topRow, const Colo
 }
 
 void ShowNotice(const std::string& title, const std::string& text, const ColourSet& colours) {
-  std::string shown = text;
-  if (Length(shown) > WidestWindowText) {
-    shown = Ellipsis + shown.substr(shown.size() - (WidestWindowText - Ellipsis.size()));
-  }
-  const std::array<std::string, 4> lines{"", "", shown, ""};
+  const std::array<std::string, 4> lines{"", "", KeptEnd(text, WidestWindowText), ""};
   TextWindow(title, lines, NoticeTopRow, colours);
   // The caller works (loads the file) before it next waits, when the page would be shown.
   ShowPage();

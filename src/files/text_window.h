@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "dialogs/dialog_engine.h"
 #include "screen/screen.h"
 
 // The widest text a window holds: its frame then spans all 80 columns.

@@ -3,12 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "core/display.h"
 #include "platform/machine.h"
+#include "platform/random_numbers.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
 #include "screen/windows.h"
-#include "testing/random_numbers.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "input/input_events.h"
+#include "screen/glyphs.h"
 #include "screen/mouse.h"
 #include "screen/windows.h"
 
@@ -18,10 +19,6 @@ constexpr int TitleGap = 4;
 constexpr int PullDownTop = 2;
 // Rows 2 to 24 of the desktop, filled with the light shade.
 constexpr int DesktopCells = 23 * PageColumns;
-constexpr char DesktopShade = static_cast<char>(176);
-constexpr char SeparatorLeft = static_cast<char>(195);
-constexpr char SeparatorLine = static_cast<char>(196);
-constexpr char SeparatorRight = static_cast<char>(180);
 
 using TitleColumns = std::array<int, LastMenu + 1>;
 
@@ -50,7 +47,7 @@ void RepaintWholeDesktop(const MenuTitleList& titles, const TitleColumns& column
                          const std::string& statusText, const ColourSet& colours) {
   HidePointer();
   WriteStatusLine(1, "", colours.text);
-  PutText(2, 1, std::string(DesktopCells, DesktopShade), colours.text);
+  PutText(2, 1, std::string(DesktopCells, Glyphs::LightShade), colours.text);
   WriteStatusLine(25, statusText, colours.text);
   for (int t = 1; t <= LastMenu; ++t) PutText(1, columns[t], titles[t], colours.text);
   ShowPointer();
@@ -91,7 +88,7 @@ void RunMenuBar(int& selectedMenu, int& selectedItem, const MenuItemTable& items
     if (open) {
       selectedItem = rememberedItems.at(selectedMenu);
       RunPullDown(event, selectedMenu, highlightColumn, open, selectedItem, items, colours);
-      rememberedItems[selectedMenu] = selectedItem;
+      rememberedItems.at(selectedMenu) = selectedItem;
       if (event == KeyCodes::Enter) {
         Paint(1, 1, PageColumns, colours.text);
         return;
@@ -147,8 +144,9 @@ void RunPullDown(int& event, int selectedMenu, int frameLeft, bool& open, int& s
   DrawSingleFrame(PullDownTop, frameLeft, width, count, colours.frame, true);
   for (int i = 1; i <= count; ++i) {
     if (menu[i] == MenuSeparator) {
-      const std::string line =
-          SeparatorLeft + std::string(width + 2, SeparatorLine) + SeparatorRight;
+      const std::string line = Glyphs::SingleLeftTee +
+                               std::string(width + 2, Glyphs::SingleHorizontal) +
+                               Glyphs::SingleRightTee;
       PutText(i + 2, frameLeft, line, colours.frame);
     } else {
       PutText(i + 2, textColumn, menu[i], colours.text);

@@ -4,16 +4,8 @@
 #include <array>
 #include <string>
 
+#include "input/menu_tables.h"
 #include "screen/screen.h"
-
-// The titles of the menu bar, indexed from 1; entry 0 stays empty.
-using MenuTitleList = std::array<std::string, 5>;
-// The items of each menu from the top, (menu 1..4, item 1..7); menu 0 and item 0 stay empty.
-// "@" is a separator line, and a menu's list ends before its first empty entry.
-using MenuItemTable = std::array<std::array<std::string, 8>, 5>;
-
-// The text of a separator line in MenuItemTable.
-inline const std::string MenuSeparator = "@";
 
 // Lets the user move over the titles and items and returns once an item has been chosen, with
 // selectedMenu and selectedItem (separators counted) naming it. selectedMenu on entry is the

@@ -24,26 +24,26 @@ namespace {
 
 constexpr int DriveC = 2;
 
-enum class EntryKind { Other, Directory, File };
+enum class EntryType { Other, Directory, File };
 
 // What an entry is, links followed; the directory's entry type saves a look-up where it is
 // known.
-EntryKind KindOf(DIR* directory, const dirent& entry) {
+EntryType TypeOf(DIR* directory, const dirent& entry) {
   switch (entry.d_type) {
     case DT_DIR:
-      return EntryKind::Directory;
+      return EntryType::Directory;
     case DT_REG:
-      return EntryKind::File;
+      return EntryType::File;
     case DT_LNK:
     case DT_UNKNOWN:
       break;
     default:
-      return EntryKind::Other;
+      return EntryType::Other;
   }
   struct stat status {};
-  if (fstatat(dirfd(directory), entry.d_name, &status, 0) != 0) return EntryKind::Other;
-  if (S_ISDIR(status.st_mode)) return EntryKind::Directory;
-  return S_ISREG(status.st_mode) ? EntryKind::File : EntryKind::Other;
+  if (fstatat(dirfd(directory), entry.d_name, &status, 0) != 0) return EntryType::Other;
+  if (S_ISDIR(status.st_mode)) return EntryType::Directory;
+  return S_ISREG(status.st_mode) ? EntryType::File : EntryType::Other;
 }
 
 bool IsDotEntry(const char* name) {
@@ -144,10 +144,10 @@ bool FindNextEntry(SearchRecord& record) {
     if (hidden && (search->Mask & HiddenAttribute) == 0) continue;
     std::string shown = ShownName(entry->d_name);
     if (!WildcardMatches(search->Pattern, shown)) continue;
-    const EntryKind kind = KindOf(search->Directory, *entry);
-    if (kind == EntryKind::Other) continue;
-    if (kind == EntryKind::Directory && (search->Mask & DirectoryAttribute) == 0) continue;
-    record.Attribute = (kind == EntryKind::Directory ? DirectoryAttribute : ArchiveAttribute) |
+    const EntryType kind = TypeOf(search->Directory, *entry);
+    if (kind == EntryType::Other) continue;
+    if (kind == EntryType::Directory && (search->Mask & DirectoryAttribute) == 0) continue;
+    record.Attribute = (kind == EntryType::Directory ? DirectoryAttribute : ArchiveAttribute) |
                        (hidden ? HiddenAttribute : 0);
     record.Name = std::move(shown);
     return true;

@@ -6,6 +6,8 @@
 #include "screen/mouse.h"
 
 Palette ColourPalette;
+int TextPageSegment = 0xB800;
+int ActivePage = 0;
 
 namespace {
 
@@ -77,6 +79,12 @@ void WriteStatusLine(int row, const std::string& text, TextAttribute attribute) 
 void ScrollRectangle(ScrollDirection direction, int top, int left, int bottom, int right,
                      TextAttribute attribute) {
   VideoScrollWindow(direction, top, left, bottom, right, attribute);
+}
+
+std::string KeptEnd(const std::string& text, int width) {
+  static const std::string ellipsis = "...";
+  if (Length(text) <= width) return text;
+  return ellipsis + text.substr(text.size() - (static_cast<std::size_t>(width) - ellipsis.size()));
 }
 
 void ClearScreen() { PutText(1, 1, std::string(PageRows * PageColumns, ' '), PlainAttribute); }

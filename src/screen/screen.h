@@ -6,9 +6,26 @@
 // memory outside the page.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "platform/text_page.h"
+
+// Where the text page lies: 0xB000 on a monochrome adapter (video mode 7), 0xB800 otherwise.
+// Set once by DetectDisplay.
+extern int TextPageSegment;
+// The display page the video service reports as active, set once by DetectDisplay; the cursor
+// services are handed it.
+extern int ActivePage;
+
+// A list of text lines or button labels, used from index 1; entry 0 is never shown.
+using TextLines = std::span<const std::string>;
+
+// The cells a text takes: one per character.
+inline int Length(const std::string& text) { return static_cast<int>(text.size()); }
+// The text if it fits in width cells; else its end, its start shown as "...": a path or a
+// file name keeps the part that names the file.
+std::string KeptEnd(const std::string& text, int width);
 
 // An attribute byte: bits 0-3 foreground, 4-6 background, 7 blink. Passed as an int whose low
 // byte is used.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "screen/glyphs.h"
 #include "screen/mouse.h"
 
 namespace {
@@ -14,8 +15,11 @@ struct FrameCharacters {
   char TopLeft, TopRight, BottomLeft, BottomRight, Horizontal, Vertical;
 };
 
-constexpr FrameCharacters DoubleLines{'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'};
-constexpr FrameCharacters SingleLines{'\xDA', '\xBF', '\xC0', '\xD9', '\xC4', '\xB3'};
+using namespace Glyphs;
+constexpr FrameCharacters DoubleLines{DoubleTopLeft,     DoubleTopRight,   DoubleBottomLeft,
+                                      DoubleBottomRight, DoubleHorizontal, DoubleVertical};
+constexpr FrameCharacters SingleLines{SingleTopLeft,     SingleTopRight,   SingleBottomLeft,
+                                      SingleBottomRight, SingleHorizontal, SingleVertical};
 
 void DrawFrame(const FrameCharacters& lines, int top, int left, int width, int height,
                TextAttribute attribute, bool shadow) {
@@ -59,3 +63,9 @@ void DrawSingleFrame(int top, int left, int width, int height, TextAttribute att
                      bool shadow) {
   DrawFrame(SingleLines, top, left, width, height, attribute, shadow);
 }
+
+void DrawCloseBox(int top, int left, TextAttribute attribute) {
+  PutText(top, left + 1, std::string{'[', Glyphs::SmallSquare, ']'}, attribute);
+}
+
+bool PressOnCloseBox(int top, int left) { return MouseInside(top, left + 2, top, left + 2); }

@@ -26,3 +26,9 @@ void DrawDoubleFrame(int top, int left, int width, int height, TextAttribute att
                      bool shadow);
 void DrawSingleFrame(int top, int left, int width, int height, TextAttribute attribute,
                      bool shadow);
+
+// The close box "[\xFE]" on the top border of a frame whose left border is at (top, left),
+// from column left + 1. Only its middle closes: the brackets are part of the border, so a
+// press closes the window when PressOnCloseBox, on the last press the mouse read.
+void DrawCloseBox(int top, int left, TextAttribute attribute);
+bool PressOnCloseBox(int top, int left);

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/application.h"
 #include "core/question_file.h"
 #include "dialogs/dialog_engine.h"
 #include "screen/mouse.h"
@@ -33,7 +32,7 @@ int ChooseAnswerChoices(int q, AnswerChoices& choices) {
   std::sort(choices.begin(), choices.begin() + count + 1);
   if (count > 1) {
     const int j = std::max(2, RandomQuestionNumber(count));
-    std::swap(choices[1], choices[j]);
+    std::swap(choices[1], choices.at(j));
   }
   return static_cast<int>(std::find(choices.begin() + 1, choices.end(), q) - choices.begin());
 }
@@ -61,8 +60,14 @@ bool AskMultipleChoice(int q) {
 
   const ScreenCopy copy = SaveScreen();
   int focus = 1;
-  RunDialog("Multiple choice answer Testing", lines, 1, 1, 16, 3, -1, ScrollText, buttons, focus,
-            ColourPalette.DialogColours);
+  RunDialog({.Title = "Multiple choice answer Testing",
+             .Lines = lines,
+             .LastLine = 16,
+             .TopRow = 3,
+             .Style = ScrollText,
+             .Buttons = buttons,
+             .Colours = ColourPalette.DialogColours},
+            focus);
   const QuestionMark mark = focus < 1 || focus > count ? Unasked : focus == right ? Right : Wrong;
   GradeQuestion(q, mark);
   RestoreScreen(copy);

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "core/application.h"
+#include "core/application_state.h"
 #include "core/question_file.h"
 #include "dialogs/dialog_engine.h"
 #include "screen/windows.h"
@@ -17,18 +17,24 @@ bool AskSingleAnswer(int q) {
   lines[3] = QuestionHeading(q);
   lines[5] = "Question: " + Database.Questions.at(q);
   lines[8] = std::string(70, ' ');
-  const ColourSet& colours = ColourPalette.DialogColours;
 
   // However the question step ends, the answer follows.
+  DialogDescription dialog{.Title = "Single Answer Testing",
+                           .Lines = lines,
+                           .LastLine = 8,
+                           .TopRow = 3,
+                           .Style = ScrollText,
+                           .Buttons = State.OkButtons,
+                           .Colours = ColourPalette.DialogColours};
   int focus = 1;
-  RunDialog("Single Answer Testing", lines, 1, 1, 8, 3, -1, ScrollText, State.OkButtons, focus,
-            colours);
+  RunDialog(dialog, focus);
 
   lines[7] = "Answer: " + Database.Answers.at(q);
   static const std::array<std::string, 4> grades{"", "Knew this answer", "Did not know",
                                                  "Exit this test"};
+  dialog.Buttons = grades;
   focus = 2;
-  RunDialog("Single Answer Testing", lines, 1, 1, 8, 3, -1, ScrollText, grades, focus, colours);
+  RunDialog(dialog, focus);
 
   const QuestionMark mark = focus == 1 ? Right : focus == 2 ? Wrong : Unasked;
   GradeQuestion(q, mark);

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/number_text.h"
 #include "core/question_file.h"
 #include "core/scores.h"
 #include "platform/machine.h"
+#include "platform/random_numbers.h"
 #include "screen/mouse.h"
+#include "screen/number_text.h"
 #include "screen/screen.h"
 #include "testing/multiple_choice.h"
-#include "testing/random_numbers.h"
 #include "testing/single_answer.h"
 
 namespace {

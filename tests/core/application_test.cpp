@@ -1,5 +1,6 @@
 // The real start-up and main loop, driven key by key and click by click.
 #include "core/application.h"
+#include "core/application_state.h"
 
 #include <gtest/gtest.h>
 

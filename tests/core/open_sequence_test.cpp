@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/application.h"
+#include "core/application_state.h"
 #include "core/question_file.h"
 #include "support/page_reading.h"
 #include "support/scripted_machine.h"

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "core/application.h"
+#include "core/application_state.h"
 #include "core/display.h"
 #include "core/question_file.h"
 #include "screen/windows.h"

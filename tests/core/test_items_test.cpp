@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/application.h"
+#include "core/application_state.h"
 #include "core/question_file.h"
 #include "core/scores.h"
 #include "support/temporary_tree.h"

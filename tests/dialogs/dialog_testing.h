@@ -58,8 +58,16 @@ inline DialogOutcome RunCall(const DialogCall& call) {
   int focus = call.Focus;
   const int last = call.LastLine < 0 ? static_cast<int>(call.Lines.size()) - 1 : call.LastLine;
   RunScripted([&] {
-    outcome.Result = RunDialog(call.Title, call.Lines, call.CurrentLine, 1, last, call.TopRow,
-                               call.LeftColumn, call.Style, call.Buttons, focus, call.Colours);
+    outcome.Result = RunDialog({.Title = call.Title,
+                                .Lines = call.Lines,
+                                .CurrentLine = call.CurrentLine,
+                                .LastLine = last,
+                                .TopRow = call.TopRow,
+                                .LeftColumn = call.LeftColumn,
+                                .Style = call.Style,
+                                .Buttons = call.Buttons,
+                                .Colours = call.Colours},
+                               focus);
     outcome.Returned = true;
   });
   outcome.Focus = focus;

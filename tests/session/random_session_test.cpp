@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/application.h"
+#include "core/application_state.h"
 #include "core/question_file.h"
 #include "platform/cp437.h"
 #include "screen/windows.h"

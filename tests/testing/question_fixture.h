@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/application.h"
+#include "core/application_state.h"
 #include "core/question_file.h"
 #include "core/scores.h"
 #include "support/page_reading.h"

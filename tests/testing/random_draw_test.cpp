@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/random_numbers.h"
 #include "support/page_reading.h"
 #include "support/scripted_machine.h"
-#include "testing/random_numbers.h"
 #include "testing/test_driver.h"
 
 namespace {

@@ -1,23 +1,24 @@
-#include "testing/random_numbers.h"
+#include "platform/random_numbers.h"
 
 #include <cmath>
 #include <cstdint>
 
 namespace {
 
-std::uint64_t State = 0x853C49E6748FEA9BULL;
+std::uint64_t GeneratorState = 0x853C49E6748FEA9BULL;
 
 }  // namespace
 
 void SeedRandom(double clockSeconds) {
   // The reading in millionths of a second identifies it exactly at the clock's resolution.
-  State = static_cast<std::uint64_t>(std::llround(clockSeconds * 1e6)) * 0x9E3779B97F4A7C15ULL +
-          0x853C49E6748FEA9BULL;
+  GeneratorState =
+      static_cast<std::uint64_t>(std::llround(clockSeconds * 1e6)) * 0x9E3779B97F4A7C15ULL +
+      0x853C49E6748FEA9BULL;
 }
 
 double RandomFraction() {
   // splitmix64: good enough statistics for drawing cells and questions.
-  std::uint64_t z = (State += 0x9E3779B97F4A7C15ULL);
+  std::uint64_t z = (GeneratorState += 0x9E3779B97F4A7C15ULL);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
   z ^= z >> 31;
