@@ -10,6 +10,10 @@
 namespace {
 
 constexpr char Escape = '\x1b';
+constexpr std::uint8_t Bell = 0x07;
+constexpr std::uint8_t Cancel = 0x18;  // CAN and SUB cancel a sequence or string
+constexpr std::uint8_t Substitute = 0x1a;
+constexpr std::uint8_t StringTerminator = 0x9c;  // ST in its 8-bit form
 
 // Longest escape sequence worth waiting for; anything longer without an end is noise.
 constexpr std::size_t LongestSequence = 32;
@@ -217,15 +221,33 @@ ParsedInput UnfinishedResult(std::size_t length) {
   return length < LongestSequence ? NeedMoreResult() : SkipResult(length);
 }
 
-// `CSI < b ; x ; y M` (press, motion) or `m` (release); `bytes` starts after the `<`.
-ParsedInput SgrMouse(std::string_view bytes, std::size_t offset) {
-  const std::size_t index = EndOfParameters(bytes, offset);
-  if (index == bytes.size()) return UnfinishedResult(index);
-  const char final = bytes[index];
-  if (final != 'M' && final != 'm') return SkipResult(index);
-  const std::vector<int> numbers = NumbersOf(bytes.substr(offset, index - offset));
-  if (numbers.size() != 3) return SkipResult(index + 1);
-  return MouseResult(numbers[0], final == 'm', numbers[1], numbers[2], index + 1);
+// The numbers of an SGR mouse report, `b ; x ; y`: exactly three, each of digits only. No
+// terminal is wider or taller than 65535 cells (its size is 16 bits) nor has a button code
+// beyond 255, so anything larger is no report.
+std::optional<std::array<int, 3>> SgrMouseNumbers(std::string_view parameters) {
+  std::array<int, 3> numbers{};
+  std::size_t count = 0, digits = 0;
+  for (const char character : parameters) {
+    if (character == ';') {
+      if (digits == 0 || ++count == numbers.size()) return std::nullopt;
+      digits = 0;
+    } else if (character >= '0' && character <= '9') {
+      numbers[count] = std::min(numbers[count] * 10 + (character - '0'), 100000);
+      ++digits;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || count != 2 || numbers[0] > 255) return std::nullopt;
+  if (numbers[1] > 65535 || numbers[2] > 65535) return std::nullopt;
+  return numbers;
+}
+
+// `CSI < b ; x ; y M` (press, motion) or `m` (release); `parameters` follow the `<`.
+ParsedInput SgrMouse(std::string_view parameters, char final, std::size_t length) {
+  const auto numbers = SgrMouseNumbers(parameters);
+  if ((final != 'M' && final != 'm') || !numbers) return SkipResult(length);
+  return MouseResult((*numbers)[0], final == 'm', (*numbers)[1], (*numbers)[2], length);
 }
 
 // The key of a complete control sequence `CSI parameters final`.
@@ -252,41 +274,71 @@ ParsedInput CsiKey(std::string_view parameters, char final, int modifiers, std::
   return SkipResult(length);
 }
 
-// `ESC [ ...`: keys, the Linux console's function keys, and mouse reports.
-ParsedInput ControlSequence(std::string_view bytes, int modifiers) {
-  if (bytes.size() < 3) return NeedMoreResult();
-  if (bytes[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A to ESC [ [ E
-    if (bytes.size() < 4) return NeedMoreResult();
-    if (bytes[3] >= 'A' && bytes[3] <= 'E') {
-      return NamedKeyResult(static_cast<NamedKey>(bytes[3] - 'A'), modifiers, 4);
+// A control sequence whose opening (ESC [, or the 8-bit CSI) takes `opening` bytes: keys, the
+// Linux console's function keys, and mouse reports. Any other is read to its final byte and
+// dropped whole.
+ParsedInput ControlSequence(std::string_view bytes, std::size_t opening, int modifiers) {
+  if (bytes.size() <= opening) return NeedMoreResult();
+  if (bytes[opening] == '[') {  // the Linux console's F1-F5: ESC [ [ A to ESC [ [ E
+    if (bytes.size() <= opening + 1) return NeedMoreResult();
+    const char letter = bytes[opening + 1];
+    if (letter >= 'A' && letter <= 'E') {
+      return NamedKeyResult(static_cast<NamedKey>(letter - 'A'), modifiers, opening + 2);
     }
-    return SkipResult(3);
+    return SkipResult(opening + 1);
   }
-  if (bytes[2] == '<') return SgrMouse(bytes, 3);
-  if (bytes[2] == 'M') {  // the X10 mouse report: three bytes, each 32 more than its value
-    if (bytes.size() < 6) return NeedMoreResult();
-    return MouseResult(Byte(bytes, 3) - 32, false, Byte(bytes, 4) - 32, Byte(bytes, 5) - 32, 6);
+  if (bytes[opening] == 'M') {  // the X10 mouse report: three bytes, each 32 more than its value
+    if (bytes.size() < opening + 4) return NeedMoreResult();
+    for (std::size_t index = opening + 1; index < opening + 4; ++index) {
+      if (Byte(bytes, index) < 32) return SkipResult(opening + 4);  // a negative number
+    }
+    return MouseResult(Byte(bytes, opening + 1) - 32, false, Byte(bytes, opening + 2) - 32,
+                       Byte(bytes, opening + 3) - 32, opening + 4);
   }
-  std::size_t index = 2;
-  while (index < bytes.size() && Byte(bytes, index) >= 0x30 && Byte(bytes, index) <= 0x3F) ++index;
-  // rxvt ends Shift-modified keys with '$', which is otherwise an intermediate byte.
-  while (index < bytes.size() && Byte(bytes, index) >= 0x20 && Byte(bytes, index) <= 0x2F &&
-         bytes[index] != '$') {
-    ++index;
+  // Parameter bytes 0x30-0x3F, then intermediate bytes 0x20-0x2F, then one final byte
+  // 0x40-0x7E. A parameter byte after an intermediate one makes the sequence malformed, but
+  // it still runs to its final byte. rxvt ends Shift-modified keys with '$', which is
+  // otherwise an intermediate byte; after a private marker (< = > ?) it is one again.
+  const std::uint8_t marker = Byte(bytes, opening);
+  const bool privateMarker = marker >= 0x3C && marker <= 0x3F;
+  bool intermediate = false;
+  bool malformed = false;
+  std::size_t index = opening;
+  for (; index < bytes.size(); ++index) {
+    const std::uint8_t byte = Byte(bytes, index);
+    if (byte >= 0x30 && byte <= 0x3F) {
+      malformed = malformed || intermediate;
+    } else if (byte >= 0x20 && byte <= 0x2F) {
+      if (byte == '$' && !intermediate && !privateMarker) break;
+      intermediate = true;
+    } else {
+      break;
+    }
   }
   if (index == bytes.size()) return UnfinishedResult(index);
   const std::uint8_t final = Byte(bytes, index);
+  if (final == Cancel || final == Substitute) return SkipResult(index + 1);
+  // Any other byte that no sequence holds (a control, Esc, DEL, a byte of 128 and up) ends
+  // it unfinished and is read on its own.
   if (final != '$' && (final < 0x40 || final > 0x7E)) return SkipResult(index);
-  return CsiKey(bytes.substr(2, index - 2), static_cast<char>(final), modifiers, index + 1);
+  const std::size_t length = index + 1;
+  if (malformed) return SkipResult(length);
+  if (marker == '<') {
+    return SgrMouse(bytes.substr(opening + 1, index - opening - 1), static_cast<char>(final),
+                    length);
+  }
+  return CsiKey(bytes.substr(opening, index - opening), static_cast<char>(final), modifiers,
+                length);
 }
 
-// `ESC O ...`: function and cursor keys in application mode, and the keypad.
-ParsedInput SingleShiftSequence(std::string_view bytes, int modifiers) {
-  if (bytes.size() < 3) return NeedMoreResult();
-  const std::size_t index = EndOfParameters(bytes, 2);
+// A single shift (ESC O, or the 8-bit SS3, `opening` bytes): function and cursor keys in
+// application mode, and the keypad.
+ParsedInput SingleShiftSequence(std::string_view bytes, std::size_t opening, int modifiers) {
+  if (bytes.size() <= opening) return NeedMoreResult();
+  const std::size_t index = EndOfParameters(bytes, opening);
   if (index == bytes.size()) return UnfinishedResult(index);
   const char final = bytes[index];
-  const std::vector<int> numbers = NumbersOf(bytes.substr(2, index - 2));
+  const std::vector<int> numbers = NumbersOf(bytes.substr(opening, index - opening));
   // Old xterms put the modifier alone (ESC O 5 P); newer ones after a 1 (ESC O 1 ; 5 P).
   const int given = ModifiersOf(numbers, numbers.size() - 1);
   if (final >= 'a' && final <= 'd') {  // rxvt's Ctrl arrows
@@ -302,8 +354,9 @@ ParsedInput SingleShiftSequence(std::string_view bytes, int modifiers) {
     return CharacterResult(static_cast<std::uint8_t>(final - 'j' + '*'), index + 1);
   }
   if (final == 'X') return CharacterResult('=', index + 1);
-  if (index == 2 && static_cast<std::uint8_t>(final) < 0x20) {
-    return KeyResult(AltKeyOf('O'), 2);  // Alt-O, then a control key
+  if (index == opening && static_cast<std::uint8_t>(final) < 0x20) {
+    // ESC O then a control key is Alt-O and that key; the 8-bit SS3 alone gives nothing.
+    return opening == 2 ? KeyResult(AltKeyOf('O'), 2) : SkipResult(1);
   }
   return SkipResult(index + 1);
 }
@@ -319,9 +372,57 @@ ParsedInput AltCharacter(std::string_view bytes, const KeyDecoding& decoding, bo
     const KeyStroke alt = AltKeyOf(static_cast<char>(second));
     return alt.ScanCode != 0 ? KeyResult(alt, 2) : CharacterResult(second, 2);
   }
+  // Esc before an 8-bit control: the Esc key, then the control on its own.
+  if (!decoding.Utf8 && second <= 0x9F) return CharacterResult(27, 1);
   ParsedInput typed = TypedCharacter(bytes.substr(1), decoding, timedOut);
   if (typed.What != InputKind::NeedMore) ++typed.Length;
   return typed;
+}
+
+// The character that follows Esc in the 7-bit form of a control string's opening: OSC, DCS,
+// SOS, PM and APC.
+bool OpensString(char form) {
+  return form == ']' || form == 'P' || form == 'X' || form == '^' || form == '_';
+}
+
+// A control string whose opening (`form` after Esc, or its 8-bit form) takes `opening`
+// bytes. It ends with ST (ESC \, or 0x9C where bytes are Latin-1), an OSC also with BEL; CAN
+// and SUB cancel it. Esc followed by anything else ends it, and so does an 8-bit control
+// where bytes are Latin-1: that byte then begins what follows. All of it is dropped; only an
+// ESC opening that such a byte follows at once is no string but the Alt key, typed before
+// another key. Bytes of 128 and up are text of the string where typing is UTF-8 (a title's
+// characters), never ST.
+ParsedInput ControlString(std::string_view bytes, std::size_t opening, char form,
+                          const KeyDecoding& decoding, bool timedOut) {
+  const auto endedAt = [&](std::size_t index) {
+    if (index == opening && opening == 2) return AltCharacter(bytes.substr(0, 2), decoding, false);
+    return SkipResult(index);
+  };
+  for (std::size_t index = opening; index < bytes.size(); ++index) {
+    const std::uint8_t byte = Byte(bytes, index);
+    if (byte == 0x1b) {
+      if (index + 1 == bytes.size()) return timedOut ? endedAt(index) : NeedMoreResult();
+      return bytes[index + 1] == '\\' ? SkipResult(index + 2) : endedAt(index);
+    }
+    if ((byte == Bell && form == ']') || byte == Cancel || byte == Substitute) {
+      return SkipResult(index + 1);
+    }
+    if (!decoding.Utf8 && byte >= 0x80 && byte <= 0x9F) {
+      return byte == StringTerminator ? SkipResult(index + 1) : endedAt(index);
+    }
+  }
+  return timedOut ? SkipResult(bytes.size()) : NeedMoreResult();
+}
+
+// The length of the control string opening that `bytes` begin with (ESC and its character,
+// or the 8-bit form), 0 if they begin none.
+std::size_t StringOpening(std::string_view bytes, const KeyDecoding& decoding) {
+  if (bytes.size() >= 2 && bytes[0] == Escape && OpensString(bytes[1])) return 2;
+  if (!decoding.Utf8 && !bytes.empty() && Byte(bytes, 0) >= 0x80 && Byte(bytes, 0) <= 0x9F &&
+      OpensString(static_cast<char>(Byte(bytes, 0) - 0x40))) {
+    return 1;
+  }
+  return 0;
 }
 
 ParsedInput EscapeSequence(std::string_view bytes, const KeyDecoding& decoding, bool timedOut) {
@@ -332,8 +433,8 @@ ParsedInput EscapeSequence(std::string_view bytes, const KeyDecoding& decoding, 
     if (bytes.size() == 2) return timedOut ? CharacterResult(27, 1) : NeedMoreResult();
     if (bytes[2] == '[' || bytes[2] == 'O') {
       const std::string_view inner = bytes.substr(1);
-      ParsedInput parsed =
-          bytes[2] == '[' ? ControlSequence(inner, AltKey) : SingleShiftSequence(inner, AltKey);
+      ParsedInput parsed = bytes[2] == '[' ? ControlSequence(inner, 2, AltKey)
+                                           : SingleShiftSequence(inner, 2, AltKey);
       if (parsed.What == InputKind::Key) {
         ++parsed.Length;
         return parsed;
@@ -343,13 +444,30 @@ ParsedInput EscapeSequence(std::string_view bytes, const KeyDecoding& decoding, 
     return CharacterResult(27, 1);
   }
   if (second == '[' || second == 'O') {
-    const ParsedInput parsed =
-        second == '[' ? ControlSequence(bytes, NoModifier) : SingleShiftSequence(bytes, NoModifier);
+    const ParsedInput parsed = second == '[' ? ControlSequence(bytes, 2, NoModifier)
+                                             : SingleShiftSequence(bytes, 2, NoModifier);
     if (parsed.What != InputKind::NeedMore || !timedOut) return parsed;
     if (bytes.size() == 2) return KeyResult(AltKeyOf(second), 2);
     return SkipResult(bytes.size());
   }
+  // A string's opening that ends the bytes read is the Alt key as typed (Alt-X, Alt-]): a
+  // terminal sends its strings whole, the opening with what follows it.
+  if (OpensString(second) && bytes.size() > 2) {
+    return ControlString(bytes, 2, second, decoding, timedOut);
+  }
   return AltCharacter(bytes, decoding, timedOut);
+}
+
+// A control in its 8-bit form (0x80-0x9F, where bytes are Latin-1): CSI, SS3 and the strings
+// as their ESC forms; the others give nothing.
+ParsedInput EightBitControl(std::string_view bytes, const KeyDecoding& decoding, bool timedOut) {
+  const char form = static_cast<char>(Byte(bytes, 0) - 0x40);
+  ParsedInput parsed = SkipResult(1);
+  if (form == '[') parsed = ControlSequence(bytes, 1, NoModifier);
+  if (form == 'O') parsed = SingleShiftSequence(bytes, 1, NoModifier);
+  if (OpensString(form)) parsed = ControlString(bytes, 1, form, decoding, timedOut);
+  if (parsed.What == InputKind::NeedMore && timedOut) return SkipResult(bytes.size());
+  return parsed;
 }
 
 // The terminal's own sequences: the longest one that the bytes begin with, or NeedMore while
@@ -399,6 +517,9 @@ ParsedInput ParseInput(std::string_view bytes, const KeyDecoding& decoding, bool
   if (const auto extra = ExtraSequence(bytes, decoding, timedOut)) return *extra;
   const std::uint8_t first = Byte(bytes, 0);
   if (first == 0x1b) return EscapeSequence(bytes, decoding, timedOut);
+  if (!decoding.Utf8 && first >= 0x80 && first <= 0x9F) {
+    return EightBitControl(bytes, decoding, timedOut);
+  }
   if (first >= 0x80) return TypedCharacter(bytes, decoding, timedOut);
   return SingleByteKey(first);
 }
@@ -413,6 +534,26 @@ std::size_t DecodeInputBuffer(std::string_view bytes, const KeyDecoding& decodin
     used += std::clamp<std::size_t>(parsed.Length, 1, bytes.size() - used);
   }
   return used;
+}
+
+std::size_t TakeInputEvents(std::string& pending, const KeyDecoding& decoding, bool timedOut,
+                            std::vector<ParsedInput>& events) {
+  std::size_t used = DecodeInputBuffer(pending, decoding, timedOut, events);
+  pending.erase(0, used);
+  // What is left is one unfinished sequence. Of a control string, keep its opening, the byte
+  // after it (so that it stays a string begun) and a last Esc (which may begin its ST).
+  const std::size_t opening = StringOpening(pending, decoding);
+  const bool lastEscape = !pending.empty() && pending.back() == Escape;
+  const std::size_t kept = opening + 1 + (lastEscape ? 1 : 0);
+  if (opening == 0 || pending.size() <= kept) return used;
+  // A terminal's own key that the kept bytes would still begin is left alone.
+  const std::string_view begun = std::string_view(pending).substr(0, opening + 1);
+  for (const KeySequence& sequence : decoding.Extra) {
+    if (std::string_view(sequence.Bytes).starts_with(begun)) return used;
+  }
+  const std::size_t dropped = pending.size() - kept;
+  pending.erase(opening + 1, dropped);
+  return used + dropped;
 }
 
 const std::vector<TerminfoKey>& TerminfoKeys() {

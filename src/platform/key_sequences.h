@@ -66,7 +66,8 @@ enum class InputKind {
   Key,       // Key holds the keystroke
   Mouse,     // Mouse holds the report, in cells clamped to the 80 x 25 page
   NeedMore,  // the bytes may begin a longer sequence: read more, or decide by time
-  Skip,      // bytes that give nothing (unknown, wheel, unmappable character): drop Length
+  Skip,      // bytes that give nothing (an unknown or malformed sequence or control string, the
+             // wheel, an unmappable character): drop Length
 };
 struct ParsedInput {
   InputKind What = InputKind::NeedMore;
@@ -81,6 +82,13 @@ struct ParsedInput {
 // lone Esc answers NeedMore; the caller passes true once nothing has followed for a while, and
 // then a lone Esc is the Esc key and an unfinished sequence is dropped. An empty buffer answers
 // NeedMore.
+//
+// Control sequences (CSI: parameter bytes, intermediate bytes, a final byte) and SS3 are read
+// whole; those that are no key or mouse report Xel knows, malformed ones included, are
+// skipped whole. Control strings (OSC, DCS, SOS, PM, APC) are skipped whole up to their ST
+// (or BEL after an OSC); a string's opening that ends `bytes` is the Alt key it is when
+// typed (ESC X is Alt-X). Where typing is Latin-1 the 8-bit forms of these controls (0x9B for
+// CSI, 0x9C for ST) count as well; in UTF-8 bytes 0x80-0x9F only continue characters.
 ParsedInput ParseInput(std::string_view bytes, const KeyDecoding& decoding, bool timedOut);
 
 // Decodes the events at the start of `bytes` into `events` (each a Key or a Mouse result, in
@@ -88,6 +96,13 @@ ParsedInput ParseInput(std::string_view bytes, const KeyDecoding& decoding, bool
 // unused, unless `timedOut`: then every byte is used.
 std::size_t DecodeInputBuffer(std::string_view bytes, const KeyDecoding& decoding, bool timedOut,
                               std::vector<ParsedInput>& events);
+
+// Decodes the events at the start of `pending` as DecodeInputBuffer does and removes the bytes
+// they took. Of a control string that has not ended yet only its opening and a byte or two
+// are kept, since all of it is dropped, so that a string never makes `pending` grow. Returns
+// how many bytes left `pending`.
+std::size_t TakeInputEvents(std::string& pending, const KeyDecoding& decoding, bool timedOut,
+                            std::vector<ParsedInput>& events);
 
 // The terminfo capabilities that name keys, with the keystrokes they stand for.
 struct TerminfoKey {

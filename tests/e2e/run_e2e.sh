@@ -391,6 +391,16 @@ test_checks() {
       is_at 11 6 "1. " && is_at 15 6 "5. " && row_has 21 "Exit this test"
 }
 then_check "multiple choice: question 1 with five numbered answers" mc_shown
+# Sequences and strings Xel does not know answer nothing, though they hold digits and
+# the E of Exit: a malformed mouse report, a clipboard reply, a title. Then Tab moves
+# the focus from answer 1 to answer 2, which shows they have been read.
+tm send-keys -t "$TARGET" -l $'\e[<-1;-5;-7M\e]52;c;MTIzNDU1Njc=\a\e]0;exit 2\e\\'
+keys Tab
+mc_untouched() { mc_shown && row_has 21 "►2◄"; }
+then_check "multiple choice: unknown sequences and strings answer nothing" mc_untouched
+keys BTab
+mc_first_focused() { mc_shown && row_has 21 "►1◄"; }
+then_check "multiple choice: Shift-Tab gives answer 1 the focus again" mc_first_focused
 right_button=0
 for ((k = 1; k <= 5; k++)); do
   if is_at $((10 + k)) 6 "$k. ${PLANETS[0]#*|}"; then right_button=$k; fi

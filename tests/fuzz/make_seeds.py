@@ -13,6 +13,10 @@ HERE = pathlib.Path(__file__).resolve().parent
 ESC = b"\x1b"
 CSI = ESC + b"["
 SS3 = ESC + b"O"
+OSC = ESC + b"]"
+DCS = ESC + b"P"
+ST = ESC + b"\\"
+BEL = b"\x07"
 
 
 def write(target, name, data):
@@ -79,6 +83,15 @@ def key_seeds():
         "paste-burst": (b"The quick brown fox\r" * 3 + CSI + b"A" + b"q" * 20, 0),
         "unknown-sequences": (CSI + b"?1;2c" + CSI + b"200~" + CSI + b"0n" + ESC + b"]0;title\x07" + CSI + b"999~", xterm),
         "double-escape": (ESC + ESC + ESC + b"x", 0),
+        "osc-titles": (OSC + b"0;exit" + BEL + OSC + b"2;title e" + ST + b"a", xterm),
+        "osc-clipboard": (OSC + b"52;c;MTIzNDU=" + BEL + OSC + b"11;rgb:0000/0000/0000" + ST, xterm),
+        "osc-utf8-title": (OSC + "0;Grüße ✜".encode() + BEL + b"1", 0),
+        "dcs-replies": (DCS + b"1$r0;1m" + ST + DCS + b"1+r544e=787465726d" + ST + DCS + b"q\x07x" + ST, xterm),
+        "apc-pm-sos": (ESC + b"_Gi=1;OK" + ST + ESC + b"^note 1" + ST + ESC + b"Xany 1" + ST, 0),
+        "malformed-csi": (CSI + b"<-1;-5;-7M" + CSI + b"1 5A" + CSI + b"?1;2$y" + CSI + b"8;25;80t" + CSI + b"1;5\x18" + CSI + b"97;5u", xterm),
+        "long-csi-reply": (CSI + b"?64;1;2;6;9;15;16;17;18;21;22;28c" + b"q", xterm),
+        "strings-ended-by-esc": (OSC + b"0;12" + CSI + b"A" + OSC + b"0;x\x18" + ESC + b"X" + CSI + b"B" + ESC + b"]" + ST, 0),
+        "c1-latin1": (b"\x9bA\x9b1;5D\x8fP\x9d0;t\xe9\x9c\x90q" + ST + OSC + b"0;t\x9cz\x9d0;\x9bA", 1),
     }
     for name, (data, setup) in seeds.items():
         write("key_decoder", name, one_read(data, setup))
@@ -91,6 +104,11 @@ def key_seeds():
     write("key_decoder", "split-sgr-mouse", key_stream([(CSI + b"<0;1", False), (b"0;5M", False), (CSI + b"<0;10;5", True), (b"m", True)], xterm))
     write("key_decoder", "split-ss3", key_stream([(SS3, False), (b"P", True), (SS3, True)], xterm))
     write("key_decoder", "terminfo-prefix", key_stream([(CSI + b"1", False), (b";5A", False), (CSI + b"1", True)], linux))
+    write("key_decoder", "split-osc", key_stream([(OSC + b"52;c;" + b"A" * 50, False), (b"B" * 64, False), (b"C" + BEL + b"z", True)], xterm))
+    write("key_decoder", "split-st", key_stream([(OSC + b"0;title" + ESC, False), (b"\\z", True)], xterm))
+    write("key_decoder", "unfinished-osc-timed-out", key_stream([(OSC + b"0;tit", True), (b"le" + BEL + b"x", True)]))
+    write("key_decoder", "alt-shift-x-alone", key_stream([(ESC + b"X", False), (b"y" + ST, True)]))
+    write("key_decoder", "split-c1-string", key_stream([(b"\x9d0;", False), (b"\xe9" * 40, False), (b"\x9cq", True)], 1))
 
 
 # mouse_reports: per step a byte from the back: bits 0-2 = 0-3 a read of (byte >> 3) bytes
@@ -130,6 +148,8 @@ def mouse_seeds():
         "pointer": [SHOW, HIDE, HIDE, SHOW, SHOW, SHOW, sgr(0, 1, 1), RESET, LEFT_PRESSES],
         "reset-while-held": [sgr(0, 7, 7), RESET, sgr(32, 8, 8), LEFT_PRESSES, sgr(0, 8, 8, True)],
         "malformed": [CSI + b"<0;10M" + CSI + b"<;;M" + CSI + b"<0;1;2;3M" + CSI + b"<0;1;2X", LEFT_PRESSES],
+        "malformed-numbers": [CSI + b"<-1;-5;-7M" + CSI + b"<0;-5;7m" + sgr(0, 65536, 1) + CSI + b"<256;1;1M" + x10(0, -16, 5), LEFT_PRESSES],
+        "strings-between": [sgr(0, 2, 2) + OSC + b"52;c;MTIz" + BEL + sgr(0, 2, 2, True), DCS + b"1$r0m" + ST + sgr(2, 9, 9), LEFT_PRESSES, RIGHT_PRESSES],
     }
     for name, steps in seeds.items():
         write("mouse_reports", name, mouse_steps(steps))

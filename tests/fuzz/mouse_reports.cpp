@@ -86,11 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<ParsedInput> events;
   Fed fed;
   const auto decode = [&](bool timedOut) {
+    // The bytes held at their exact size too, so that a read past their end is seen.
     const ExactBytes bytes(pending);
+    std::vector<ParsedInput> decoded;
+    const std::size_t decodedLength = DecodeInputBuffer(bytes.View(), decoding, timedOut, decoded);
     events.clear();
-    const std::size_t used = DecodeInputBuffer(bytes.View(), decoding, timedOut, events);
-    FUZZ_CHECK(used <= pending.size());
-    pending.erase(0, used);
+    const std::size_t size = pending.size();
+    const std::size_t used = TakeInputEvents(pending, decoding, timedOut, events);
+    FUZZ_CHECK(used <= size && used >= decodedLength && pending.size() == size - used);
+    FUZZ_CHECK(decoded.size() == events.size());
     FUZZ_CHECK(pending.size() <= 64);
     for (const ParsedInput& event : events) Feed(event, fed);
   };

@@ -361,6 +361,193 @@ TEST(KeySequences, TheWheelIsIgnored) {
   }
 }
 
+TEST(KeySequences, MalformedMouseReportsAreDroppedWhole) {
+  const std::string x10 = "\x1b[M";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+  } cases[] = {
+      {"negative numbers", "\x1b[<-1;-5;-7M"},
+      {"a negative column in a release", "\x1b[<0;-5;7m"},
+      {"an empty number", "\x1b[<;5;5M"},
+      {"two numbers", "\x1b[<0;10M"},
+      {"four numbers", "\x1b[<0;1;2;3M"},
+      {"a colon", "\x1b[<0:1;2;3M"},
+      {"a column wider than any terminal", "\x1b[<0;65536;1M"},
+      {"a row of ten digits", "\x1b[<0;1;2000000000M"},
+      {"a button code beyond a byte", "\x1b[<256;1;1M"},
+      {"another final byte", "\x1b[<0;1;2X"},
+      {"an intermediate byte", "\x1b[<0;1;2 M"},
+      {"a second marker", "\x1b[<<0;1;2M"},
+      {"an X10 report with a negative column", x10 + "\x20\x10\x25"},
+      {"an X10 report with a negative row", x10 + "\x20\x2a\x1f"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.Name);
+    const ParsedInput parsed = ParseInput(test.Bytes, KeyDecoding{}, false);
+    EXPECT_EQ(parsed.What, InputKind::Skip);
+    EXPECT_EQ(parsed.Length, test.Bytes.size());
+  }
+  // The largest cell a terminal can report is still a report, on the page's last cell.
+  const ParsedInput largest = ParseInput("\x1b[<0;65535;65535M", KeyDecoding{}, false);
+  ASSERT_EQ(largest.What, InputKind::Mouse);
+  EXPECT_EQ(largest.Mouse.Row, PageRows);
+  EXPECT_EQ(largest.Mouse.Column, PageColumns);
+}
+
+// Key codes of decoded events: the character, or 256 + the scan code; -1 a mouse report.
+std::vector<int> EventCodes(const std::vector<ParsedInput>& events) {
+  std::vector<int> codes;
+  for (const ParsedInput& event : events) {
+    codes.push_back(event.What == InputKind::Mouse ? -1
+                    : event.Key.Character != 0     ? event.Key.Character
+                                                   : 256 + event.Key.ScanCode);
+  }
+  return codes;
+}
+
+constexpr int Up = 256 + 72, AltX = 256 + 45, Esc = 27;
+const std::string Csi8 = "\x9b", Osc8 = "\x9d";  // the 8-bit CSI and OSC
+
+// Bytes of a sequence or string that Xel does not know never become keys: they are read by
+// the grammar of control sequences and dropped whole, and the keys around them stay.
+TEST(KeySequences, UnknownSequencesAndControlStringsAreDroppedWhole) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    bool Latin1;
+    bool TimedOut;
+    std::size_t Kept;  // bytes left for the next read
+    std::vector<int> Events;
+  } cases[] = {
+      // Control sequences, to their final byte.
+      {"mouse report with negative numbers", "a\x1b[<-1;-5;-7Mz", false, false, 0, {'a', 'z'}},
+      {"parameter byte after an intermediate", "a\x1b[1 5Az", false, false, 0, {'a', 'z'}},
+      {"mode report", "a\x1b[?1;2$yz", false, false, 0, {'a', 'z'}},
+      {"long device attributes reply",
+       "a\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cz",
+       false,
+       false,
+       0,
+       {'a', 'z'}},
+      {"window size report", "a\x1b[8;25;80tz", false, false, 0, {'a', 'z'}},
+      {"kitty key report", "a\x1b[97;5uz", false, false, 0, {'a', 'z'}},
+      {"cancelled by CAN", "a\x1b[1;5\x18z", false, false, 0, {'a', 'z'}},
+      {"cancelled by SUB", "a\x1b[1;5\x1az", false, false, 0, {'a', 'z'}},
+      {"Esc inside begins the next key", "\x1b[1;\x1b[A", false, false, 0, {Up}},
+      {"rxvt Shift-Ins still ends at its '$'", "a\x1b[2$z", false, false, 0, {'a', 256 + 82, 'z'}},
+      // Control strings, to their ST (or BEL after an OSC).
+      {"title ended by BEL", "a\x1b]0;exit\x07z", false, false, 0, {'a', 'z'}},
+      {"title ended by ST", "a\x1b]2;title e\x1b\\z", false, false, 0, {'a', 'z'}},
+      {"clipboard reply", "a\x1b]52;c;MTIzNDU=\x07z", false, false, 0, {'a', 'z'}},
+      {"colour reply", "a\x1b]11;rgb:0000/0000/0000\x1b\\z", false, false, 0, {'a', 'z'}},
+      {"title in UTF-8 with a byte 0x9C",
+       "a\x1b]0;\xc3\xa9t\xc3\xa9 \xe2\x9c\x9c\x07z",
+       false,
+       false,
+       0,
+       {'a', 'z'}},
+      {"DCS setting reply", "a\x1bP1$r0;1m\x1b\\z", false, false, 0, {'a', 'z'}},
+      {"DCS capability reply", "a\x1bP1+r544e=787465726d\x1b\\z", false, false, 0, {'a', 'z'}},
+      {"BEL does not end a DCS", "a\x1bPq\x07x\x1b\\z", false, false, 0, {'a', 'z'}},
+      {"APC", "a\x1b_Gi=1;OK\x1b\\z", false, false, 0, {'a', 'z'}},
+      {"PM", "a\x1b^note 1\x1b\\z", false, false, 0, {'a', 'z'}},
+      {"SOS", "a\x1bXany 1 text\x1b\\z", false, false, 0, {'a', 'z'}},
+      {"empty string", "a\x1b]\x1b\\z", false, false, 0, {'a', 'z'}},
+      {"CAN cancels a string", "a\x1b]0;12\x18z", false, false, 0, {'a', 'z'}},
+      {"Esc ends a string and begins a key", "a\x1b]0;12\x1b[Az", false, false, 0, {'a', Up, 'z'}},
+      {"unfinished string kept", "a\x1b]0;12", false, false, 6, {'a'}},
+      {"unfinished string dropped by the time-out", "a\x1b]0;12", false, true, 0, {'a'}},
+      {"Esc after an unfinished string is Esc at the time-out",
+       "\x1b]0;1\x1b",
+       false,
+       true,
+       0,
+       {Esc}},
+      // A string's opening that ends the bytes, or that Esc follows, is typed Alt.
+      {"Alt-Shift-X", "a\x1bX", false, false, 0, {'a', AltX}},
+      {"Alt-]", "\x1b]", false, false, 0, {256 + 27}},
+      {"Alt-Shift-P", "\x1bP", false, false, 0, {256 + 25}},
+      {"Alt-_", "\x1b_", false, false, 0, {'_'}},
+      {"Alt-Shift-X, then Up", "\x1bX\x1b[A", false, false, 0, {AltX, Up}},
+      {"Alt-Shift-X, then Esc", "\x1bX\x1b", false, true, 0, {AltX, Esc}},
+      // 8-bit controls where typing is Latin-1.
+      {"8-bit CSI Up", Csi8 + "A", true, false, 0, {Up}},
+      {"8-bit CSI Ctrl-Left", Csi8 + "1;5D", true, false, 0, {256 + 115}},
+      {"8-bit SS3 F1", "\x8fP", true, false, 0, {256 + 59}},
+      {"8-bit OSC and ST", "a" + Osc8 + "0;t\xe9\x9cz", true, false, 0, {'a', 'z'}},
+      {"ESC ] ended by the 8-bit ST", "a\x1b]0;t\x9cz", true, false, 0, {'a', 'z'}},
+      {"8-bit DCS ended by ESC \\", "a\x90q\x1b\\z", true, false, 0, {'a', 'z'}},
+      {"another 8-bit control ends a string",
+       "a" + Osc8 + "0;t" + Csi8 + "Az",
+       true,
+       false,
+       0,
+       {'a', Up, 'z'}},
+      {"8-bit malformed mouse report", "a" + Csi8 + "<-1;2;3Mz", true, false, 0, {'a', 'z'}},
+      {"unfinished 8-bit CSI dropped by the time-out", Csi8 + "1;", true, true, 0, {}},
+      {"8-bit string opening waits", Osc8, true, false, 1, {}},
+      {"Esc before an 8-bit CSI", "\x1b" + Csi8 + "A", true, false, 0, {Esc, Up}},
+      {"in UTF-8 0x9B is no CSI", Csi8 + "A", false, false, 0, {'A'}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.Name);
+    KeyDecoding decoding;
+    decoding.Utf8 = !test.Latin1;
+    std::vector<ParsedInput> events;
+    EXPECT_EQ(DecodeInputBuffer(test.Bytes, decoding, test.TimedOut, events),
+              test.Bytes.size() - test.Kept);
+    EXPECT_EQ(EventCodes(events), test.Events);
+    // As the terminal machine takes them: the same events, and no more bytes kept.
+    std::string pending = test.Bytes;
+    std::vector<ParsedInput> taken;
+    TakeInputEvents(pending, decoding, test.TimedOut, taken);
+    EXPECT_EQ(EventCodes(taken), test.Events);
+    EXPECT_LE(pending.size(), test.Kept);
+  }
+}
+
+// A long string arriving in many reads, as a clipboard reply does, keeps almost nothing of
+// itself between them, and the keys after it are read as soon as it ends.
+TEST(KeySequences, AStringReadInPiecesKeepsOnlyItsOpening) {
+  const std::string clipboard = "\x1b]52;c;" + std::string(100000, '1');
+  const struct {
+    const char* Name;
+    std::vector<std::string> Reads;
+    bool Latin1;
+    bool TimeOutAtEnd;
+    std::vector<int> Events;
+  } cases[] = {
+      {"ended by BEL", {"a", clipboard, "2\x07z"}, false, false, {'a', 'z'}},
+      {"ST split over two reads", {clipboard + "\x1b", "\\z"}, false, false, {'z'}},
+      {"a key after it ends it", {clipboard, "\x1b[A"}, false, false, {Up}},
+      {"the time-out ends it", {clipboard, "99"}, false, true, {}},
+      {"an 8-bit string", {Osc8 + "0;", std::string(5000, '\xe9'), "\x9cz"}, true, false, {'z'}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.Name);
+    KeyDecoding decoding;
+    decoding.Utf8 = !test.Latin1;
+    std::string pending;
+    std::vector<ParsedInput> events;
+    std::size_t total = 0, taken = 0, longest = 0;
+    for (const std::string& read : test.Reads) {
+      for (std::size_t start = 0; start < read.size(); start += 4096) {
+        const std::string piece = read.substr(start, 4096);
+        pending += piece;
+        total += piece.size();
+        taken += TakeInputEvents(pending, decoding, false, events);
+        longest = std::max(longest, pending.size());
+      }
+    }
+    if (test.TimeOutAtEnd) taken += TakeInputEvents(pending, decoding, true, events);
+    EXPECT_EQ(EventCodes(events), test.Events);
+    EXPECT_LE(longest, 4u);
+    EXPECT_EQ(taken + pending.size(), total);
+    EXPECT_TRUE(pending.empty());
+  }
+}
+
 TEST(KeySequences, TheTerminalsOwnSequencesComeFirst) {
   KeyDecoding decoding;
   decoding.Extra = {

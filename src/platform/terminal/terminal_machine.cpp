@@ -143,8 +143,7 @@ constexpr std::uint8_t RedrawKey = 12;
 // settles an unfinished sequence that nothing has followed.
 void DecodeInput(bool timedOut) {
   std::vector<ParsedInput> events;
-  const std::size_t used = DecodeInputBuffer(Terminal.Input, Terminal.Decoding, timedOut, events);
-  Terminal.Input.erase(0, used);
+  TakeInputEvents(Terminal.Input, Terminal.Decoding, timedOut, events);
   for (const ParsedInput& event : events) {
     if (event.What == InputKind::Key) {
       if (event.Key.Character == RedrawKey && event.Key.ScanCode == 0) {
