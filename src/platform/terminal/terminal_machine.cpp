@@ -20,11 +20,11 @@
 #include <exception>
 #include <string>
 
-#include "platform/key_sequences.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
-#include "platform/terminal_kind.h"
-#include "platform/terminal_output.h"
+#include "platform/terminal/key_sequences.h"
+#include "platform/terminal/terminal_kind.h"
+#include "platform/terminal/terminal_output.h"
 #include "signals.h"
 #include "terminal.h"
 #include "terminfo.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "platform/terminal_kind.h"
+#include "platform/terminal/terminal_kind.h"
 
 // The two cursor shapes a terminal offers for the PC's scan-line cursor.
 enum class CursorShape { Underline, Block };
