@@ -16,6 +16,7 @@
 #include "files/file_dialog.h"
 #include "input/input_events.h"
 #include "platform/machine.h"
+#include "platform/pc_services.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
 #include "testing/test_driver.h"

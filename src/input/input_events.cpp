@@ -5,6 +5,7 @@
 
 #include "core/display.h"
 #include "platform/machine.h"
+#include "platform/pc_services.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
 #include "screen/windows.h"

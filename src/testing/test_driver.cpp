@@ -7,6 +7,7 @@
 #include "core/question_file.h"
 #include "core/scores.h"
 #include "platform/machine.h"
+#include "platform/pc_services.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
 #include "testing/multiple_choice.h"

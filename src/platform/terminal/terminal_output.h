@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/pc_services.h"
 #include "platform/terminal/terminal_kind.h"
 
 // The two cursor shapes a terminal offers for the PC's scan-line cursor.
