@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/terminal_output.h"
+#include "platform/terminal/terminal_output.h"
 #include "tmux_kind.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_output.h"
+#include "platform/terminal/terminal_output.h"
 #include "support/scripted_machine.h"
 #include "tmux_kind.h"
 

@@ -2,7 +2,7 @@
 // COLORTERM=truecolor), and xterm, whose terminfo entry adds rep, ech and bce.
 #pragma once
 
-#include "platform/terminal_kind.h"
+#include "platform/terminal/terminal_kind.h"
 
 inline TerminalKind TmuxKind(bool trueColour) {
   TerminalFacts facts;

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds Xel and starts it among the sample question files, so that the file
-# dialog opens on them.
+# Builds Xel (the default preset, in build/) and starts it among the sample question files, so
+# that the file dialog opens on them. No option of another script reaches this build: the
+# preset sets every option of its own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$root/build" -j "$(nproc)" --target xel
+cd "$root"
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs" --target xel
 
 cd "$root/examples"
 exec "$root/build/xel"

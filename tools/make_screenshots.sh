@@ -9,6 +9,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/setup.sh"
 font=${1:-/usr/share/consolefonts/default8x16.psf.gz}
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$root/build" -j "$(nproc)" --target xel_screenshots
+(cd "$root" && cmake --preset default >/dev/null &&
+  cmake --build --preset default -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target xel_screenshots)
 "$root/build/xel_screenshots" "$font" "$root/docs"

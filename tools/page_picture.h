@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/pc_services.h"
 
 // A console font (PSF1 or PSF2) with each code page 437 byte's glyph found.
 struct ConsoleFont {

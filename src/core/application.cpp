@@ -17,6 +17,7 @@
 #include "input/input_events.h"
 #include "input/menu_bar.h"
 #include "platform/machine.h"
+#include "platform/pc_services.h"
 #include "screen/mouse.h"
 #include "screen/number_text.h"
 #include "screen/screen.h"

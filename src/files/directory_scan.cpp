@@ -26,7 +26,9 @@ int WalkMatches(const std::string& spec, bool withDirectories, FileList* list, i
   const auto store = [&](const char* kind, const std::string& name) {
     if (list == nullptr || next + 1 >= static_cast<int>(list->size())) return;
     std::string& entry = (*list)[++next];
-    entry = kind;
+    // Cleared and appended to: GCC 12 at -O3 sees a false overlap in assigning the C string.
+    entry.clear();
+    entry += kind;
     entry += name;
     if (!withDirectories) ConvertToLowerCase(entry);
   };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/pc_services.h"
 #include "platform/random_numbers.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"

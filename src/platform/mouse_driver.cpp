@@ -1,6 +1,6 @@
 #include "platform/mouse_driver.h"
 
-#include "platform/machine.h"
+#include "platform/pc_services.h"
 
 namespace {
 
@@ -68,11 +68,6 @@ int MousePointerCounter() { return Driver.PointerCounter; }
 bool MouseButtonHeld() { return Driver.Left || Driver.Right || Driver.Middle; }
 
 bool LeftPressesPending() { return Driver.LeftPresses > 0; }
-
-int MouseDriverReset() {
-  ClearMouseDriver();
-  return MouseAvailable() ? -1 : 0;
-}
 
 void MouseDriverShow() {
   if (Driver.PointerCounter < 0) ++Driver.PointerCounter;

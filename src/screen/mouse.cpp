@@ -1,6 +1,6 @@
 #include "screen/mouse.h"
 
-#include "platform/machine.h"
+#include "platform/pc_services.h"
 
 bool MousePresent = false;
 int MouseRow = 1;

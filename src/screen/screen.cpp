@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/machine.h"
+#include "platform/pc_services.h"
 #include "screen/mouse.h"
 
 Palette ColourPalette;

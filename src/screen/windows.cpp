@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/machine.h"
+#include "platform/pc_services.h"
 #include "screen/glyphs.h"
 #include "screen/mouse.h"
 

@@ -6,6 +6,7 @@
 #include "core/question_file.h"
 #include "core/scores.h"
 #include "platform/machine.h"
+#include "platform/pc_services.h"
 #include "platform/random_numbers.h"
 #include "screen/mouse.h"
 #include "screen/number_text.h"

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"a blank first line", "   \r\nab:cdef\r\n", 1, NoTitle, {{"Ab", "Cdef"}}},
         FormatCase{"a first line of only a line end", "\r\nab:cdef", 1, NoTitle, {{"Ab", "Cdef"}}},
         FormatCase{"a title past 72 characters",
-                   "   " + std::string(66, 'T') + "   " + "more\r\nab:cdef\r\n",
+                   std::string("   ").append(66, 'T').append("   more\r\nab:cdef\r\n"),
                    1,
                    std::string(66, 'T'),
                    {{"Ab", "Cdef"}}},
@@ -151,14 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "T\r\nab:" + LongLine + "\r\ncd:efgh\r\n",
                    2,
                    "T",
-                   {{"Ab", "C" + std::string(4092, 'c')}, {"Cd", "Efgh"}}},
+                   {{"Ab", std::string("C").append(4092, 'c')}, {"Cd", "Efgh"}}},
         FormatCase{"a title line past the bound",
                    std::string(100000, 'T') + "\r\nab:cdef\r\n",
                    1,
                    std::string(72, 'T'),
                    {{"Ab", "Cdef"}}},
         FormatCase{"leading blanks do not count towards the bound",
-                   "T\r\n" + std::string(5000, ' ') + "ab:cdef\r\n",
+                   std::string("T\r\n").append(5000, ' ').append("ab:cdef\r\n"),
                    1,
                    "T",
                    {{"Ab", "Cdef"}}},
@@ -216,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QuestionFileTest, AtMost1000QuestionsAreTakenInFileOrderThenSorted) {
   std::string content = "Numbers\r\n";
   for (int line = 1; line <= 1500; ++line) {
-    content += "q" + std::to_string(10000 - line) + ":answer " + std::to_string(line) + "\r\n";
+    content.append("q").append(std::to_string(10000 - line));
+    content.append(":answer ").append(std::to_string(line)).append("\r\n");
   }
   Tree.WriteFile("many.xel", content);
   ASSERT_EQ(LoadQuestionFile(Tree.Path("many.xel")), 1000);
@@ -231,8 +232,9 @@ TEST_F(QuestionFileTest, AtMost1000QuestionsAreTakenInFileOrderThenSorted) {
 
 // Comment lines up to the offset, so that what follows starts there.
 std::string PaddedTo(std::string content, std::size_t offset) {
-  while (content.size() + 200 < offset) content += ";" + std::string(197, 'c') + "\r\n";
-  content += ";" + std::string(offset - content.size() - 3, 'c') + "\r\n";
+  while (content.size() + 200 < offset) content.append(";").append(197, 'c').append("\r\n");
+  const std::size_t padding = offset - content.size() - 3;
+  content.append(";").append(padding, 'c').append("\r\n");
   return content;
 }
 

@@ -41,7 +41,7 @@ TEST(MessageBox, QuitConfirmationStandsWhereItShould) {
     EXPECT_EQ(AttributeAt(10, 25), c.frame);
     EXPECT_EQ(AttributeAt(10, 56), c.frame);
     EXPECT_EQ(TextAt(11, 25, 56), std::string(32, ' '));
-    EXPECT_EQ(TextAt(12, 24, 57), "\xC7" + std::string(32, '\xC4') + "\xB6");
+    EXPECT_EQ(TextAt(12, 24, 57), std::string("\xC7").append(32, '\xC4').append("\xB6"));
     // "No" from column 35 to 38, "Yes" from 41 to 45 and focused.
     EXPECT_EQ(TextAt(13, 35, 38), " No ");
     EXPECT_TRUE(RowHasAttribute(13, 35, 38, c.text));
@@ -213,7 +213,7 @@ TEST(MessageBox, LongLineIsCutAndMarkupEmphasised) {
     EXPECT_TRUE(RowHasAttribute(9, 30, 36, TestColours.text));
     EXPECT_TRUE(RowHasAttribute(9, 37, 41, TestColours.title));
     EXPECT_TRUE(RowHasAttribute(9, 42, 51, TestColours.text));
-    EXPECT_EQ(TextAt(10, 3, 78), " " + longLine.substr(0, 74) + " ");
+    EXPECT_EQ(TextAt(10, 3, 78), std::string(" ").append(longLine, 0, 74).append(" "));
   });
   // A centred box never scrolls sideways.
   Key(Keys::Right);

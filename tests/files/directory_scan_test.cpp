@@ -80,7 +80,8 @@ TEST(DirectoryScan, OnlyDirectoriesAndRegularFilesAreListed) {
 TEST(DirectoryScan, TheRootHasNoParentEntry) {
   TemporaryTree tree;
   const Listing listing = ListOf("C:\\", "*.*");
-  const std::string topDirectory = "\\" + tree.Root.substr(1, tree.Root.find('/', 1) - 1);
+  const std::string topDirectory =
+      std::string("\\").append(tree.Root, 1, tree.Root.find('/', 1) - 1);
   EXPECT_EQ(std::count(listing.Entries.begin(), listing.Entries.end(), "\\.."), 0);
   EXPECT_EQ(std::count(listing.Entries.begin(), listing.Entries.end(), topDirectory), 1)
       << topDirectory;

@@ -11,8 +11,8 @@
 
 #include "fuzz/fuzz_checks.h"
 #include "platform/cp437.h"
-#include "platform/terminal_kind.h"
-#include "platform/terminal_output.h"
+#include "platform/terminal/terminal_kind.h"
+#include "platform/terminal/terminal_output.h"
 
 namespace {
 

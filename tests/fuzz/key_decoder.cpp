@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_checks.h"
-#include "platform/key_sequences.h"
+#include "platform/terminal/key_sequences.h"
 
 namespace {
 

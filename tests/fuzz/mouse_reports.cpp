@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_checks.h"
-#include "platform/key_sequences.h"
 #include "platform/mouse_driver.h"
+#include "platform/terminal/key_sequences.h"
 #include "support/scripted_machine.h"
 
 namespace {

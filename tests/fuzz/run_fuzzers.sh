@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang++, in build-fuzz/ or $XEL_FUZZ_BUILD) and runs each from
-# its seeds in tests/fuzz/<target>/, which it never writes to.
+# Builds the libFuzzer targets (the fuzz preset: clang++, in build-fuzz/ or $XEL_FUZZ_BUILD) and
+# runs each from its seeds in tests/fuzz/<target>/, which it never writes to.
 #
 #   tests/fuzz/run_fuzzers.sh                       # CI: 20000 runs each
 #   tests/fuzz/run_fuzzers.sh -max_total_time=600   # longer, ten minutes each
@@ -26,9 +26,9 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 "$root/scripts/setup.sh" --fuzz
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DXEL_FUZZ=ON >/dev/null
-cmake --build "$build" --target xel_fuzzers -j "$(nproc)"
+cd "$root"
+cmake --preset fuzz -B "$build" >/dev/null
+cmake --build "$build" --target xel_fuzzers -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 mkdir -p "$build/fuzz-failures"
 status=0

@@ -9,6 +9,7 @@
 
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#include "platform/pc_services.h"
 #include "screen/mouse.h"
 #include "screen/screen.h"
 #include "support/page_reading.h"

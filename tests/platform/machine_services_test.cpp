@@ -8,6 +8,7 @@
 #include "core/application.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#include "platform/pc_services.h"
 #include "support/page_reading.h"
 #include "support/scripted_machine.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#include "platform/pc_services.h"
 #include "support/page_reading.h"
 
 namespace {

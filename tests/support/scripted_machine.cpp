@@ -203,7 +203,8 @@ void ReleaseTimeSlice() {
   RunChecks();
   if (Script.empty()) throw ScriptEnded{};
   if (KeyAtFront() || ApplyMouseStep()) return;
-  if (Script.front().What == Step::IdleStep) PassIdleTime(SecondsUntilTimeOfDayChanges());
+  if (Script.front().What == Step::IdleStep)
+    PassIdleTime(SecondsUntilTimeOfDayChangesAt(LocalSecondsSinceMidnight()));
 }
 
 void WaitForKeyOrTimeout(double seconds) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/pc_services.h"
 
 // Forgets the script, clears the page to blanks in 0x07, resets the cursor and the mouse
 // driver, sets the clock to the seconds since midnight and says whether a mouse is there.

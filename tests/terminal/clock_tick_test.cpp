@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/machine.h"
+#include "platform/pc_services.h"
 
 namespace {
 

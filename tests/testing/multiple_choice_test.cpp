@@ -147,7 +147,8 @@ TEST_F(MultipleChoiceTest, TheWindowOfTheQuestion) {
               "1\x11");
     EXPECT_TRUE(RowHasAttribute(ButtonRow, 23, 25, 0x2F));
     for (int k = 2; k <= 5; ++k) {
-      EXPECT_EQ(TextAt(ButtonRow, 20 + 4 * k - 1, 20 + 4 * k + 1), " " + std::to_string(k) + " ");
+      EXPECT_EQ(TextAt(ButtonRow, 20 + 4 * k - 1, 20 + 4 * k + 1),
+                std::string(" ").append(std::to_string(k)).append(" "));
     }
     EXPECT_EQ(TextAt(ButtonRow, 44, 57), "Exit this test");
     EXPECT_EQ(CharacterAt(22, 4), 0xC8);

@@ -34,7 +34,8 @@ inline void LoadQuestions(const std::string& title, QuestionPairs pairs) {
 inline QuestionPairs Countries(int count) {
   QuestionPairs pairs;
   for (int i = 1; i <= count; ++i) {
-    const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+    std::string number = std::to_string(i);
+    if (i < 10) number.insert(number.begin(), '0');
     pairs.emplace_back("Country " + number, "City " + number);
   }
   return pairs;

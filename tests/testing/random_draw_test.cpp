@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/pc_services.h"
 #include "platform/random_numbers.h"
 #include "support/page_reading.h"
 #include "support/scripted_machine.h"

@@ -20,11 +20,12 @@
 #include <exception>
 #include <string>
 
-#include "platform/key_sequences.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
-#include "platform/terminal_kind.h"
-#include "platform/terminal_output.h"
+#include "platform/pc_services.h"
+#include "platform/terminal/key_sequences.h"
+#include "platform/terminal/terminal_kind.h"
+#include "platform/terminal/terminal_output.h"
 #include "signals.h"
 #include "terminal.h"
 #include "terminfo.h"
@@ -333,7 +334,8 @@ void ReleaseTimeSlice() {
   // A press read in with earlier input is waiting already.
   if (!Terminal.Keys.empty() || LeftPressesPending()) return;
   // A millisecond past the change, so that the clock read after the wait shows it.
-  const double deadline = MonotonicSeconds() + SecondsUntilTimeOfDayChanges() + 0.001;
+  const double deadline =
+      MonotonicSeconds() + SecondsUntilTimeOfDayChangesAt(LocalSecondsSinceMidnight()) + 0.001;
   Terminal.MouseReported = false;
   while (Terminal.Keys.empty() && !Terminal.MouseReported) {
     const int wait = MillisecondsUntil(deadline);
@@ -379,8 +381,8 @@ void ExitProgram(int status) {
 
 void WaitForClockTick() {
   Flush();
-  const double reading = ClockSeconds();
-  while (ClockSeconds() == reading) {
+  const double reading = ClockSecondsAt(LocalSecondsSinceMidnight());
+  while (ClockSecondsAt(LocalSecondsSinceMidnight()) == reading) {
     // Sleeps in the poll, so that signals are still heard and keys are kept for later.
     const double now = LocalSecondsSinceMidnight();
     const double nextTick = (std::floor(now * TicksPerSecond) + 1) / TicksPerSecond;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_sequences.h"
-#include "platform/terminal_kind.h"
+#include "platform/terminal/key_sequences.h"
+#include "platform/terminal/terminal_kind.h"
 
 // Loads the entry that $TERM names and fills the terminfo members of `facts`. False, with
 // the reason in `problem`, when there is no usable entry (an unknown type, or a terminal that

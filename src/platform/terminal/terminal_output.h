@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/terminal_kind.h"
+#include "platform/pc_services.h"
+#include "platform/terminal/terminal_kind.h"
 
 // The two cursor shapes a terminal offers for the PC's scan-line cursor.
 enum class CursorShape { Underline, Block };

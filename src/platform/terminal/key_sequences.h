@@ -8,6 +8,7 @@
 
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#include "platform/text_page.h"
 
 // Keys that have no character, as terminals and terminfo name them.
 enum class NamedKey {

@@ -1,4 +1,4 @@
-#include "platform/terminal_kind.h"
+#include "platform/terminal/terminal_kind.h"
 
 #include <cctype>
 
