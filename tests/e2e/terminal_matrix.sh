@@ -177,6 +177,10 @@ for term in no-such-terminal dumb; do
   grep -q "^xel: .*$term" "$WORK/$NAME.err" && pass || fail "message on standard error"
   tm kill-session -t "$NAME"
 done
+# An entry that terminfo lacks (kitty, foot, alacritty without theirs): the two ways out.
+NAME=no-such-terminal
+grep -q "ncurses-term.*TERM=xterm-256color" "$WORK/$NAME.err" && pass ||
+  fail "message names ncurses-term and TERM=xterm-256color: $(cat "$WORK/$NAME.err")"
 start no-term "-u TERM"
 check "ends with status 1 before drawing" untouched
 grep -q "^xel: TERM is not set" "$WORK/$NAME.err" && pass || fail "message on standard error"
