@@ -8,6 +8,7 @@
 #include "files/text_window.h"
 #include "platform/cp437.h"
 #include "platform/disk.h"
+#include "platform/machine.h"
 #include "platform/utf8.h"
 #include "screen/screen.h"
 
@@ -48,7 +49,9 @@ void StartReading(FileReader& reader, int handle) {
 bool Refill(FileReader& reader) {
   if (reader.Position < reader.Length) return true;
   if (reader.Ended) return false;
-  const long count = DiskReadFile(reader.Handle, reader.Buffer, ChunkBytes);
+  // Esc ends a long load: it then fails as a read does.
+  const long count =
+      LoadingAbandoned() ? -1 : DiskReadFile(reader.Handle, reader.Buffer, ChunkBytes);
   reader.Position = 0;
   reader.Length = count > 0 ? static_cast<std::size_t>(count) : 0;
   if (count <= 0) {

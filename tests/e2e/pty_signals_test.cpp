@@ -168,6 +168,42 @@ struct Terminal {
     return tcgetattr(Slave, &now) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0;
   }
 
+  // Reads until the output holds `text` (from what was read since Output was last cleared),
+  // for at most `most` seconds. False when it never came.
+  bool ReadUntilShown(const std::string& text, double most) {
+    const auto start = Clock::now();
+    while (Output.find(text) == std::string::npos) {
+      if (SecondsSince(start) >= most) return false;
+      pollfd source{Master, POLLIN, 0};
+      if (poll(&source, 1, 5) <= 0) continue;
+      char bytes[65536];
+      const ssize_t count = read(Master, bytes, sizeof bytes);
+      if (count <= 0) return false;
+      Output.append(bytes, static_cast<std::size_t>(count));
+    }
+    return true;
+  }
+
+  // Types the bytes as one burst, as a terminal sends one key's sequence.
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(Master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // From the About box of start-up: File / Open test, the Type box, and the name. Returns
+  // when the loader's notice naming the file is shown.
+  void StartLoading(const std::string& name, const std::string& shownName) {
+    ReadStartUp();
+    for (const char* key : {"\r", "\r", "\x1bOH", "\r", "t"}) {  // About, File, Home, Open
+      Type(key);
+      ReadUntilQuiet(0.15, 3);
+    }
+    ASSERT_NE(Output.find("Enter file name:"), std::string::npos) << "no Type box";
+    Output.clear();
+    Type(name + "\r");
+    ASSERT_TRUE(ReadUntilShown(shownName, 5)) << "no notice of the load";
+    Output.clear();
+  }
+
   bool Ended = false;
 };
 
@@ -299,6 +335,82 @@ TEST(StopAndContinue, BothWhileAWriteIsBlockedLeaveXelRunning) {
   ASSERT_TRUE(terminal.WaitForEnd(3, status)) << "xel does not end";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   terminal.ExpectModesAsFound();
+}
+
+// A file that takes minutes to read: /proc/self/pagemap, 8 bytes for every page of the
+// address space and no holes to pass over. The load looks at the terminal between reads.
+const char SlowFile[] = "/proc/self/pagemap";
+const char SlowFileShown[] = "/PROC/SELF/PAGEMAP";
+
+// Esc ends the load as a file that could not be read, within a fraction of a second. A key
+// typed during the load goes with it: the message waits for a key of its own.
+TEST(LongLoad, EscEndsItAsAFileThatCouldNotBeOpened) {
+  Terminal terminal;
+  ASSERT_GT(terminal.Xel, 0);
+  terminal.StartLoading(SlowFile, SlowFileShown);
+  terminal.Type("\r");  // typed while the load runs
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  terminal.ReadUntilQuiet(0.05, 1);
+  terminal.Output.clear();
+  const auto pressed = Clock::now();
+  terminal.Type("\x1b");
+  ASSERT_TRUE(terminal.ReadUntilShown("Could not open:", 5)) << "Esc did not end the load";
+  const double seconds = SecondsSince(pressed);
+  std::printf("      Esc to \"Could not open:\": %.3f s\n", seconds);
+  EXPECT_LT(seconds, 1.0);
+  // The message stays: the Enter typed during the load did not close it.
+  terminal.ReadUntilQuiet(0.4, 3);
+  terminal.Output.clear();
+  terminal.ReadUntilQuiet(0.3, 1);
+  EXPECT_LT(terminal.Output.size(), 50u) << "the message did not wait for a key";
+  terminal.Type("\r");  // Ok
+  terminal.ReadUntilQuiet(0.3, 3);
+  EXPECT_GT(terminal.Output.size(), 100u) << "Enter did not close the message";
+  terminal.Type("\x1bx");  // Alt-X, then Yes
+  terminal.ReadUntilQuiet(0.3, 3);
+  terminal.Type("\r");
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status)) << "xel did not quit";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  terminal.ExpectModesAsFound();
+}
+
+// A hang-up during the load ends Xel with status 1, as everywhere: the load acts on it,
+// before the backstop that ends a busy Xel with the signal's own status.
+TEST(LongLoad, HangUpEndsXelWithStatusOne) {
+  Terminal terminal;
+  ASSERT_GT(terminal.Xel, 0);
+  terminal.StartLoading(SlowFile, SlowFileShown);
+  const auto sent = Clock::now();
+  kill(terminal.Xel, SIGHUP);
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status)) << "xel still runs 3 s after the hang-up";
+  EXPECT_LT(SecondsSince(sent), 0.9);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  terminal.ExpectModesAsFound();
+}
+
+// A stop during the load stops Xel at once with the terminal given back; continued, it takes
+// the terminal again and the load goes on until Esc ends it.
+TEST(LongLoad, StopAndContinueDuringIt) {
+  Terminal terminal;
+  ASSERT_GT(terminal.Xel, 0);
+  terminal.StartLoading(SlowFile, SlowFileShown);
+  kill(terminal.Xel, SIGTSTP);
+  ASSERT_TRUE(terminal.WaitForState(true, 0.9)) << "xel did not stop";
+  terminal.ReadUntilQuiet(0.2, 2);
+  ExpectFinishSequence(terminal.Output);
+  terminal.ExpectModesAsFound();
+  terminal.Output.clear();
+  kill(terminal.Xel, SIGCONT);
+  ASSERT_TRUE(terminal.WaitForState(false, 2));
+  ASSERT_TRUE(terminal.ReadUntilShown(SlowFileShown, 3)) << "the notice was not shown again";
+  EXPECT_TRUE(terminal.InRawModes());
+  terminal.Output.clear();
+  terminal.Type("\x1b");
+  EXPECT_TRUE(terminal.ReadUntilShown("Could not open:", 3)) << "Esc did not end the load";
+  EXPECT_NE(terminal.State(), 'T');
 }
 
 // Ctrl-L sends the whole page again; the program never sees it as a key.

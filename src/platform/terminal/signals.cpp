@@ -87,8 +87,8 @@ extern "C" void NoteSignal(int signal) {
       RaiseDefault(EndingSignal);
     }
     EndingSignal = signal;
-    // The poller acts within a second unless the program is busy (a long load): then the
-    // alarm ends Xel from here.
+    // The poller (or a load, between its reads) acts within a second unless the program is
+    // busy elsewhere: then the alarm ends Xel from here.
     alarm(EndingBackstopSeconds);
   }
   const auto number = static_cast<unsigned char>(signal);

@@ -36,6 +36,8 @@ namespace {
 
 // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
 constexpr double EscapeWaitSeconds = 0.025;
+// How often a running load looks at the terminal.
+constexpr double LoadLookSeconds = 0.1;
 
 struct TerminalState {
   TerminalFacts Facts;
@@ -53,6 +55,11 @@ struct TerminalState {
   std::deque<int> HeldSignals;  // signals read during a write, for the poller to act on
   double QuietAt = -1;          // monotonic time a wait last timed out with no input; -1 not
   bool RedrawAsked = false;     // Ctrl-L came since the last flush
+  double LoadLookedAt = -1;     // monotonic time a load last looked at the terminal
+  // A load has looked at the terminal since the program last asked for input, and the keys
+  // that were queued at its first look.
+  bool Loading = false;
+  std::size_t KeysBeforeLoad = 0;
 };
 
 TerminalState Terminal;
@@ -224,6 +231,7 @@ void PollInput(int timeoutMs) {
 // Waits as PollInput does, within one of the machine's idle waits: a redraw asked for with
 // Ctrl-L is shown at once.
 void PollWhileIdle(int timeoutMs) {
+  Terminal.Loading = false;
   PollInput(timeoutMs);
   if (Terminal.RedrawAsked) Flush();
 }
@@ -292,6 +300,7 @@ bool StartTerminal() {
 // The machine's services
 
 bool KeyWaiting() {
+  Terminal.Loading = false;
   // A wait that timed out a moment ago saw no input: asking again at once would cost a system
   // call on every idle pass, and input that arrives meanwhile ends the next wait at once.
   const bool justQuiet = Terminal.QuietAt >= 0 && MonotonicSeconds() - Terminal.QuietAt < 0.002;
@@ -300,6 +309,7 @@ bool KeyWaiting() {
 }
 
 KeyStroke ReadKey() {
+  Terminal.Loading = false;
   if (Terminal.Keys.empty()) Flush();
   while (Terminal.Keys.empty()) PollWhileIdle(-1);
   const KeyStroke key = Terminal.Keys.front();
@@ -367,6 +377,29 @@ void WaitForMouseChange(int milliseconds) {
     if (wait == 0) return;
     PollWhileIdle(wait);
   }
+}
+
+bool LoadingAbandoned() {
+  const double now = MonotonicSeconds();
+  if (now - Terminal.LoadLookedAt < LoadLookSeconds) return false;
+  Terminal.LoadLookedAt = now;
+  if (!TerminalTaken()) return false;  // no terminal to look at (a benchmark)
+  if (!Terminal.Loading) {
+    // The first look of this load: the keys queued so far were typed before it.
+    Terminal.Loading = true;
+    Terminal.KeysBeforeLoad = Terminal.Keys.size();
+  }
+  PollInput(0);  // a hang-up ends Xel, a stop signal stops it, a resize repaints
+  if (Terminal.RedrawAsked) Flush();
+  // A lone Esc is settled at the next look, once its wait for the rest of a sequence is over.
+  const auto first = Terminal.Keys.begin() + static_cast<std::ptrdiff_t>(Terminal.KeysBeforeLoad);
+  const bool abandoned = std::any_of(first, Terminal.Keys.end(),
+                                     [](const KeyStroke& key) { return key.Character == 27; });
+  // The keys typed meanwhile go with the load that Esc ended, so that the message that it
+  // failed waits for a key pressed after it is shown. A load that ends on its own leaves them
+  // queued for the program, as type-ahead.
+  if (abandoned) Terminal.Keys.erase(first, Terminal.Keys.end());
+  return abandoned;
 }
 
 void ExitProgram(int status) {
