@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -35,8 +36,16 @@ void SetSize(int descriptor, int rows, int columns) {
   ioctl(descriptor, TIOCSWINSZ, &size);
 }
 
-// xel on a pseudo-terminal of 80 x 25. The test keeps a descriptor of the terminal's own
-// side as well, to read its modes and to see whether it takes more output.
+// The terminal xel starts on: its size, its TERM, and whether xel runs inside tmux.
+struct Setting {
+  int Rows = 25;
+  int Columns = 80;
+  const char* Term = "xterm-256color";
+  bool InTmux = false;
+};
+
+// xel on a pseudo-terminal, 80 x 25 unless told. The test keeps a descriptor of the
+// terminal's own side as well, to read its modes and to see whether it takes more output.
 struct Terminal {
   int Master = -1;
   int Slave = -1;
@@ -44,11 +53,11 @@ struct Terminal {
   termios ModesAtStart{};
   std::string Output;  // everything read from xel so far
 
-  Terminal() {
+  explicit Terminal(const Setting& setting = {}) {
     Master = posix_openpt(O_RDWR | O_NOCTTY);
     if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0) return;
     const std::string name = ptsname(Master);
-    SetSize(Master, 25, 80);
+    SetSize(Master, setting.Rows, setting.Columns);
     Slave = open(name.c_str(), O_RDWR | O_NOCTTY);
     tcgetattr(Slave, &ModesAtStart);
     Xel = fork();
@@ -59,9 +68,15 @@ struct Terminal {
       for (int descriptor = 3; descriptor < 256; ++descriptor) close(descriptor);
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
-      setenv("TERM", "xterm-256color", 1);
+      setenv("TERM", setting.Term, 1);
       setenv("LC_ALL", "C.UTF-8", 1);
       unsetenv("COLORTERM");
+      unsetenv("STY");
+      if (setting.InTmux) {
+        setenv("TMUX", "/tmp/tmux-0/default,1,0", 1);
+      } else {
+        unsetenv("TMUX");
+      }
       execl(XEL_PROGRAM, XEL_PROGRAM, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -412,6 +427,151 @@ TEST(LongLoad, StopAndContinueDuringIt) {
   EXPECT_TRUE(terminal.ReadUntilShown("Could not open:", 3)) << "Esc did not end the load";
   EXPECT_NE(terminal.State(), 'T');
 }
+
+// ---------------------------------------------------------------------------------------------
+// A terminal smaller than the page
+
+const char TooSmall[] = "Xel needs a terminal of at least 80 x 25";
+const char AskedToGrow[] = "\x1b[8;25;80t";
+const char GivenBack[] = "\x1b[8;24;80t";  // the size of 80 x 24 asked for again
+const char LeftAlternateScreen[] = "\x1b[?1049l";
+
+// How the test ends xel: Alt-X and Yes from the desktop, or a signal.
+struct Way {
+  const char* Name;
+  int Signal;      // 0: quit
+  int ExitStatus;  // -1: killed by the signal itself
+};
+
+std::string NameOfWay(const testing::TestParamInfo<Way>& info) { return info.param.Name; }
+
+void EndXel(Terminal& terminal, const Way& way, int& status) {
+  if (way.Signal == 0) {
+    for (const char* key : {"\r", "\x1bx", "\r"}) {  // the About box, Alt-X, Yes
+      terminal.Type(key);
+      terminal.ReadUntilQuiet(0.15, 3);
+    }
+  } else {
+    kill(terminal.Xel, way.Signal);
+  }
+  ASSERT_TRUE(terminal.WaitForEnd(3, status)) << "xel did not end";
+  terminal.ReadUntilQuiet(0.2, 2);
+  if (way.ExitStatus < 0) {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == way.Signal) << "status " << status;
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == way.ExitStatus) << "status " << status;
+  }
+}
+
+// An xterm of 80 x 24 that grows when asked: xel asks once, shows the page, and on its way out
+// asks for the old size again, after the rest of the restore.
+class GrowingTerminal : public testing::TestWithParam<Way> {};
+
+TEST_P(GrowingTerminal, IsAskedOnceAndGivenItsSizeBackAtTheEnd) {
+  Terminal terminal({24, 80});
+  ASSERT_GT(terminal.Xel, 0);
+  ASSERT_TRUE(terminal.ReadUntilShown(AskedToGrow, 5)) << "xel did not ask the terminal to grow";
+  SetSize(terminal.Master, 25, 80);  // the kernel sends SIGWINCH to xel
+  terminal.ReadUntilQuiet(0.5, 20);
+  EXPECT_EQ(terminal.Output.find(TooSmall), std::string::npos) << "the notice was shown";
+  EXPECT_GT(terminal.Output.size(), 1000u) << "the page was not drawn";
+  EXPECT_EQ(terminal.Output.find(AskedToGrow), terminal.Output.rfind(AskedToGrow));
+  terminal.Output.clear();
+  int status = 0;
+  EndXel(terminal, GetParam(), status);
+  const std::size_t left = terminal.Output.find(LeftAlternateScreen);
+  const std::size_t back = terminal.Output.find(GivenBack);
+  ASSERT_NE(back, std::string::npos) << "the old size was not asked for at the end";
+  EXPECT_GT(back, left);
+  terminal.ExpectModesAsFound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, GrowingTerminal,
+                         testing::Values(Way{"Quit", 0, 0}, Way{"TERM", SIGTERM, -1},
+                                         Way{"HUP", SIGHUP, 1}),
+                         NameOfWay);
+
+// A stop gives the terminal its old size back with the rest; the continue asks again.
+TEST(GrowingTerminal, StopGivesTheSizeBackAndContinueAsksAgain) {
+  Terminal terminal({24, 80});
+  ASSERT_GT(terminal.Xel, 0);
+  ASSERT_TRUE(terminal.ReadUntilShown(AskedToGrow, 5));
+  SetSize(terminal.Master, 25, 80);
+  terminal.ReadStartUp();
+  kill(terminal.Xel, SIGTSTP);
+  ASSERT_TRUE(terminal.WaitForState(true, 2)) << "xel did not stop";
+  terminal.ReadUntilQuiet(0.2, 2);
+  EXPECT_NE(terminal.Output.find(GivenBack), std::string::npos);
+  SetSize(terminal.Master, 24, 80);  // the terminal did as asked
+  terminal.Output.clear();
+  kill(terminal.Xel, SIGCONT);
+  ASSERT_TRUE(terminal.ReadUntilShown(AskedToGrow, 3)) << "not asked to grow again";
+  SetSize(terminal.Master, 25, 80);
+  terminal.ReadUntilQuiet(0.3, 3);
+  EXPECT_GT(terminal.Output.size(), 500u) << "the page was not sent again";
+  kill(terminal.Xel, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status));
+}
+
+// A terminal that does not grow when asked: after a short wait the notice names the size it
+// has and the ways out; nothing is asked at the end. Made large enough, it shows the page.
+TEST(RefusingTerminal, ShowsTheNoticeWithTheSizeAndWhatToDo) {
+  Terminal terminal({24, 80});
+  ASSERT_GT(terminal.Xel, 0);
+  ASSERT_TRUE(terminal.ReadUntilShown(AskedToGrow, 5));
+  const auto asked = Clock::now();
+  ASSERT_TRUE(terminal.ReadUntilShown(TooSmall, 5)) << "no notice";
+  std::printf("      request to notice: %.3f s\n", SecondsSince(asked));
+  terminal.ReadUntilQuiet(0.3, 3);
+  for (const char* text : {"this one is 80 x 24", "resize -s 25 80", "tmux set status off"}) {
+    EXPECT_NE(terminal.Output.find(text), std::string::npos) << text;
+  }
+  terminal.Output.clear();
+  SetSize(terminal.Master, 25, 80);  // the user makes the window larger
+  terminal.ReadUntilQuiet(0.3, 3);
+  EXPECT_GT(terminal.Output.size(), 1000u) << "no page once large enough";
+  terminal.Output.clear();
+  kill(terminal.Xel, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status));
+  terminal.ReadUntilQuiet(0.2, 2);
+  ExpectFinishSequence(terminal.Output);
+  EXPECT_EQ(terminal.Output.find("\x1b[8;"), std::string::npos) << "a size asked at the end";
+}
+
+// Terminals that are never asked: one that is large enough, and small ones that cannot be
+// asked (tmux, or an xterm entry inside tmux). The small ones show the notice at once.
+class TerminalNotAsked : public testing::TestWithParam<Setting> {};
+
+TEST_P(TerminalNotAsked, NeverGetsAWindowOperation) {
+  const Setting setting = GetParam();
+  Terminal terminal(setting);
+  ASSERT_GT(terminal.Xel, 0);
+  terminal.ReadUntilQuiet(0.5, 20);
+  const bool small = setting.Rows < 25 || setting.Columns < 80;
+  EXPECT_EQ(terminal.Output.find(TooSmall) != std::string::npos, small);
+  kill(terminal.Xel, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status));
+  terminal.ReadUntilQuiet(0.2, 2);
+  EXPECT_EQ(terminal.Output.find("\x1b[8;"), std::string::npos) << "a window operation was sent";
+}
+
+std::string NameOfSetting(const testing::TestParamInfo<Setting>& info) {
+  std::string name = std::string(info.param.Term) + "_" + std::to_string(info.param.Columns) + "x" +
+                     std::to_string(info.param.Rows) + (info.param.InTmux ? "_InTmux" : "");
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalNotAsked,
+                         testing::Values(Setting{25, 80}, Setting{30, 100},
+                                         Setting{24, 80, "tmux-256color"},
+                                         Setting{24, 80, "xterm-256color", true}),
+                         NameOfSetting);
 
 // Ctrl-L sends the whole page again; the program never sees it as a key.
 TEST(Redraw, CtrlLSendsEveryCellAgain) {

@@ -185,6 +185,18 @@ bool InstallSignalHandling(const termios& modesAsFound, const std::string& finis
   return true;
 }
 
+void AppendToFinish(const std::string& bytes) {
+  // The handlers write the finish bytes: none runs while they change.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  const std::size_t length = std::min(bytes.size(), sizeof FinishBytes - FinishLength);
+  std::memcpy(FinishBytes + FinishLength, bytes.data(), length);
+  FinishLength += length;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 int TerminalOutput() { return OwnOutput >= 0 ? OwnOutput : STDOUT_FILENO; }
 
 int SignalReader() { return SignalPipe[0]; }

@@ -38,6 +38,8 @@ namespace {
 constexpr double EscapeWaitSeconds = 0.025;
 // How often a running load looks at the terminal.
 constexpr double LoadLookSeconds = 0.1;
+// How long a terminal asked to grow at start-up has to do it.
+constexpr double GrowSeconds = 0.5;
 
 struct TerminalState {
   TerminalFacts Facts;
@@ -60,6 +62,9 @@ struct TerminalState {
   // that were queued at its first look.
   bool Loading = false;
   std::size_t KeysBeforeLoad = 0;
+  // The request that made a small terminal grow at start-up, sent again after a stop (whose
+  // restore gave the terminal its old size back); empty when it did not grow.
+  std::string GrowRequest;
 };
 
 TerminalState Terminal;
@@ -106,7 +111,7 @@ bool WriteAll(const char* bytes, std::size_t length) {
 void EnterModes() {
   tcsetattr(STDIN_FILENO, TCSANOW, &Terminal.RawModes);
   MarkTerminalTaken();
-  const std::string start = StartSequence(Terminal.Facts, Terminal.Mouse);
+  const std::string start = StartSequence(Terminal.Facts, Terminal.Mouse) + Terminal.GrowRequest;
   WriteAll(start.data(), start.size());
   Terminal.Shown = ShownScreen{};
 }
@@ -242,6 +247,35 @@ int MillisecondsUntil(double deadline) {
   return left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1000));
 }
 
+// A terminal smaller than the page is asked once to grow, where it can be asked, and given a
+// short time to do it: the waits end at each signal, and a resize arrives as SIGWINCH. If its
+// size changed, the restore asks for the size as found, on every way out.
+void AskToGrow() {
+  const std::string request = GrowRequest(Terminal.Facts, Terminal.Rows, Terminal.Columns);
+  if (request.empty()) return;
+  const int rows = Terminal.Rows;
+  const int columns = Terminal.Columns;
+  if (!WriteAll(request.data(), request.size())) EndOfInput();
+  const double deadline = MonotonicSeconds() + GrowSeconds;
+  while (Terminal.Rows < PageRows || Terminal.Columns < PageColumns) {
+    const int wait = MillisecondsUntil(deadline);
+    if (wait == 0) break;
+    pollfd source{SignalReader(), POLLIN, 0};
+    if (poll(&source, 1, wait) <= 0) continue;
+    while (const int signal = ReadSignal()) {
+      if (EndsTheProgram(signal)) EndForSignal(signal);
+      if (signal == SIGWINCH) {
+        ReadTerminalSize();
+      } else {
+        Terminal.HeldSignals.push_back(signal);  // for the poller, in order
+      }
+    }
+  }
+  if (Terminal.Rows == rows && Terminal.Columns == columns) return;
+  AppendToFinish(ResizeRequest(rows, columns));
+  Terminal.GrowRequest = request;
+}
+
 bool StandardStreamsAreTerminals() {
   return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
@@ -263,6 +297,7 @@ bool StartTerminal() {
   const char* colorTerm = std::getenv("COLORTERM");
   facts.Term = term ? term : "";
   facts.ColorTerm = colorTerm ? colorTerm : "";
+  facts.Multiplexer = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr;
   std::string problem;
   if (!ReadTerminfo(facts, problem)) {
     std::fprintf(stderr, "xel: %s\n", problem.c_str());
@@ -293,6 +328,7 @@ bool StartTerminal() {
 
   EnterModes();
   ReadTerminalSize();
+  AskToGrow();
   return true;
 }
 
