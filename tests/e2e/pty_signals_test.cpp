@@ -400,6 +400,7 @@ TEST(LongLoad, HangUpEndsXelWithStatusOne) {
   kill(terminal.Xel, SIGHUP);
   int status = 0;
   ASSERT_TRUE(terminal.WaitForEnd(3, status)) << "xel still runs 3 s after the hang-up";
+  std::printf("      SIGHUP during the load to exit: %.3f s\n", SecondsSince(sent));
   EXPECT_LT(SecondsSince(sent), 0.9);
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 1);
