@@ -1,11 +1,13 @@
 #include "core/question_file.h"
 
 #include "files/text_window.h"
+#include "platform/machine.h"
 #include "screen/screen.h"
 
 QuestionDatabase Database;
 
 std::int16_t LoadQuestionFile(const std::string& fileName) {
   ShowNotice("", fileName, ColourPalette.DialogColours);
-  return ReadQuestionFile(fileName, Database);
+  // Esc ends a long load: it then fails as a read does.
+  return ReadQuestionFile(fileName, Database, LoadingAbandoned);
 }

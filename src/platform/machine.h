@@ -71,6 +71,18 @@ void WaitForMouseChange(int milliseconds);
 void WaitForClockTick();
 
 // ---------------------------------------------------------------------------------------------
+// Loading
+
+// Called by the loader between reads, so that a load that takes minutes can be ended. Looks
+// at the terminal at most every tenth of a second: a call within that time of the last look
+// costs one reading of a monotonic clock and nothing else. True when Esc was pressed since
+// the load began; the load then fails as a file that could not be read. A look acts on
+// signals as every wait does: a stop signal stops the program, a hang-up ends it (status 1).
+// Keys typed during a load stay queued for after it when it ends on its own (type-ahead); an
+// Esc drops them with the load, so that the message that it failed waits for a fresh key.
+bool LoadingAbandoned();
+
+// ---------------------------------------------------------------------------------------------
 // Process exit
 
 // Ends the program with the status. The display is restored to what it was before the

@@ -160,4 +160,43 @@ TEST_F(OpenSequenceTest, BrowseListsTheLoadedQuestions) {
   EXPECT_TRUE(RunProgram());
 }
 
+// Esc while a long load runs: the load fails as an unreadable file does. The file takes
+// several reads (comment lines of about 400 kB, then one question), so that the Esc can come
+// between them; an Esc the load never looks at leaves it to load the file.
+TEST_F(OpenSequenceTest, EscDuringALoadEndsItAsAFileThatCouldNotBeRead) {
+  std::string text = "Long\r\n";
+  while (text.size() < 400 * 1024) text += "; " + std::string(70, 'x') + "\r\n";
+  text += "France : Paris\r\n";
+  Tree.WriteFile("long.xel", text);
+  struct Case {
+    int Reads;  // the reads before the Esc is seen
+    bool Loads;
+  };
+  for (const Case& c : {Case{0, false}, Case{3, false}, Case{100000, true}}) {
+    SCOPED_TRACE(c.Reads);
+    ResetMachine();
+    Key(Keys::Enter);  // the About box
+    OpenByName("long.xel");
+    EscDuringLoad(c.Reads);
+    if (c.Loads) {
+      Check([] {
+        EXPECT_EQ(RowText(25), StatusStart + "LONG.XEL");
+        EXPECT_EQ(Database.QuestionCount, 1);
+      });
+    } else {
+      Check([] {
+        EXPECT_EQ(TextAt(9, 33, 47), "Could not open:");
+        EXPECT_EQ(TextAt(10, 37, 44), "LONG.XEL");
+      });
+      Key(Keys::Enter);
+      Check([] {
+        EXPECT_EQ(RowText(25), StatusAlone);
+        EXPECT_FALSE(State.FileLoaded);
+        EXPECT_EQ(Database.QuestionCount, 0);
+      });
+    }
+    EXPECT_TRUE(RunProgram());
+  }
+}
+
 }  // namespace

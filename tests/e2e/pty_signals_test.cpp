@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -35,8 +36,16 @@ void SetSize(int descriptor, int rows, int columns) {
   ioctl(descriptor, TIOCSWINSZ, &size);
 }
 
-// xel on a pseudo-terminal of 80 x 25. The test keeps a descriptor of the terminal's own
-// side as well, to read its modes and to see whether it takes more output.
+// The terminal xel starts on: its size, its TERM, and whether xel runs inside tmux.
+struct Setting {
+  int Rows = 25;
+  int Columns = 80;
+  const char* Term = "xterm-256color";
+  bool InTmux = false;
+};
+
+// xel on a pseudo-terminal, 80 x 25 unless told. The test keeps a descriptor of the
+// terminal's own side as well, to read its modes and to see whether it takes more output.
 struct Terminal {
   int Master = -1;
   int Slave = -1;
@@ -44,11 +53,11 @@ struct Terminal {
   termios ModesAtStart{};
   std::string Output;  // everything read from xel so far
 
-  Terminal() {
+  explicit Terminal(const Setting& setting = {}) {
     Master = posix_openpt(O_RDWR | O_NOCTTY);
     if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0) return;
     const std::string name = ptsname(Master);
-    SetSize(Master, 25, 80);
+    SetSize(Master, setting.Rows, setting.Columns);
     Slave = open(name.c_str(), O_RDWR | O_NOCTTY);
     tcgetattr(Slave, &ModesAtStart);
     Xel = fork();
@@ -59,9 +68,15 @@ struct Terminal {
       for (int descriptor = 3; descriptor < 256; ++descriptor) close(descriptor);
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
-      setenv("TERM", "xterm-256color", 1);
+      setenv("TERM", setting.Term, 1);
       setenv("LC_ALL", "C.UTF-8", 1);
       unsetenv("COLORTERM");
+      unsetenv("STY");
+      if (setting.InTmux) {
+        setenv("TMUX", "/tmp/tmux-0/default,1,0", 1);
+      } else {
+        unsetenv("TMUX");
+      }
       execl(XEL_PROGRAM, XEL_PROGRAM, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -166,6 +181,42 @@ struct Terminal {
   bool InRawModes() const {
     termios now{};
     return tcgetattr(Slave, &now) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0;
+  }
+
+  // Reads until the output holds `text` (from what was read since Output was last cleared),
+  // for at most `most` seconds. False when it never came.
+  bool ReadUntilShown(const std::string& text, double most) {
+    const auto start = Clock::now();
+    while (Output.find(text) == std::string::npos) {
+      if (SecondsSince(start) >= most) return false;
+      pollfd source{Master, POLLIN, 0};
+      if (poll(&source, 1, 5) <= 0) continue;
+      char bytes[65536];
+      const ssize_t count = read(Master, bytes, sizeof bytes);
+      if (count <= 0) return false;
+      Output.append(bytes, static_cast<std::size_t>(count));
+    }
+    return true;
+  }
+
+  // Types the bytes as one burst, as a terminal sends one key's sequence.
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(Master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // From the About box of start-up: File / Open test, the Type box, and the name. Returns
+  // when the loader's notice naming the file is shown.
+  void StartLoading(const std::string& name, const std::string& shownName) {
+    ReadStartUp();
+    for (const char* key : {"\r", "\r", "\x1bOH", "\r", "t"}) {  // About, File, Home, Open
+      Type(key);
+      ReadUntilQuiet(0.15, 3);
+    }
+    ASSERT_NE(Output.find("Enter file name:"), std::string::npos) << "no Type box";
+    Output.clear();
+    Type(name + "\r");
+    ASSERT_TRUE(ReadUntilShown(shownName, 5)) << "no notice of the load";
+    Output.clear();
   }
 
   bool Ended = false;
@@ -300,6 +351,228 @@ TEST(StopAndContinue, BothWhileAWriteIsBlockedLeaveXelRunning) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   terminal.ExpectModesAsFound();
 }
+
+// A file that takes minutes to read: /proc/self/pagemap, 8 bytes for every page of the
+// address space and no holes to pass over. The load looks at the terminal between reads.
+const char SlowFile[] = "/proc/self/pagemap";
+const char SlowFileShown[] = "/PROC/SELF/PAGEMAP";
+
+// Esc ends the load as a file that could not be read, within a fraction of a second. A key
+// typed during the load goes with it: the message waits for a key of its own.
+TEST(LongLoad, EscEndsItAsAFileThatCouldNotBeOpened) {
+  Terminal terminal;
+  ASSERT_GT(terminal.Xel, 0);
+  terminal.StartLoading(SlowFile, SlowFileShown);
+  terminal.Type("\r");  // typed while the load runs
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  terminal.ReadUntilQuiet(0.05, 1);
+  terminal.Output.clear();
+  const auto pressed = Clock::now();
+  terminal.Type("\x1b");
+  ASSERT_TRUE(terminal.ReadUntilShown("Could not open:", 5)) << "Esc did not end the load";
+  const double seconds = SecondsSince(pressed);
+  std::printf("      Esc to \"Could not open:\": %.3f s\n", seconds);
+  EXPECT_LT(seconds, 1.0);
+  // The message stays: the Enter typed during the load did not close it.
+  terminal.ReadUntilQuiet(0.4, 3);
+  terminal.Output.clear();
+  terminal.ReadUntilQuiet(0.3, 1);
+  EXPECT_LT(terminal.Output.size(), 50u) << "the message did not wait for a key";
+  terminal.Type("\r");  // Ok
+  terminal.ReadUntilQuiet(0.3, 3);
+  EXPECT_GT(terminal.Output.size(), 100u) << "Enter did not close the message";
+  terminal.Type("\x1bx");  // Alt-X, then Yes
+  terminal.ReadUntilQuiet(0.3, 3);
+  terminal.Type("\r");
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status)) << "xel did not quit";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  terminal.ExpectModesAsFound();
+}
+
+// A hang-up during the load ends Xel with status 1, as everywhere: the load acts on it,
+// before the backstop that ends a busy Xel with the signal's own status.
+TEST(LongLoad, HangUpEndsXelWithStatusOne) {
+  Terminal terminal;
+  ASSERT_GT(terminal.Xel, 0);
+  terminal.StartLoading(SlowFile, SlowFileShown);
+  const auto sent = Clock::now();
+  kill(terminal.Xel, SIGHUP);
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status)) << "xel still runs 3 s after the hang-up";
+  std::printf("      SIGHUP during the load to exit: %.3f s\n", SecondsSince(sent));
+  EXPECT_LT(SecondsSince(sent), 0.9);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  terminal.ExpectModesAsFound();
+}
+
+// A stop during the load stops Xel at once with the terminal given back; continued, it takes
+// the terminal again and the load goes on until Esc ends it.
+TEST(LongLoad, StopAndContinueDuringIt) {
+  Terminal terminal;
+  ASSERT_GT(terminal.Xel, 0);
+  terminal.StartLoading(SlowFile, SlowFileShown);
+  kill(terminal.Xel, SIGTSTP);
+  ASSERT_TRUE(terminal.WaitForState(true, 0.9)) << "xel did not stop";
+  terminal.ReadUntilQuiet(0.2, 2);
+  ExpectFinishSequence(terminal.Output);
+  terminal.ExpectModesAsFound();
+  terminal.Output.clear();
+  kill(terminal.Xel, SIGCONT);
+  ASSERT_TRUE(terminal.WaitForState(false, 2));
+  ASSERT_TRUE(terminal.ReadUntilShown(SlowFileShown, 3)) << "the notice was not shown again";
+  EXPECT_TRUE(terminal.InRawModes());
+  terminal.Output.clear();
+  terminal.Type("\x1b");
+  EXPECT_TRUE(terminal.ReadUntilShown("Could not open:", 3)) << "Esc did not end the load";
+  EXPECT_NE(terminal.State(), 'T');
+}
+
+// ---------------------------------------------------------------------------------------------
+// A terminal smaller than the page
+
+const char TooSmall[] = "Xel needs a terminal of at least 80 x 25";
+const char AskedToGrow[] = "\x1b[8;25;80t";
+const char GivenBack[] = "\x1b[8;24;80t";  // the size of 80 x 24 asked for again
+const char LeftAlternateScreen[] = "\x1b[?1049l";
+
+// How the test ends xel: Alt-X and Yes from the desktop, or a signal.
+struct Way {
+  const char* Name;
+  int Signal;      // 0: quit
+  int ExitStatus;  // -1: killed by the signal itself
+};
+
+std::string NameOfWay(const testing::TestParamInfo<Way>& info) { return info.param.Name; }
+
+void EndXel(Terminal& terminal, const Way& way, int& status) {
+  if (way.Signal == 0) {
+    for (const char* key : {"\r", "\x1bx", "\r"}) {  // the About box, Alt-X, Yes
+      terminal.Type(key);
+      terminal.ReadUntilQuiet(0.15, 3);
+    }
+  } else {
+    kill(terminal.Xel, way.Signal);
+  }
+  ASSERT_TRUE(terminal.WaitForEnd(3, status)) << "xel did not end";
+  terminal.ReadUntilQuiet(0.2, 2);
+  if (way.ExitStatus < 0) {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == way.Signal) << "status " << status;
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == way.ExitStatus) << "status " << status;
+  }
+}
+
+// An xterm of 80 x 24 that grows when asked: xel asks once, shows the page, and on its way out
+// asks for the old size again, after the rest of the restore.
+class GrowingTerminal : public testing::TestWithParam<Way> {};
+
+TEST_P(GrowingTerminal, IsAskedOnceAndGivenItsSizeBackAtTheEnd) {
+  Terminal terminal({24, 80});
+  ASSERT_GT(terminal.Xel, 0);
+  ASSERT_TRUE(terminal.ReadUntilShown(AskedToGrow, 5)) << "xel did not ask the terminal to grow";
+  SetSize(terminal.Master, 25, 80);  // the kernel sends SIGWINCH to xel
+  terminal.ReadUntilQuiet(0.5, 20);
+  EXPECT_EQ(terminal.Output.find(TooSmall), std::string::npos) << "the notice was shown";
+  EXPECT_GT(terminal.Output.size(), 1000u) << "the page was not drawn";
+  EXPECT_EQ(terminal.Output.find(AskedToGrow), terminal.Output.rfind(AskedToGrow));
+  terminal.Output.clear();
+  int status = 0;
+  EndXel(terminal, GetParam(), status);
+  const std::size_t left = terminal.Output.find(LeftAlternateScreen);
+  const std::size_t back = terminal.Output.find(GivenBack);
+  ASSERT_NE(back, std::string::npos) << "the old size was not asked for at the end";
+  EXPECT_GT(back, left);
+  terminal.ExpectModesAsFound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, GrowingTerminal,
+                         testing::Values(Way{"Quit", 0, 0}, Way{"TERM", SIGTERM, -1},
+                                         Way{"HUP", SIGHUP, 1}),
+                         NameOfWay);
+
+// A stop gives the terminal its old size back with the rest; the continue asks again.
+TEST(GrowingTerminal, StopGivesTheSizeBackAndContinueAsksAgain) {
+  Terminal terminal({24, 80});
+  ASSERT_GT(terminal.Xel, 0);
+  ASSERT_TRUE(terminal.ReadUntilShown(AskedToGrow, 5));
+  SetSize(terminal.Master, 25, 80);
+  terminal.ReadStartUp();
+  kill(terminal.Xel, SIGTSTP);
+  ASSERT_TRUE(terminal.WaitForState(true, 2)) << "xel did not stop";
+  terminal.ReadUntilQuiet(0.2, 2);
+  EXPECT_NE(terminal.Output.find(GivenBack), std::string::npos);
+  SetSize(terminal.Master, 24, 80);  // the terminal did as asked
+  terminal.Output.clear();
+  kill(terminal.Xel, SIGCONT);
+  ASSERT_TRUE(terminal.ReadUntilShown(AskedToGrow, 3)) << "not asked to grow again";
+  SetSize(terminal.Master, 25, 80);
+  terminal.ReadUntilQuiet(0.3, 3);
+  EXPECT_GT(terminal.Output.size(), 500u) << "the page was not sent again";
+  kill(terminal.Xel, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status));
+}
+
+// A terminal that does not grow when asked: after a short wait the notice names the size it
+// has and the ways out; nothing is asked at the end. Made large enough, it shows the page.
+TEST(RefusingTerminal, ShowsTheNoticeWithTheSizeAndWhatToDo) {
+  Terminal terminal({24, 80});
+  ASSERT_GT(terminal.Xel, 0);
+  ASSERT_TRUE(terminal.ReadUntilShown(AskedToGrow, 5));
+  const auto asked = Clock::now();
+  ASSERT_TRUE(terminal.ReadUntilShown(TooSmall, 5)) << "no notice";
+  std::printf("      request to notice: %.3f s\n", SecondsSince(asked));
+  terminal.ReadUntilQuiet(0.3, 3);
+  for (const char* text : {"this one is 80 x 24", "resize -s 25 80", "tmux set status off"}) {
+    EXPECT_NE(terminal.Output.find(text), std::string::npos) << text;
+  }
+  terminal.Output.clear();
+  SetSize(terminal.Master, 25, 80);  // the user makes the window larger
+  terminal.ReadUntilQuiet(0.3, 3);
+  EXPECT_GT(terminal.Output.size(), 1000u) << "no page once large enough";
+  terminal.Output.clear();
+  kill(terminal.Xel, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status));
+  terminal.ReadUntilQuiet(0.2, 2);
+  ExpectFinishSequence(terminal.Output);
+  EXPECT_EQ(terminal.Output.find("\x1b[8;"), std::string::npos) << "a size asked at the end";
+}
+
+// Terminals that are never asked: one that is large enough, and small ones that cannot be
+// asked (tmux, or an xterm entry inside tmux). The small ones show the notice at once.
+class TerminalNotAsked : public testing::TestWithParam<Setting> {};
+
+TEST_P(TerminalNotAsked, NeverGetsAWindowOperation) {
+  const Setting setting = GetParam();
+  Terminal terminal(setting);
+  ASSERT_GT(terminal.Xel, 0);
+  terminal.ReadUntilQuiet(0.5, 20);
+  const bool small = setting.Rows < 25 || setting.Columns < 80;
+  EXPECT_EQ(terminal.Output.find(TooSmall) != std::string::npos, small);
+  kill(terminal.Xel, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status));
+  terminal.ReadUntilQuiet(0.2, 2);
+  EXPECT_EQ(terminal.Output.find("\x1b[8;"), std::string::npos) << "a window operation was sent";
+}
+
+std::string NameOfSetting(const testing::TestParamInfo<Setting>& info) {
+  std::string name = std::string(info.param.Term) + "_" + std::to_string(info.param.Columns) + "x" +
+                     std::to_string(info.param.Rows) + (info.param.InTmux ? "_InTmux" : "");
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalNotAsked,
+                         testing::Values(Setting{25, 80}, Setting{30, 100},
+                                         Setting{24, 80, "tmux-256color"},
+                                         Setting{24, 80, "xterm-256color", true}),
+                         NameOfSetting);
 
 // Ctrl-L sends the whole page again; the program never sees it as a key.
 TEST(Redraw, CtrlLSendsEveryCellAgain) {

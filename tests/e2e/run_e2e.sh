@@ -98,7 +98,9 @@ small_notice_shown() {
     [[ $line == *"░░░░░"* || $line == *"Options"* ]] && return 1
     text+=$line
   done
-  [[ $text == *[![:space:]]* ]]
+  # The size found and the ways out (tmux does not take xterm's request to grow).
+  [[ $text == *[![:space:]]* ]] && screen_has "60 x 20." && screen_has "resize -s 25 80" &&
+    screen_has "tmux set status off"
 }
 
 # ---- What the colours look like ---------------------------------------------

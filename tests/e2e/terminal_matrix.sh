@@ -129,6 +129,9 @@ refused() {
 }
 refused_checks() {
   refused no-such-terminal TERM=no-such-terminal ".*no-such-terminal"
+  # An entry that terminfo lacks (kitty, foot, alacritty without theirs): the two ways out.
+  verify "no-such-terminal: message names ncurses-term and TERM=xterm-256color" \
+    grep -q "ncurses-term.*TERM=xterm-256color" "$WORK/no-such-terminal.err"
   refused dumb TERM=dumb ".*dumb"
   refused no-term "-u TERM" "TERM is not set"
 }

@@ -17,11 +17,13 @@ struct Step {
     MoveStep,
     ReleaseStep,
     IdleStep,
-    CheckStep
+    CheckStep,
+    LoadEscStep
   } What = KeyStep;
   int Character = 0, ScanCode = 0;  // the key, as the keyboard service reports it
   int Row = 1, Column = 1;
   double Seconds = 0;  // what is left of an idle step
+  int Reads = 0;       // the looks a load's Esc lets pass before it is seen
   std::function<void()> Look;
 };
 
@@ -82,7 +84,12 @@ bool ApplyMouseStep() {
 }
 
 void RunChecks() {
-  while (!Script.empty() && Script.front().What == Step::CheckStep) {
+  while (!Script.empty() &&
+         (Script.front().What == Step::CheckStep || Script.front().What == Step::LoadEscStep)) {
+    if (Script.front().What == Step::LoadEscStep) {  // no load looked at it
+      Script.pop_front();
+      continue;
+    }
     auto look = std::move(Script.front().Look);
     Script.pop_front();
     look();
@@ -150,6 +157,12 @@ void Idle(double seconds) {
 void Check(std::function<void()> look) {
   Step step = MakeStep(Step::CheckStep);
   step.Look = std::move(look);
+  Push(std::move(step));
+}
+
+void EscDuringLoad(int reads) {
+  Step step = MakeStep(Step::LoadEscStep);
+  step.Reads = reads;
   Push(std::move(step));
 }
 
@@ -235,6 +248,13 @@ void WaitForMouseChange(int milliseconds) {
     if (Script.front().What != Step::IdleStep) return;
     seconds -= PassIdleTime(seconds);
   }
+}
+
+bool LoadingAbandoned() {
+  if (Script.empty() || Script.front().What != Step::LoadEscStep) return false;
+  if (Script.front().Reads-- > 0) return false;
+  Script.pop_front();
+  return true;
 }
 
 [[noreturn]] void ExitProgram(int status) { throw ProgramExited{status}; }

@@ -38,6 +38,10 @@ void Release();
 void Idle(double seconds);
 // A test's look at the page, run when the program next waits.
 void Check(std::function<void()> look);
+// Esc pressed while a load runs: the load's look between reads (LoadingAbandoned) answers
+// false for the first `reads` looks, then true. A step the program never looked at before
+// it next waits is dropped there, unused.
+void EscDuringLoad(int reads);
 
 // The video mode the machine reports from now on (ResetMachine sets 3, colour text; 7 is the
 // monochrome adapter's text mode).

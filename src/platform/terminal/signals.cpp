@@ -87,8 +87,8 @@ extern "C" void NoteSignal(int signal) {
       RaiseDefault(EndingSignal);
     }
     EndingSignal = signal;
-    // The poller acts within a second unless the program is busy (a long load): then the
-    // alarm ends Xel from here.
+    // The poller (or a load, between its reads) acts within a second unless the program is
+    // busy elsewhere: then the alarm ends Xel from here.
     alarm(EndingBackstopSeconds);
   }
   const auto number = static_cast<unsigned char>(signal);
@@ -183,6 +183,18 @@ bool InstallSignalHandling(const termios& modesAsFound, const std::string& finis
   PreviousTerminate = std::set_terminate(OnTerminate);
   std::atexit(RestoreAtExit);
   return true;
+}
+
+void AppendToFinish(const std::string& bytes) {
+  // The handlers write the finish bytes: none runs while they change.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  const std::size_t length = std::min(bytes.size(), sizeof FinishBytes - FinishLength);
+  std::memcpy(FinishBytes + FinishLength, bytes.data(), length);
+  FinishLength += length;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 int TerminalOutput() { return OwnOutput >= 0 ? OwnOutput : STDOUT_FILENO; }

@@ -16,6 +16,10 @@
 // errno set, when the signal pipe cannot be made.
 bool InstallSignalHandling(const termios& modesAsFound, const std::string& finish);
 
+// Adds the bytes to the end of what the restore writes: the terminal's size as found, once
+// Xel has made it grow.
+void AppendToFinish(const std::string& bytes);
+
 // The descriptor that terminal output goes to: Xel's own non-blocking one for the terminal,
 // or standard output (blocking) where the terminal's name is unknown.
 int TerminalOutput();

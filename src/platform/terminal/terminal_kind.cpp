@@ -1,6 +1,9 @@
 #include "platform/terminal/terminal_kind.h"
 
+#include <algorithm>
 #include <cctype>
+
+#include "platform/text_page.h"
 
 namespace {
 
@@ -94,6 +97,16 @@ TerminalKind ChooseTerminalKind(const TerminalFacts& facts) {
 }
 
 bool WantsMouse(const TerminalFacts& facts) { return facts.MouseKey; }
+
+std::string ResizeRequest(int rows, int columns) {
+  return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t";
+}
+
+std::string GrowRequest(const TerminalFacts& facts, int rows, int columns) {
+  if (rows >= PageRows && columns >= PageColumns) return {};
+  if (facts.Multiplexer || !StartsWith(facts.Term, "xterm")) return {};
+  return ResizeRequest(std::max(rows, PageRows), std::max(columns, PageColumns));
+}
 
 std::string StartSequence(const TerminalFacts& facts, bool mouse) {
   std::string sequence = Or(facts.EnterScreen, "\x1b[?1049h");

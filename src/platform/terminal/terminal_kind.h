@@ -32,6 +32,7 @@ struct TerminalFacts {
   bool RepeatCharacter = false;               // rep, in its ECMA-48 form (CSI n b)
   bool EraseCharacters = false;               // ech, in its ECMA-48 form (CSI n X)
   bool BackColourErase = false;               // bce: erasing fills with the background set
+  bool Multiplexer = false;                   // $TMUX or $STY: inside tmux or GNU screen
 };
 
 // How the renderer draws on the terminal.
@@ -69,6 +70,15 @@ TerminalKind ChooseTerminalKind(const TerminalFacts& facts);
 
 // True when Xel asks the terminal for mouse reports: terminfo names a mouse key sequence.
 bool WantsMouse(const TerminalFacts& facts);
+
+// The window operation that asks the terminal to take the size: CSI 8 ; rows ; columns t.
+std::string ResizeRequest(int rows, int columns);
+// What Xel asks of a terminal of `rows` x `columns` at start-up: empty when it holds the page
+// already, or when it cannot be asked; else the page's size in each dimension that falls short
+// and its own in the other, so that it never shrinks. Asked are the terminals whose TERM
+// begins with "xterm" (xterm itself, and VTE, Konsole and the others that call themselves
+// one and take xterm's window operations), not inside tmux or GNU screen, which pass none.
+std::string GrowRequest(const TerminalFacts& facts, int rows, int columns);
 
 // The control strings written at start-up: the alternate screen, autowrap off, the cursor
 // hidden, Alt sent as an Esc prefix, the keypad's transmit mode, and with `mouse` the button

@@ -37,6 +37,10 @@ namespace {
 
 // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
 constexpr double EscapeWaitSeconds = 0.025;
+// How often a running load looks at the terminal.
+constexpr double LoadLookSeconds = 0.1;
+// How long a terminal asked to grow at start-up has to do it.
+constexpr double GrowSeconds = 0.5;
 
 struct TerminalState {
   TerminalFacts Facts;
@@ -54,6 +58,14 @@ struct TerminalState {
   std::deque<int> HeldSignals;  // signals read during a write, for the poller to act on
   double QuietAt = -1;          // monotonic time a wait last timed out with no input; -1 not
   bool RedrawAsked = false;     // Ctrl-L came since the last flush
+  double LoadLookedAt = -1;     // monotonic time a load last looked at the terminal
+  // A load has looked at the terminal since the program last asked for input, and the keys
+  // that were queued at its first look.
+  bool Loading = false;
+  std::size_t KeysBeforeLoad = 0;
+  // The request that made a small terminal grow at start-up, sent again after a stop (whose
+  // restore gave the terminal its old size back); empty when it did not grow.
+  std::string GrowRequest;
 };
 
 TerminalState Terminal;
@@ -100,7 +112,7 @@ bool WriteAll(const char* bytes, std::size_t length) {
 void EnterModes() {
   tcsetattr(STDIN_FILENO, TCSANOW, &Terminal.RawModes);
   MarkTerminalTaken();
-  const std::string start = StartSequence(Terminal.Facts, Terminal.Mouse);
+  const std::string start = StartSequence(Terminal.Facts, Terminal.Mouse) + Terminal.GrowRequest;
   WriteAll(start.data(), start.size());
   Terminal.Shown = ShownScreen{};
 }
@@ -224,6 +236,7 @@ void PollInput(int timeoutMs) {
 // Waits as PollInput does, within one of the machine's idle waits: a redraw asked for with
 // Ctrl-L is shown at once.
 void PollWhileIdle(int timeoutMs) {
+  Terminal.Loading = false;
   PollInput(timeoutMs);
   if (Terminal.RedrawAsked) Flush();
 }
@@ -232,6 +245,35 @@ void PollWhileIdle(int timeoutMs) {
 int MillisecondsUntil(double deadline) {
   const double left = deadline - MonotonicSeconds();
   return left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1000));
+}
+
+// A terminal smaller than the page is asked once to grow, where it can be asked, and given a
+// short time to do it: the waits end at each signal, and a resize arrives as SIGWINCH. If its
+// size changed, the restore asks for the size as found, on every way out.
+void AskToGrow() {
+  const std::string request = GrowRequest(Terminal.Facts, Terminal.Rows, Terminal.Columns);
+  if (request.empty()) return;
+  const int rows = Terminal.Rows;
+  const int columns = Terminal.Columns;
+  if (!WriteAll(request.data(), request.size())) EndOfInput();
+  const double deadline = MonotonicSeconds() + GrowSeconds;
+  while (Terminal.Rows < PageRows || Terminal.Columns < PageColumns) {
+    const int wait = MillisecondsUntil(deadline);
+    if (wait == 0) break;
+    pollfd source{SignalReader(), POLLIN, 0};
+    if (poll(&source, 1, wait) <= 0) continue;
+    while (const int signal = ReadSignal()) {
+      if (EndsTheProgram(signal)) EndForSignal(signal);
+      if (signal == SIGWINCH) {
+        ReadTerminalSize();
+      } else {
+        Terminal.HeldSignals.push_back(signal);  // for the poller, in order
+      }
+    }
+  }
+  if (Terminal.Rows == rows && Terminal.Columns == columns) return;
+  AppendToFinish(ResizeRequest(rows, columns));
+  Terminal.GrowRequest = request;
 }
 
 bool StandardStreamsAreTerminals() {
@@ -255,6 +297,7 @@ bool StartTerminal() {
   const char* colorTerm = std::getenv("COLORTERM");
   facts.Term = term ? term : "";
   facts.ColorTerm = colorTerm ? colorTerm : "";
+  facts.Multiplexer = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr;
   std::string problem;
   if (!ReadTerminfo(facts, problem)) {
     std::fprintf(stderr, "xel: %s\n", problem.c_str());
@@ -285,6 +328,7 @@ bool StartTerminal() {
 
   EnterModes();
   ReadTerminalSize();
+  AskToGrow();
   return true;
 }
 
@@ -292,6 +336,7 @@ bool StartTerminal() {
 // The machine's services
 
 bool KeyWaiting() {
+  Terminal.Loading = false;
   // A wait that timed out a moment ago saw no input: asking again at once would cost a system
   // call on every idle pass, and input that arrives meanwhile ends the next wait at once.
   const bool justQuiet = Terminal.QuietAt >= 0 && MonotonicSeconds() - Terminal.QuietAt < 0.002;
@@ -300,6 +345,7 @@ bool KeyWaiting() {
 }
 
 KeyStroke ReadKey() {
+  Terminal.Loading = false;
   if (Terminal.Keys.empty()) Flush();
   while (Terminal.Keys.empty()) PollWhileIdle(-1);
   const KeyStroke key = Terminal.Keys.front();
@@ -368,6 +414,29 @@ void WaitForMouseChange(int milliseconds) {
     if (wait == 0) return;
     PollWhileIdle(wait);
   }
+}
+
+bool LoadingAbandoned() {
+  const double now = MonotonicSeconds();
+  if (now - Terminal.LoadLookedAt < LoadLookSeconds) return false;
+  Terminal.LoadLookedAt = now;
+  if (!TerminalTaken()) return false;  // no terminal to look at (a benchmark)
+  if (!Terminal.Loading) {
+    // The first look of this load: the keys queued so far were typed before it.
+    Terminal.Loading = true;
+    Terminal.KeysBeforeLoad = Terminal.Keys.size();
+  }
+  PollInput(0);  // a hang-up ends Xel, a stop signal stops it, a resize repaints
+  if (Terminal.RedrawAsked) Flush();
+  // A lone Esc is settled at the next look, once its wait for the rest of a sequence is over.
+  const auto first = Terminal.Keys.begin() + static_cast<std::ptrdiff_t>(Terminal.KeysBeforeLoad);
+  const bool abandoned = std::any_of(first, Terminal.Keys.end(),
+                                     [](const KeyStroke& key) { return key.Character == 27; });
+  // The keys typed meanwhile go with the load that Esc ended, so that the message that it
+  // failed waits for a key pressed after it is shown. A load that ends on its own leaves them
+  // queued for the program, as type-ahead.
+  if (abandoned) Terminal.Keys.erase(first, Terminal.Keys.end());
+  return abandoned;
 }
 
 void ExitProgram(int status) {

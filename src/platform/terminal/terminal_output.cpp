@@ -8,7 +8,32 @@
 
 namespace {
 
-constexpr std::string_view NoticeLine = "Xel needs a terminal of at least 80 x 25";
+// A blank that wrapping keeps, inside a command that must stay on one line.
+constexpr char Unbroken = '\x01';
+
+// The words of the text as lines of at most `width` characters; a longer word is cut.
+void WrapInto(std::vector<std::string>& lines, const std::string& text, std::size_t width) {
+  std::string line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    start = end + 1;
+    std::replace(word.begin(), word.end(), Unbroken, ' ');
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    while (line.size() > width) {
+      lines.push_back(line.substr(0, width));
+      line.erase(0, width);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+}
 
 void AppendUtf8(std::string& out, char32_t codePoint) {
   if (codePoint < 0x80) {
@@ -273,16 +298,41 @@ std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, Show
   return writer.Out;
 }
 
+std::vector<std::string> NoticeLines(int rows, int columns) {
+  const std::string u(1, Unbroken);
+  const std::string parts[] = {
+      "Xel needs a terminal of at least 80 x 25; this one is " + std::to_string(columns) + u + "x" +
+          u + std::to_string(rows) + ".",
+      "Make the window larger, or run: resize" + u + "-s" + u + "25" + u + "80",
+      "In tmux: make the window taller, or turn the status line off: tmux" + u + "set" + u +
+          "status" + u + "off",
+  };
+  // Wider lines are hard to read; a terminal of a few columns still gets the start.
+  const auto width = static_cast<std::size_t>(std::clamp(columns, 1, 76));
+  std::vector<std::string> lines;
+  for (const std::string& part : parts) {
+    if (!lines.empty()) lines.emplace_back();
+    WrapInto(lines, part, width);
+  }
+  const auto most = static_cast<std::size_t>(std::max(rows, 1));
+  if (lines.size() > most) {
+    lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
+    lines.resize(std::min(lines.size(), most));
+  }
+  return lines;
+}
+
 std::string RenderNotice(int rows, int columns, ShownScreen& shown, const TerminalKind& kind) {
   if (shown.NoticeRows == rows && shown.NoticeColumns == columns) return {};
   std::string out = "\x1b[0m\x1b[H\x1b[2J";
   if (shown.CursorVisible) out += kind.HideCursor;
-  const std::string_view text =
-      NoticeLine.substr(0, static_cast<std::size_t>(std::max(columns, 1)));
-  const int row = std::max(1, (rows + 1) / 2);
-  const int column = std::max(1, (columns - static_cast<int>(text.size())) / 2 + 1);
-  AppendCursorMove(out, row, column);
-  out += text;
+  const std::vector<std::string> lines = NoticeLines(rows, columns);
+  const int top = std::max(1, (rows - static_cast<int>(lines.size())) / 2 + 1);
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const int column = std::max(1, (columns - static_cast<int>(lines[index].size())) / 2 + 1);
+    AppendCursorMove(out, top + static_cast<int>(index), column);
+    out += lines[index];
+  }
   shown = ShownScreen{};
   shown.NoticeRows = rows;
   shown.NoticeColumns = columns;

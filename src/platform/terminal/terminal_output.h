@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/pc_services.h"
 #include "platform/terminal/terminal_kind.h"
@@ -35,9 +36,15 @@ struct ShownScreen {
 std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, ShownScreen& shown,
                        const TerminalKind& kind);
 
-// The notice a terminal smaller than the page shows instead of it, centred in a screen of
-// `rows` x `columns`; empty when it is already shown at that size. Leaves `shown` unknown, so
-// that the page is repainted whole once the terminal is large enough.
+// The lines of the notice that a terminal of `rows` x `columns`, smaller than the page, shows
+// instead of it: the size needed and the size found, then what to do (a larger window,
+// `resize -s 25 80`, in tmux its status line off or a taller window), wrapped to the columns,
+// with blank lines between the parts where the rows allow, and cut to the rows.
+std::vector<std::string> NoticeLines(int rows, int columns);
+
+// The notice, each line centred in a screen of `rows` x `columns`; empty when it is already
+// shown at that size. Leaves `shown` unknown, so that the page is repainted whole once the
+// terminal is large enough.
 std::string RenderNotice(int rows, int columns, ShownScreen& shown, const TerminalKind& kind);
 
 // The page's rows as lines of text for the normal screen, trailing blanks trimmed, each line

@@ -26,8 +26,13 @@ bool CapabilityGives(const char* name, const std::string& expected, int first, i
 bool ReadTerminfo(TerminalFacts& facts, std::string& problem) {
   int status = 0;
   if (setupterm(nullptr, 1, &status) != OK) {
-    problem = facts.Term.empty() ? "TERM is not set"
-                                 : "the terminal type \"" + facts.Term + "\" is not known";
+    // Newer terminals (kitty, foot, alacritty) set TERM to a name of their own whose entry
+    // comes in a package of its own; the xterm entry serves them all.
+    problem = facts.Term.empty()
+                  ? "TERM is not set; start Xel with TERM=xterm-256color"
+                  : "the terminal type \"" + facts.Term +
+                        "\" is not known to terminfo; install Debian's ncurses-term (the "
+                        "entries of many more terminals) or start Xel with TERM=xterm-256color";
     return false;
   }
   if (StringCapability("cup").empty()) {

@@ -192,3 +192,35 @@ TEST(TerminalKind, RepeatWithRepAndEraseOnlyWithEchAndBce) {
 }
 
 }  // namespace
+
+// A terminal smaller than the page is asked to grow only where it is an xterm outside a
+// multiplexer, and only in the dimension that falls short.
+TEST(TerminalKind, GrowRequestOnlyForASmallXterm) {
+  const struct {
+    const char* Term;
+    bool Multiplexer;
+    int Rows, Columns;
+    const char* Request;
+  } cases[] = {
+      {"xterm-256color", false, 24, 80, "\x1b[8;25;80t"},
+      {"xterm", false, 25, 79, "\x1b[8;25;80t"},
+      {"xterm-kitty", false, 30, 60, "\x1b[8;30;80t"},
+      {"xterm-256color", false, 20, 100, "\x1b[8;25;100t"},
+      {"xterm-256color", false, 1, 1, "\x1b[8;25;80t"},
+      {"xterm-256color", false, 25, 80, ""},
+      {"xterm-256color", false, 40, 120, ""},
+      {"xterm-256color", true, 24, 80, ""},
+      {"tmux-256color", false, 24, 80, ""},
+      {"screen-256color", false, 24, 80, ""},
+      {"linux", false, 24, 80, ""},
+      {"rxvt-unicode-256color", false, 24, 80, ""},
+      {"vt220", false, 24, 80, ""},
+  };
+  for (const auto& c : cases) {
+    TerminalFacts facts = Facts(c.Term, 256);
+    facts.Multiplexer = c.Multiplexer;
+    EXPECT_EQ(GrowRequest(facts, c.Rows, c.Columns), c.Request)
+        << c.Term << (c.Multiplexer ? " in tmux" : "") << " " << c.Columns << " x " << c.Rows;
+  }
+  EXPECT_EQ(ResizeRequest(24, 80), "\x1b[8;24;80t");
+}

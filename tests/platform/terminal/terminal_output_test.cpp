@@ -397,6 +397,15 @@ TEST(TerminalOutput, Latin1TerminalsGetLatin1BytesWhereLatin1HasTheGlyph) {
   EXPECT_NE(bytes.find("\xe9\xc4\xb0\xdfpo"), std::string::npos);
 }
 
+// The glyphs of a row of the virtual terminal, from the column on.
+std::string RowOf(const VirtualTerminal& terminal, int row, int column, int length) {
+  std::string text;
+  for (int at = column; at < column + length; ++at) {
+    text += static_cast<char>(terminal.At(row, at).Glyph);
+  }
+  return text;
+}
+
 TEST(TerminalOutput, SmallTerminalShowsACentredNoticeUntilThePageFits) {
   const TerminalKind kind = Utf8Kind(ColourKind::SixteenColours);
   const Page page = DesktopPage();
@@ -406,13 +415,19 @@ TEST(TerminalOutput, SmallTerminalShowsACentredNoticeUntilThePageFits) {
   const std::string notice = RenderNotice(20, 70, shown, kind);
   VirtualTerminal terminal(20, 70);
   terminal.Feed(notice);
-  const std::string text = "Xel needs a terminal of at least 80 x 25";
-  std::string shownText;
-  for (int column = 16; column < 16 + static_cast<int>(text.size()); ++column) {
-    shownText += static_cast<char>(terminal.At(10, column).Glyph);
+  const std::vector<std::string> lines = NoticeLines(20, 70);
+  ASSERT_GE(lines.size(), 5u);  // three parts, blank lines between
+  // The block stands in the middle rows, each line centred.
+  const int top = (20 - static_cast<int>(lines.size())) / 2 + 1;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const int row = top + static_cast<int>(index);
+    const int length = static_cast<int>(lines[index].size());
+    const int column = (70 - length) / 2 + 1;
+    EXPECT_EQ(RowOf(terminal, row, 1, 70), std::string(column - 1, ' ') + lines[index] +
+                                               std::string(70 - (column - 1) - length, ' '))
+        << "row " << row;
   }
-  EXPECT_EQ(shownText, text);
-  EXPECT_EQ(terminal.At(10, 15).Glyph, U' ');
+  EXPECT_EQ(RowOf(terminal, top - 1, 1, 70), std::string(70, ' '));
   EXPECT_EQ(RenderNotice(20, 70, shown, kind), "");
   EXPECT_NE(RenderNotice(24, 79, shown, kind), "");
 
@@ -423,11 +438,54 @@ TEST(TerminalOutput, SmallTerminalShowsACentredNoticeUntilThePageFits) {
   EXPECT_TRUE(Shows(large, page, kind));
 }
 
-TEST(TerminalOutput, NoticeIsCutToANarrowTerminal) {
-  ShownScreen shown;
-  const std::string notice = RenderNotice(5, 20, shown, Utf8Kind(ColourKind::EightColours));
-  EXPECT_NE(notice.find("\x1b[3HXel needs a terminal"), std::string::npos);
-  EXPECT_EQ(notice.find("at least"), std::string::npos);
+// The notice names the size found and the ways out; nothing is lost where there is room.
+TEST(TerminalOutput, NoticeNamesTheSizeAndWhatToDo) {
+  std::string text;
+  for (const std::string& line : NoticeLines(24, 80)) text += line + "|";
+  EXPECT_EQ(text,
+            "Xel needs a terminal of at least 80 x 25; this one is 80 x 24.||"
+            "Make the window larger, or run: resize -s 25 80||"
+            "In tmux: make the window taller, or turn the status line off:|"
+            "tmux set status off|");
+}
+
+// Every size gets a notice that fits it: no more lines than rows, none wider than the
+// terminal (or 76 columns), and its first line begins with what Xel needs. With rows to spare
+// every word is there, and the commands are never split.
+TEST(TerminalOutput, NoticeFitsEveryTerminal) {
+  const std::string whole = [] {
+    std::string words;
+    for (const std::string& line : NoticeLines(24, 80)) {
+      if (!line.empty()) words += (words.empty() ? "" : " ") + line;
+    }
+    return words;
+  }();
+  for (int rows : {1, 2, 3, 5, 10, 24}) {
+    for (int columns : {1, 2, 9, 20, 40, 79, 200}) {
+      SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+      const std::vector<std::string> lines = NoticeLines(rows, columns);
+      ASSERT_FALSE(lines.empty());
+      EXPECT_LE(lines.size(), static_cast<std::size_t>(rows));
+      EXPECT_EQ(lines[0].substr(0, 3), std::string("Xel").substr(0, std::min(columns, 3)));
+      std::string words;
+      for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), static_cast<std::size_t>(std::min(columns, 76)));
+        if (!line.empty()) words += (words.empty() ? "" : " ") + line;
+        if (columns >= 20) {
+          EXPECT_EQ(line.find("resize -s 25"), line.find("resize"));
+          EXPECT_EQ(line.find("set status off"), line.find("set status"));
+        }
+      }
+      if (rows >= 24 && columns >= 20) {
+        std::string expected = whole;
+        const std::string found = std::to_string(columns) + " x " + std::to_string(rows) + ".";
+        expected.replace(expected.find("80 x 24."), 8, found);
+        EXPECT_EQ(words, expected);
+      }
+    }
+  }
+  // A terminal of one row keeps the start of the first line.
+  EXPECT_EQ(NoticeLines(1, 30), std::vector<std::string>{"Xel needs a terminal of at"});
 }
 
 TEST(TerminalOutput, PageTextKeepsRowsDownToTheLastThatIsNotBlank) {
