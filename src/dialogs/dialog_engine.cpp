@@ -186,8 +186,10 @@ void DrawWindow(const Dialog& d, const std::string& title, bool shadow) {
   const ColourSet& c = d.Colours;
   DrawDoubleFrame(d.TopRow, d.Left, d.Width, d.InteriorRows + 2, c.frame, shadow);
   if (!title.empty()) {
-    // Centred on the text width, then moved to an even column.
-    int column = static_cast<int>(std::nearbyint((d.Width - Length(title)) / 2.0)) + d.Left + 1;
+    // The column of the blank before the title: centred on the text width, rounded to the
+    // nearest column (a half to the even one), then moved to an even column.
+    const double centre = (d.Width - Length(title)) / 2.0 + d.Left + 1;
+    int column = static_cast<int>(std::nearbyint(centre));
     if (column % 2 != 0) ++column;
     PutText(d.TopRow, column, ' ' + title + ' ', c.frame);
   }

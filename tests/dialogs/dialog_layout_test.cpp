@@ -231,9 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
             "FocusAboveCountIsLast", "", {"", "Details", "Cancel"}, 5, 9, 10, {32, 43}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// The title is centred on the text width, a half to the even neighbour, then moved to an
-// even column.
+// The column of the blank before the title: (width - length) / 2 + left + 1 rounded to the
+// nearest whole number, a half to the even neighbour, then raised by 1 when it is odd. The
+// left column of a centred frame is (80 - width) \ 2 - 1.
 struct TitlePlacement {
+  const char* Name;
   int TextWidth;
   int TitleLength;
   int Column;
@@ -248,17 +250,28 @@ TEST_P(DialogTitle, StandsOnAnEvenColumn) {
   call.Title = std::string(static_cast<std::size_t>(p.TitleLength), 'T');
   call.Lines[3] = std::string(static_cast<std::size_t>(p.TextWidth), 'w');
   Check([&] {
-    EXPECT_EQ(TextAt(3, p.Column - 1, p.Column + p.TitleLength + 2),
-              "\xCD " + call.Title + " \xCD");
+    // The cell before is the border or, right after it, the close box's bracket.
+    EXPECT_EQ(TextAt(3, p.Column, p.Column + p.TitleLength + 2), " " + call.Title + " \xCD");
+    EXPECT_NE(CharacterAt(3, p.Column - 1), ' ');
   });
   EXPECT_FALSE(RunCall(call).Returned);
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, DialogTitle,
-                         testing::Values(TitlePlacement{40, 10, 36},   // 35 made even
-                                         TitlePlacement{39, 30, 24},   // 4.5 goes to 4
-                                         TitlePlacement{37, 30, 26},   // 3.5 goes to 4
-                                         TitlePlacement{74, 4, 38}));  // left column 2
+INSTANTIATE_TEST_SUITE_P(
+    Widths, DialogTitle,
+    testing::Values(TitlePlacement{"Width40Title10", 40, 10, 36},  // left 19: 35, made even
+                    TitlePlacement{"Width39Title30", 39, 30, 24},  // left 19: 24.5 goes to 24
+                    TitlePlacement{"Width37Title30", 37, 30, 24},  // left 20: 24.5 goes to 24
+                    TitlePlacement{"Width74Title4", 74, 4, 38},    // left 2: 38
+                    // Browse lists of 21 columns (the width of Details and Cancel), left 28,
+                    // under the titles "Ctrl-Z", "Duplicates" and "Five questions": a half
+                    // with an even left column, where rounding only the half-term would give
+                    // the next even column.
+                    TitlePlacement{"BrowseCtrlZ", 21, 6, 36},          // 36.5 goes to 36
+                    TitlePlacement{"BrowseDuplicates", 21, 10, 34},    // 34.5 goes to 34
+                    TitlePlacement{"BrowseFiveQuestions", 21, 14, 32}  // 32.5 goes to 32
+                    ),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(DialogLayout, EmptyTitleLeavesOnlyTheCloseBoxInTheBorder) {
   StartMachine();
