@@ -25,6 +25,7 @@ constexpr char DoubleLeftTee = '\xC7', SingleHorizontal = '\xC4', DoubleRightTee
 constexpr char FocusLeft = '\x10', FocusRight = '\x11';
 constexpr char UpTriangle = '\x1E', UpArrow = '\x18', DownArrow = '\x19', DownTriangle = '\x1F';
 const std::string CloseBox = "[\xFE]";
+const std::string Ellipsis = "...";
 
 enum class Ending { None, Chosen, Cancelled };
 
@@ -182,9 +183,23 @@ void DrawButton(const Dialog& d, int button, bool focused) {
   }
 }
 
-void DrawWindow(const Dialog& d, const std::string& title, bool shadow) {
+// The title as the top border shows it. A title longer than the text width less 6 (the room a
+// title makes for itself when it sizes the window) keeps its first and its last characters,
+// half the room each, with "..." between: the border keeps its corners and the close box.
+std::string BorderTitle(const std::string& title, int width) {
+  const int room = std::max(width - 6, 0);
+  if (Length(title) <= room) return title;
+  // Too little room to keep a character on each side of the dots: only the start.
+  if (room < Length(Ellipsis) + 2) return title.substr(0, static_cast<std::size_t>(room));
+  const auto kept = static_cast<std::size_t>(room - Length(Ellipsis));
+  const std::size_t head = (kept + 1) / 2, tail = kept / 2;
+  return title.substr(0, head) + Ellipsis + title.substr(title.size() - tail);
+}
+
+void DrawWindow(const Dialog& d, const std::string& fullTitle, bool shadow) {
   const ColourSet& c = d.Colours;
   DrawDoubleFrame(d.TopRow, d.Left, d.Width, d.InteriorRows + 2, c.frame, shadow);
+  const std::string title = BorderTitle(fullTitle, d.Width);
   if (!title.empty()) {
     // The column of the blank before the title: centred on the text width, rounded to the
     // nearest column (a half to the even one), then moved to an even column.

@@ -273,6 +273,64 @@ INSTANTIATE_TEST_SUITE_P(
                     ),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A title longer than the text width less 6 is cut to that length: its first Head and last
+// Tail characters with "..." between, or only its start where the room is too small for a
+// character on each side of the dots, so that the top border keeps both corners and the close
+// box.
+struct LongTitle {
+  const char* Name;
+  int LeftColumn;  // -1 centred
+  int TitleLength;
+  int Left;    // of the frame
+  int Width;   // the text width
+  int Column;  // of the blank before the title
+  int Head;
+  int Tail;
+};
+
+class DialogLongTitle : public testing::TestWithParam<LongTitle> {};
+
+TEST_P(DialogLongTitle, IsCutBetweenTheCloseBoxAndTheCorner) {
+  const LongTitle& p = GetParam();
+  StartMachine();
+  DialogCall call;
+  for (int i = 0; i < p.TitleLength; ++i) call.Title += static_cast<char>('a' + i % 26);
+  call.LeftColumn = p.LeftColumn;
+  const auto length = static_cast<std::size_t>(p.TitleLength);
+  const auto head = static_cast<std::size_t>(p.Head), tail = static_cast<std::size_t>(p.Tail);
+  const std::string shown =
+      call.Title.substr(0, head) + (tail > 0 ? "..." : "") + call.Title.substr(length - tail);
+  const int right = p.Left + p.Width + 3;
+  std::string border =
+      "\xC9[\xFE]" + std::string(static_cast<std::size_t>(p.Width) - 1, '\xCD') + "\xBB";
+  if (!shown.empty()) {
+    border.replace(static_cast<std::size_t>(p.Column - p.Left), shown.size() + 2,
+                   " " + shown + " ");
+  }
+  Check([&] {
+    EXPECT_EQ(TextAt(3, p.Left, right), border);
+    EXPECT_TRUE(RowHasAttribute(3, p.Left, right, TestColours.frame));
+    EXPECT_EQ(AttributeAt(3, p.Left - 1), 0x07);
+    EXPECT_EQ(AttributeAt(3, right + 1), 0x07);
+    // Nothing ran on into the next row.
+    EXPECT_EQ(CharacterAt(4, p.Left), Vertical);
+  });
+  EXPECT_FALSE(RunCall(call).Returned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, DialogLongTitle,
+                         testing::Values(LongTitle{"CentredWhole68", -1, 68, 2, 74, 6, 68, 0},
+                                         LongTitle{"CentredCut69", -1, 69, 2, 74, 6, 33, 32},
+                                         LongTitle{"CentredCut72", -1, 72, 2, 74, 6, 33, 32},
+                                         LongTitle{"CentredCut200", -1, 200, 2, 74, 6, 33, 32},
+                                         LongTitle{"GivenLeft40", 40, 40, 40, 34, 44, 13, 12},
+                                         LongTitle{"GivenLeft62RoomFor6", 62, 9, 62, 12, 66, 2, 1},
+                                         LongTitle{"GivenLeft63RoomFor5", 63, 9, 63, 11, 68, 1, 1},
+                                         LongTitle{"GivenLeft64RoomFor4", 64, 9, 64, 10, 68, 4, 0},
+                                         LongTitle{"GivenLeft66RoomFor2", 66, 9, 66, 8, 70, 2, 0},
+                                         LongTitle{"GivenLeft68NoRoom", 68, 9, 68, 6, 0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(DialogLayout, EmptyTitleLeavesOnlyTheCloseBoxInTheBorder) {
   StartMachine();
   DialogCall call;  // width 8, frame columns 35 to 46
