@@ -67,6 +67,19 @@ TEST_F(OpenSequenceTest, TypedNameLoadsAndTheStatusLineShowsIt) {
   EXPECT_TRUE(RunProgram());
 }
 
+// A typed name stands in the status line as it was typed, upper-cased: not made a full name.
+TEST_F(OpenSequenceTest, ATypedPathStandsInTheStatusLineAsTyped) {
+  Tree.MakeDirectory("deeper");
+  Tree.WriteFile("deeper/inner.xel", "Inner\r\nFrance:Paris\r\n");
+  OpenByName("deeper/Inner.xel");
+  Check([] {
+    EXPECT_EQ(RowText(25), StatusStart + "DEEPER/INNER.XEL");
+    EXPECT_EQ(State.QuestionFileName, "DEEPER/INNER.XEL");
+    EXPECT_EQ(Database.TestTitle, "Inner");
+  });
+  EXPECT_TRUE(RunProgram());
+}
+
 TEST_F(OpenSequenceTest, ChosenFromTheListByItsFullName) {
   Key(Keys::Enter);
   Key(Keys::Enter);  // Open test
