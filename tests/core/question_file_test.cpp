@@ -44,6 +44,9 @@ struct FormatCase {
   QuestionList Questions;
 };
 
+// A failure names the case, not the bytes of the record.
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.What; }
+
 const std::string NoTitle = "*";
 
 class QuestionFileFormat : public QuestionFileTest,

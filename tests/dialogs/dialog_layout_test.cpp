@@ -94,6 +94,11 @@ struct InitialPosition {
   int CursorRow;  // the text row of the bar
 };
 
+// A failure names the case, not the bytes of the record.
+void PrintTo(const InitialPosition& c, std::ostream* os) {
+  *os << c.LineCount << " lines at " << c.CurrentLine;
+}
+
 class DialogInitialPosition : public testing::TestWithParam<InitialPosition> {};
 
 TEST_P(DialogInitialPosition, PlacesTheBarAndFillsTheWindow) {
@@ -180,6 +185,8 @@ struct ButtonPlacement {
   std::vector<int> Columns;  // first character of each label, from button 1
 };
 
+void PrintTo(const ButtonPlacement& c, std::ostream* os) { *os << c.Name; }
+
 class DialogButtons : public testing::TestWithParam<ButtonPlacement> {};
 
 TEST_P(DialogButtons, LabelsStandAtTheirColumns) {
@@ -241,6 +248,8 @@ struct TitlePlacement {
   int Column;
 };
 
+void PrintTo(const TitlePlacement& c, std::ostream* os) { *os << c.Name; }
+
 class DialogTitle : public testing::TestWithParam<TitlePlacement> {};
 
 TEST_P(DialogTitle, StandsOnAnEvenColumn) {
@@ -287,6 +296,8 @@ struct LongTitle {
   int Head;
   int Tail;
 };
+
+void PrintTo(const LongTitle& c, std::ostream* os) { *os << c.Name; }
 
 class DialogLongTitle : public testing::TestWithParam<LongTitle> {};
 
@@ -349,6 +360,8 @@ struct MarksCase {
   int Row;  // of the cursor, at column 45
   bool Arrows;
 };
+
+void PrintTo(const MarksCase& c, std::ostream* os) { *os << c.Name; }
 
 class DialogMarks : public testing::TestWithParam<MarksCase> {};
 
@@ -422,6 +435,8 @@ struct OutOfRangeCall {
   int Result;
   int Focus;
 };
+
+void PrintTo(const OutOfRangeCall& c, std::ostream* os) { *os << c.Name; }
 
 class DialogOutOfRange : public testing::TestWithParam<OutOfRangeCall> {};
 
