@@ -1,6 +1,7 @@
-// Bytes the terminal is sent for the test screens: the real main loop runs a single-answer and
-// a multiple-choice test over 200 questions, driven by a script, with each flush rendered as
-// the terminal machine renders it; then the spinner alone, a flush per wait for the clock.
+// Bytes the terminal is sent for the test screens: the real main loop runs a single-answer
+// test, the Browse list and a multiple-choice test over 200 questions, driven by a script,
+// with each flush rendered as the terminal machine renders it; then the spinner alone, a flush
+// per wait for the clock.
 //
 // Usage: xel_test_screen_bytes   (prints one table per colour kind)
 #include <cstdio>
@@ -63,6 +64,11 @@ std::vector<Measure> Run(const TerminalKind& kind) {
   flush("the Scores window over the test");
   Key(Keys::Enter);
   flush("the desktop repainted after the test");
+  Click(1, 5);  // File
+  Click(4, 7);  // Browse file
+  flush("Browse: the list of the questions over the desktop");
+  Key(Keys::Esc);
+  flush("Browse closes: the desktop repainted");
   chooseTestItem(6);  // Multiple choice - Sequential
   flush("multiple choice: the first question over the desktop");
   Key('1');

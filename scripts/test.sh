@@ -29,4 +29,12 @@ test_jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 cd "$root"
 cmake --preset "$preset" "${extra_args[@]}"
 cmake --build --preset "$preset" -j "$build_jobs"
-ctest --preset "$preset" -j "$test_jobs"
+
+# ---- The tests, then one line per skipped test with its reason ----------------------------
+# The exit status is ctest's; the list comes after the test output, whatever it is.
+junit=$(mktemp)
+trap 'rm -f "$junit"' EXIT
+status=0
+ctest --preset "$preset" -j "$test_jobs" --output-junit "$junit" || status=$?
+if [ -s "$junit" ]; then "$root/scripts/skipped_tests.sh" "$junit" || true; fi
+exit "$status"

@@ -112,7 +112,7 @@ const std::vector<Shot> Shots = {
        Key(Keys::Down);
        Key(Keys::Down);
      }},
-    {"single-answer", "Answer:  tirana",
+    {"single-answer", "Answer: Tirana",
      [] {
        CloseAbout();
        OpenSample(1);

@@ -154,7 +154,6 @@ void CarryOut(int menu, int item) {
       if (!NeedFile("", "No file loaded!")) break;
       BrowseQuestions();
       State.RepaintDesktop = true;
-      RefreshDisplay();
       break;
     case MenuCommand::Quit:
       ConfirmQuit();

@@ -178,12 +178,22 @@ void DrawButton(const Dialog& d, int button, bool focused) {
   }
 }
 
-void DrawWindow(const Dialog& d, const std::string& title, bool shadow) {
+// The title as the top border shows it: no longer than the text width less 6 (the room a
+// title makes for itself when it sizes the window), so that the border keeps its corners and
+// the close box.
+std::string BorderTitle(const std::string& title, int width) {
+  return KeptEnds(title, std::max(width - 6, 0));
+}
+
+void DrawWindow(const Dialog& d, const std::string& fullTitle, bool shadow) {
   const ColourSet& c = d.Colours;
   DrawDoubleFrame(d.TopRow, d.Left, d.Width, d.InteriorRows + 2, c.frame, shadow);
+  const std::string title = BorderTitle(fullTitle, d.Width);
   if (!title.empty()) {
-    // Centred on the text width, then moved to an even column.
-    int column = static_cast<int>(std::nearbyint((d.Width - Length(title)) / 2.0)) + d.Left + 1;
+    // The column of the blank before the title: centred on the text width, rounded to the
+    // nearest column (a half to the even one), then moved to an even column.
+    const double centre = (d.Width - Length(title)) / 2.0 + d.Left + 1;
+    int column = static_cast<int>(std::nearbyint(centre));
     if (column % 2 != 0) ++column;
     PutText(d.TopRow, column, ' ' + title + ' ', c.frame);
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <new>
-#include <system_error>
 
 #include "dialogs/dialog_engine.h"
 #include "dialogs/message_box.h"
@@ -158,11 +157,8 @@ bool FileOpenDialog(std::string& fileName, const std::string& pattern,
     accepted = RunPasses(fileName, pattern, messageColours, frameColours);
     ConvertToUpperCase(fileName);
   } catch (const std::bad_alloc&) {
-    // Running out of memory for a listing, or a directory that fails while it is read, ends
-    // the dialog as a cancel, with the name as it then stands. Faults of the program itself
-    // still reach the error screen.
-    accepted = false;
-  } catch (const std::system_error&) {
+    // Running out of memory for a listing ends the dialog as a cancel, with the name as it
+    // then stands. Faults of the program itself still reach the error screen.
     accepted = false;
   }
   SetCursorVisible(false);

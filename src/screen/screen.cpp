@@ -81,10 +81,21 @@ void ScrollRectangle(ScrollDirection direction, int top, int left, int bottom, i
   VideoScrollWindow(direction, top, left, bottom, right, attribute);
 }
 
+namespace {
+const std::string Ellipsis = "...";
+}
+
 std::string KeptEnd(const std::string& text, int width) {
-  static const std::string ellipsis = "...";
   if (Length(text) <= width) return text;
-  return ellipsis + text.substr(text.size() - (static_cast<std::size_t>(width) - ellipsis.size()));
+  return Ellipsis + text.substr(text.size() - (static_cast<std::size_t>(width) - Ellipsis.size()));
+}
+
+std::string KeptEnds(const std::string& text, int width) {
+  if (Length(text) <= width) return text;
+  if (width < Length(Ellipsis) + 2) return text.substr(0, static_cast<std::size_t>(width));
+  const auto kept = static_cast<std::size_t>(width - Length(Ellipsis));
+  const std::size_t head = (kept + 1) / 2, tail = kept / 2;
+  return text.substr(0, head) + Ellipsis + text.substr(text.size() - tail);
 }
 
 void ClearScreen() { PutText(1, 1, std::string(PageRows * PageColumns, ' '), PlainAttribute); }

@@ -26,6 +26,10 @@ inline int Length(const std::string& text) { return static_cast<int>(text.size()
 // The text if it fits in width cells; else its end, its start shown as "...": a path or a
 // file name keeps the part that names the file.
 std::string KeptEnd(const std::string& text, int width);
+// The text if it fits in width cells; else its first and its last characters, half the width
+// each, with "..." between (only its start where the width leaves no character on each side):
+// a title keeps both what it begins and what it ends with.
+std::string KeptEnds(const std::string& text, int width);
 
 // An attribute byte: bits 0-3 foreground, 4-6 background, 7 blink. Passed as an int whose low
 // byte is used.

@@ -148,6 +148,28 @@ TEST_F(BrowseTest, QuestionsLeftOverFromAnEarlierFileDoNotWidenTheList) {
   EXPECT_TRUE(RunBrowse());
 }
 
+// Lists 21 columns wide (the buttons' width) from column 28: the title's blank stands where
+// (21 - length) / 2 + 29, rounded to the nearest (a half to the even one) and made even, says.
+TEST_F(BrowseTest, TheTitleStandsOnItsColumn) {
+  const struct {
+    const char* Title;
+    int Column;
+  } cases[] = {{"Ctrl-Z", 36}, {"Duplicates", 34}, {"Five questions", 32}, {"Sample title", 34}};
+  for (const auto& c : cases) {
+    SetUp();
+    FillDatabase(3);
+    Database.TestTitle = c.Title;
+    const std::string shown = std::string(" ") + c.Title + " ";
+    Check([&] {
+      EXPECT_EQ(CharacterAt(3, 28), 0xC9) << c.Title;
+      EXPECT_EQ(CharacterAt(3, 52), 0xBB) << c.Title;
+      EXPECT_EQ(RowText(3).find(shown), static_cast<std::size_t>(c.Column - 1)) << c.Title;
+    });
+    Key(Keys::Esc);
+    EXPECT_TRUE(RunBrowse()) << c.Title;
+  }
+}
+
 TEST_F(BrowseTest, NothingLoadedShowsNothing) {
   FillDatabase(0);
   EXPECT_TRUE(RunBrowse());

@@ -68,6 +68,19 @@ TEST_F(OpenSequenceTest, TypedNameLoadsAndTheStatusLineShowsIt) {
   EXPECT_TRUE(RunProgram());
 }
 
+// A typed name stands in the status line as it was typed, upper-cased: not made a full name.
+TEST_F(OpenSequenceTest, ATypedPathStandsInTheStatusLineAsTyped) {
+  Tree.MakeDirectory("deeper");
+  Tree.WriteFile("deeper/inner.xel", "Inner\r\nFrance:Paris\r\n");
+  OpenByName("deeper/Inner.xel");
+  Check([] {
+    EXPECT_EQ(RowText(25), StatusStart + "DEEPER/INNER.XEL");
+    EXPECT_EQ(State.QuestionFileName, "DEEPER/INNER.XEL");
+    EXPECT_EQ(Database.TestTitle, "Inner");
+  });
+  EXPECT_TRUE(RunProgram());
+}
+
 TEST_F(OpenSequenceTest, ChosenFromTheListByItsFullName) {
   Key(Keys::Enter);
   Key(Keys::Enter);  // Open test
@@ -197,6 +210,35 @@ TEST_F(OpenSequenceTest, EscDuringALoadEndsItAsAFileThatCouldNotBeRead) {
     }
     EXPECT_TRUE(RunProgram());
   }
+}
+
+// A file without a title, deep below the working directory: the no-title message holds the
+// whole typed name and is far longer than the Browse list's border, which cuts it to the 68
+// characters beside the close box, its start and its end with "..." between.
+TEST_F(OpenSequenceTest, ALongNoTitleMessageKeepsTheBrowseFrameWhole) {
+  const std::string folder = "quizzes/geography/europe/capitals";
+  Tree.MakeDirectory(folder);
+  Tree.WriteFile(folder + "/countries-and-cities.xel", "   \r\nFrance:Paris\r\nSpain:Madrid\r\n");
+  const std::string typed = "quizzes\\geography\\europe\\capitals\\countries-and-cities.xel";
+  std::string name = typed;
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string title = "File loaded is <" + name + ">. There is no title line in this file";
+  ASSERT_GT(title.size(), 100u);
+  OpenByName(typed);
+  Key(Keys::Enter);
+  Key(Keys::Down);
+  Key(Keys::Enter);  // Browse file
+  Check([&] {
+    ASSERT_EQ(Database.TestTitle, title);
+    // 74 columns of text from column 2: the border spans columns 2 to 79.
+    const std::string shown = title.substr(0, 33) + "..." + title.substr(title.size() - 32);
+    EXPECT_EQ(TextAt(3, 1, 80), "\xB0\xC9[\xFE] " + shown + " \xCD\xCD\xCD\xBB\xB0");
+    EXPECT_EQ(shown, "File loaded is <QUIZZES\\GEOGRAPHY...re is no title line in this file");
+    EXPECT_EQ(TextAt(4, 1, 2), "\xB0\xBA");  // nothing ran on into the next row
+    EXPECT_NE(RowText(4).find("France"), std::string::npos);
+  });
+  Key(Keys::Esc);
+  EXPECT_TRUE(RunProgram());
 }
 
 }  // namespace

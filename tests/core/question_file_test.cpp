@@ -44,6 +44,9 @@ struct FormatCase {
   QuestionList Questions;
 };
 
+// A failure names the case, not the bytes of the record.
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.What; }
+
 const std::string NoTitle = "*";
 
 class QuestionFileFormat : public QuestionFileTest,
@@ -191,6 +194,17 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    "T\x82",
                    {{"Ab", "Cdef"}}},
+        FormatCase{"UTF-8 characters that convert to 13 and 26 end nothing",
+                   "T\xE2\x99\xAA\r\nab:c\xE2\x99\xAA"
+                   "d\xE2\x86\x92"
+                   "e\r\ncd:efgh\r\n",
+                   2,
+                   "T\x0D",
+                   {{"Ab",
+                     "C\x0D"
+                     "d\x1A"
+                     "e"},
+                    {"Cd", "Efgh"}}},
         FormatCase{"not UTF-8 throughout: code page 437 as it stands",
                    "T\xC3\xA9\r\nqu\xC3\xA9:x\xFFy\r\n",
                    1,

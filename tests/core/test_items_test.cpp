@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -280,6 +282,108 @@ TEST_F(TestItemsTest, ATestLeftAtItsFirstQuestionStillShowsTheScores) {
     EXPECT_TRUE(user.ScoresSeen) << item;
     for (int q = 1; q <= 5; ++q) EXPECT_EQ(Database.Marks[q], Unasked) << item;
   }
+}
+
+// File / Open test with the name typed into the Type box.
+void OpenByTypedName(const std::string& name) {
+  Click(1, 5);  // File
+  Click(3, 7);  // Open test
+  Key('t');
+  Type(name);
+  Key(13);
+}
+
+// Loading keeps the scores and the marks: a test left part-way, then another file opened and
+// one that fails to load; the Scores window and a revision over the other file still go by the
+// old counts and by the old marks of the question numbers.
+TEST_F(TestItemsTest, LoadingAnotherFileOrFailingToKeepsTheScoresAndMarks) {
+  TemporaryTree tree;
+  WorkingDirectory here{tree.Root};
+  tree.WriteFile("first.xel",
+                 "First file\r\nalpha:one\r\nbravo:two\r\ncharlie:three\r\ndelta:four\r\n"
+                 "echo:five\r\n");
+  tree.WriteFile("second.xel",
+                 "Second file\r\nfoxtrot:six\r\ngolf:seven\r\nhotel:eight\r\nindia:nine\r\n"
+                 "juliett:ten\r\nkilo:eleven\r\n");
+  tree.WriteFile("broken.xel", "Line feeds only\nlima:twelve\nmike:thirteen\n");
+
+  struct Kept {
+    std::array<std::int16_t, 1001> Marks{};
+    int Right = -1, Wrong = -1;
+    std::int32_t Time = -1;
+  } kept;
+  const auto expectKept = [&kept](const char* when) {
+    for (int q = 0; q <= 1000; ++q) {
+      ASSERT_EQ(Database.Marks[static_cast<std::size_t>(q)],
+                kept.Marks[static_cast<std::size_t>(q)])
+          << when << ", question " << q;
+    }
+    EXPECT_EQ(Scores.RightCount, kept.Right) << when;
+    EXPECT_EQ(Scores.WrongCount, kept.Wrong) << when;
+    EXPECT_EQ(Scores.TimeTaken, kept.Time) << when;
+  };
+
+  Answerer test, revision;
+  test.Knows = [](int q) { return q != 2; };
+  test.ThinkSeconds = 10;
+  test.LeaveAt = 4;  // Alpha and Charlie known, Bravo not; left at Delta
+  test.AfterScores = [&] {
+    Check([&] {
+      EXPECT_EQ(Database.Marks[1], Right);
+      EXPECT_EQ(Database.Marks[2], Wrong);
+      EXPECT_EQ(Database.Marks[3], Right);
+      EXPECT_EQ(Database.Marks[4], Unasked);
+      EXPECT_EQ(Scores.TimeTaken, 40);
+      std::copy(Database.Marks.begin(), Database.Marks.end(), kept.Marks.begin());
+      kept.Right = Scores.RightCount;
+      kept.Wrong = Scores.WrongCount;
+      kept.Time = Scores.TimeTaken;
+    });
+    OpenByTypedName("second.xel");
+    Check([&] {
+      EXPECT_EQ(Database.TestTitle, "Second file");
+      EXPECT_EQ(Database.QuestionCount, 6);
+      expectKept("after a good load");
+    });
+    OpenByTypedName("broken.xel");
+    Check([] { EXPECT_EQ(TextAt(9, 33, 47), "Could not open:"); });
+    Key(13);
+    Check([&] {
+      EXPECT_FALSE(State.FileLoaded);
+      expectKept("after a failed load");
+    });
+    Click(1, 21);  // Scores
+    Click(3, 23);  // Display scores
+    Check([] {
+      EXPECT_EQ(ScoresLine(1), "");  // no file loaded: no title, no questions
+      EXPECT_EQ(ScoresCount(5), 0);
+      EXPECT_EQ(ScoresCount(6), 2);
+      EXPECT_EQ(ScoresCount(7), 1);
+      EXPECT_EQ(ScoresLine(9), TimeText(40));
+    });
+    Key(13);
+    OpenByTypedName("second.xel");
+    ChooseTestItem(3);  // Single answer - Revision
+    revision.Start();
+  };
+  revision.AtFirstQuestion = [&] { expectKept("at the revision's first question"); };
+  revision.AtScores = [] {
+    EXPECT_EQ(ScoresLine(1), "Second file");
+    EXPECT_EQ(ScoresCount(5), 6);
+    EXPECT_EQ(ScoresCount(6), 2 + 4);
+    EXPECT_EQ(ScoresCount(7), 1);
+  };
+  Key(13);  // the About box
+  OpenByTypedName("first.xel");
+  ChooseTestItem(2);  // Single answer - Sequential
+  test.Start();
+  Run();
+  EXPECT_TRUE(test.ScoresSeen);
+  EXPECT_EQ(test.Asked, (std::vector<int>{1, 2, 3, 4}));
+  ASSERT_TRUE(revision.ScoresSeen);
+  // The second file's questions 1 and 3 count as known from the first file's marks.
+  EXPECT_EQ(revision.Asked, (std::vector<int>{2, 4, 5, 6}));
+  EXPECT_FALSE(ScriptPending());
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ struct ButtonChoice {
   int Chosen;
 };
 
+void PrintTo(const ButtonChoice& c, std::ostream* os) { *os << c.Name; }
+
 class ButtonDialogChoices : public testing::TestWithParam<ButtonChoice> {};
 
 TEST_P(ButtonDialogChoices, ReturnTheButtonAndRestore) {

@@ -25,6 +25,9 @@ struct ScrollMove {
   int Current;     // the line Enter returns
 };
 
+// A failure names the case, not the bytes of the record.
+void PrintTo(const ScrollMove& c, std::ostream* os) { *os << c.Name; }
+
 class DialogScrollTextKeys : public testing::TestWithParam<ScrollMove> {};
 
 TEST_P(DialogScrollTextKeys, MoveTheTextAndTheCursor) {
@@ -74,6 +77,8 @@ struct ListMove {
   int TopLine;
   int CursorRow;
 };
+
+void PrintTo(const ListMove& c, std::ostream* os) { *os << c.Name; }
 
 class DialogSelectListKeys : public testing::TestWithParam<ListMove> {};
 
@@ -127,6 +132,8 @@ struct ShiftCase {
   int MarkRowAfter;  // 0: the mark is gone
 };
 
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.Name; }
+
 class DialogLineMoves : public testing::TestWithParam<ShiftCase> {};
 
 TEST_P(DialogLineMoves, ShiftTheTextAreaByOneRow) {
@@ -171,6 +178,8 @@ struct SidewaysCase {
   std::vector<int> Keys;
   int Offset;  // the position of the first character shown
 };
+
+void PrintTo(const SidewaysCase& c, std::ostream* os) { *os << c.Name; }
 
 class DialogSideways : public testing::TestWithParam<SidewaysCase> {};
 
@@ -235,6 +244,8 @@ struct FocusWalk {
   int Focus;
 };
 
+void PrintTo(const FocusWalk& c, std::ostream* os) { *os << c.Name; }
+
 class DialogFocusKeys : public testing::TestWithParam<FocusWalk> {};
 
 TEST_P(DialogFocusKeys, WrapAroundTheButtons) {
@@ -272,6 +283,8 @@ struct HotKeyCase {
   char Typed;
   int Chosen;  // 0: the dialog stays open
 };
+
+void PrintTo(const HotKeyCase& c, std::ostream* os) { *os << c.Name; }
 
 class DialogHotKeys : public testing::TestWithParam<HotKeyCase> {};
 
@@ -321,6 +334,8 @@ struct EndingCase {
   int Result;
   int Focus;
 };
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.Name; }
 
 class DialogEndings : public testing::TestWithParam<EndingCase> {};
 

@@ -94,6 +94,11 @@ struct InitialPosition {
   int CursorRow;  // the text row of the bar
 };
 
+// A failure names the case, not the bytes of the record.
+void PrintTo(const InitialPosition& c, std::ostream* os) {
+  *os << c.LineCount << " lines at " << c.CurrentLine;
+}
+
 class DialogInitialPosition : public testing::TestWithParam<InitialPosition> {};
 
 TEST_P(DialogInitialPosition, PlacesTheBarAndFillsTheWindow) {
@@ -180,6 +185,8 @@ struct ButtonPlacement {
   std::vector<int> Columns;  // first character of each label, from button 1
 };
 
+void PrintTo(const ButtonPlacement& c, std::ostream* os) { *os << c.Name; }
+
 class DialogButtons : public testing::TestWithParam<ButtonPlacement> {};
 
 TEST_P(DialogButtons, LabelsStandAtTheirColumns) {
@@ -231,13 +238,17 @@ INSTANTIATE_TEST_SUITE_P(
             "FocusAboveCountIsLast", "", {"", "Details", "Cancel"}, 5, 9, 10, {32, 43}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// The title is centred on the text width, a half to the even neighbour, then moved to an
-// even column.
+// The column of the blank before the title: (width - length) / 2 + left + 1 rounded to the
+// nearest whole number, a half to the even neighbour, then raised by 1 when it is odd. The
+// left column of a centred frame is (80 - width) \ 2 - 1.
 struct TitlePlacement {
+  const char* Name;
   int TextWidth;
   int TitleLength;
   int Column;
 };
+
+void PrintTo(const TitlePlacement& c, std::ostream* os) { *os << c.Name; }
 
 class DialogTitle : public testing::TestWithParam<TitlePlacement> {};
 
@@ -248,17 +259,88 @@ TEST_P(DialogTitle, StandsOnAnEvenColumn) {
   call.Title = std::string(static_cast<std::size_t>(p.TitleLength), 'T');
   call.Lines[3] = std::string(static_cast<std::size_t>(p.TextWidth), 'w');
   Check([&] {
-    EXPECT_EQ(TextAt(3, p.Column - 1, p.Column + p.TitleLength + 2),
-              "\xCD " + call.Title + " \xCD");
+    // The cell before is the border or, right after it, the close box's bracket.
+    EXPECT_EQ(TextAt(3, p.Column, p.Column + p.TitleLength + 2), " " + call.Title + " \xCD");
+    EXPECT_NE(CharacterAt(3, p.Column - 1), ' ');
   });
   EXPECT_FALSE(RunCall(call).Returned);
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, DialogTitle,
-                         testing::Values(TitlePlacement{40, 10, 36},   // 35 made even
-                                         TitlePlacement{39, 30, 24},   // 4.5 goes to 4
-                                         TitlePlacement{37, 30, 26},   // 3.5 goes to 4
-                                         TitlePlacement{74, 4, 38}));  // left column 2
+INSTANTIATE_TEST_SUITE_P(
+    Widths, DialogTitle,
+    testing::Values(TitlePlacement{"Width40Title10", 40, 10, 36},  // left 19: 35, made even
+                    TitlePlacement{"Width39Title30", 39, 30, 24},  // left 19: 24.5 goes to 24
+                    TitlePlacement{"Width37Title30", 37, 30, 24},  // left 20: 24.5 goes to 24
+                    TitlePlacement{"Width74Title4", 74, 4, 38},    // left 2: 38
+                    // Browse lists of 21 columns (the width of Details and Cancel), left 28,
+                    // under the titles "Ctrl-Z", "Duplicates" and "Five questions": a half
+                    // with an even left column, where rounding only the half-term would give
+                    // the next even column.
+                    TitlePlacement{"BrowseCtrlZ", 21, 6, 36},          // 36.5 goes to 36
+                    TitlePlacement{"BrowseDuplicates", 21, 10, 34},    // 34.5 goes to 34
+                    TitlePlacement{"BrowseFiveQuestions", 21, 14, 32}  // 32.5 goes to 32
+                    ),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A title longer than the text width less 6 is cut to that length: its first Head and last
+// Tail characters with "..." between, or only its start where the room is too small for a
+// character on each side of the dots, so that the top border keeps both corners and the close
+// box.
+struct LongTitle {
+  const char* Name;
+  int LeftColumn;  // -1 centred
+  int TitleLength;
+  int Left;    // of the frame
+  int Width;   // the text width
+  int Column;  // of the blank before the title
+  int Head;
+  int Tail;
+};
+
+void PrintTo(const LongTitle& c, std::ostream* os) { *os << c.Name; }
+
+class DialogLongTitle : public testing::TestWithParam<LongTitle> {};
+
+TEST_P(DialogLongTitle, IsCutBetweenTheCloseBoxAndTheCorner) {
+  const LongTitle& p = GetParam();
+  StartMachine();
+  DialogCall call;
+  for (int i = 0; i < p.TitleLength; ++i) call.Title += static_cast<char>('a' + i % 26);
+  call.LeftColumn = p.LeftColumn;
+  const auto length = static_cast<std::size_t>(p.TitleLength);
+  const auto head = static_cast<std::size_t>(p.Head), tail = static_cast<std::size_t>(p.Tail);
+  const std::string shown =
+      call.Title.substr(0, head) + (tail > 0 ? "..." : "") + call.Title.substr(length - tail);
+  const int right = p.Left + p.Width + 3;
+  std::string border =
+      "\xC9[\xFE]" + std::string(static_cast<std::size_t>(p.Width) - 1, '\xCD') + "\xBB";
+  if (!shown.empty()) {
+    border.replace(static_cast<std::size_t>(p.Column - p.Left), shown.size() + 2,
+                   " " + shown + " ");
+  }
+  Check([&] {
+    EXPECT_EQ(TextAt(3, p.Left, right), border);
+    EXPECT_TRUE(RowHasAttribute(3, p.Left, right, TestColours.frame));
+    EXPECT_EQ(AttributeAt(3, p.Left - 1), 0x07);
+    EXPECT_EQ(AttributeAt(3, right + 1), 0x07);
+    // Nothing ran on into the next row.
+    EXPECT_EQ(CharacterAt(4, p.Left), Vertical);
+  });
+  EXPECT_FALSE(RunCall(call).Returned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, DialogLongTitle,
+                         testing::Values(LongTitle{"CentredWhole68", -1, 68, 2, 74, 6, 68, 0},
+                                         LongTitle{"CentredCut69", -1, 69, 2, 74, 6, 33, 32},
+                                         LongTitle{"CentredCut72", -1, 72, 2, 74, 6, 33, 32},
+                                         LongTitle{"CentredCut200", -1, 200, 2, 74, 6, 33, 32},
+                                         LongTitle{"GivenLeft40", 40, 40, 40, 34, 44, 13, 12},
+                                         LongTitle{"GivenLeft62RoomFor6", 62, 9, 62, 12, 66, 2, 1},
+                                         LongTitle{"GivenLeft63RoomFor5", 63, 9, 63, 11, 68, 1, 1},
+                                         LongTitle{"GivenLeft64RoomFor4", 64, 9, 64, 10, 68, 4, 0},
+                                         LongTitle{"GivenLeft66RoomFor2", 66, 9, 66, 8, 70, 2, 0},
+                                         LongTitle{"GivenLeft68NoRoom", 68, 9, 68, 6, 0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(DialogLayout, EmptyTitleLeavesOnlyTheCloseBoxInTheBorder) {
   StartMachine();
@@ -278,6 +360,8 @@ struct MarksCase {
   int Row;  // of the cursor, at column 45
   bool Arrows;
 };
+
+void PrintTo(const MarksCase& c, std::ostream* os) { *os << c.Name; }
 
 class DialogMarks : public testing::TestWithParam<MarksCase> {};
 
@@ -351,6 +435,8 @@ struct OutOfRangeCall {
   int Result;
   int Focus;
 };
+
+void PrintTo(const OutOfRangeCall& c, std::ostream* os) { *os << c.Name; }
 
 class DialogOutOfRange : public testing::TestWithParam<OutOfRangeCall> {};
 

@@ -33,6 +33,9 @@ struct MouseEnding {
   int Focus;
 };
 
+// A failure names the case, not the bytes of the record.
+void PrintTo(const MouseEnding& c, std::ostream* os) { *os << c.Name; }
+
 class DialogMouseEndings : public testing::TestWithParam<MouseEnding> {};
 
 TEST_P(DialogMouseEndings, EndTheDialog) {
@@ -59,6 +62,8 @@ struct IdlePress {
   const char* Name;
   int Row, Column;
 };
+
+void PrintTo(const IdlePress& c, std::ostream* os) { *os << c.Name; }
 
 class DialogMouseMisses : public testing::TestWithParam<IdlePress> {};
 
@@ -97,6 +102,8 @@ struct ButtonPress {
   int Column;
   int Button;  // the button whose cells hold the column, 0 for none
 };
+
+void PrintTo(const ButtonPress& c, std::ostream* os) { *os << c.Name; }
 
 class DialogButtonPresses : public testing::TestWithParam<ButtonPress> {};
 
@@ -148,6 +155,8 @@ struct ListPress {
   int Result;  // after the second press, 0 when the dialog stays open
 };
 
+void PrintTo(const ListPress& c, std::ostream* os) { *os << c.Name; }
+
 class DialogListPresses : public testing::TestWithParam<ListPress> {};
 
 TEST_P(DialogListPresses, MoveTheBarThenChoose) {
@@ -195,6 +204,8 @@ struct ArrowPress {
   int CursorRow;
   int Current;
 };
+
+void PrintTo(const ArrowPress& c, std::ostream* os) { *os << c.Name; }
 
 class DialogArrowPresses : public testing::TestWithParam<ArrowPress> {};
 
@@ -252,6 +263,8 @@ struct HoldCase {
   int FirstShown;
   int Current;
 };
+
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.Name; }
 
 class DialogHold : public testing::TestWithParam<HoldCase> {};
 

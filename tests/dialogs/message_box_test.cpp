@@ -63,6 +63,9 @@ struct BoxWidth {
   int Left, Right;
 };
 
+// A failure names the case, not the bytes of the record.
+void PrintTo(const BoxWidth& c, std::ostream* os) { *os << c.Name; }
+
 class MessageBoxWidth : public testing::TestWithParam<BoxWidth> {};
 
 TEST_P(MessageBoxWidth, FrameSpansTheColumns) {
@@ -104,6 +107,8 @@ struct Answer {
   std::function<void()> Script;
   int Expected;
 };
+
+void PrintTo(const Answer& c, std::ostream* os) { *os << c.Name; }
 
 class MessageBoxAnswers : public testing::TestWithParam<Answer> {};
 
@@ -196,7 +201,12 @@ TEST_P(MessageBoxUnknownKind, ShowsNothingAndAnswersNo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MessageBoxUnknownKind,
-                         testing::Values(0, 1, -1, 26, 28, 111, 1999, 2001));
+                         testing::Values(0, 1, -1, 26, 28, 111, 1999, 2001),
+                         [](const testing::TestParamInfo<int>& info) {
+                           const int kind = info.param;
+                           return (kind < 0 ? "KindMinus" : "Kind") +
+                                  std::to_string(kind < 0 ? -kind : kind);
+                         });
 
 TEST(MessageBox, LongLineIsCutAndMarkupEmphasised) {
   StartMachine();

@@ -236,6 +236,9 @@ struct Ending {
   int ExitStatus;  // -1: killed by the signal itself
 };
 
+// A failure names the case, not the bytes of the record.
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.Name; }
+
 int SignalOf(const Ending& ending) { return ending.Signal == 0 ? SIGRTMIN : ending.Signal; }
 
 std::string NameOf(const testing::TestParamInfo<Ending>& info) { return info.param.Name; }

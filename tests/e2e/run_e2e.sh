@@ -268,10 +268,10 @@ file_checks() {
 }
 then_check "browse: File / Browse file lists the questions under the file's title" browse_shown
 keys Down Enter
-details_shown() { row_has 9 " Andorra " && row_has 10 " andorra la vella " && row_has 13 "► Ok ◄"; }
+details_shown() { row_has 9 " Andorra " && row_has 10 " Andorra la vella " && row_has 13 "► Ok ◄"; }
 then_check "browse: Details shows the question and its answer" details_shown
 keys Enter
-details_closed() { browse_shown && ! row_has 10 "andorra la vella"; }
+details_closed() { browse_shown && ! row_has 10 "Andorra la vella"; }
 then_check "browse: Ok closes the Details box over the list" details_closed
 keys Escape
 then_check "browse: Esc closes the list" capitals_loaded

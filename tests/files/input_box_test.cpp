@@ -54,6 +54,9 @@ struct EditCase {
   int Position;  // where the cursor stands before Enter, 0 = before the first character
 };
 
+// A failure names the case, not the bytes of the record.
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.Name; }
+
 std::vector<int> Chars(const std::string& text) { return {text.begin(), text.end()}; }
 
 class LineEditorKeys : public ::testing::TestWithParam<EditCase> {};

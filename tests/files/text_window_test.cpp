@@ -31,6 +31,9 @@ struct WidthCase {
   bool Shadow;
 };
 
+// A failure names the case, not the bytes of the record.
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << "longest line " << c.LongestLine; }
+
 class TextWindowWidth : public TextWindowTest, public ::testing::WithParamInterface<WidthCase> {};
 
 TEST_P(TextWindowWidth, FrameFollowsTheLongestLineMadeEven) {
@@ -54,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(Widths, TextWindowWidth,
                          ::testing::Values(WidthCase{25, 26, 55, true}, WidthCase{2, 38, 43, true},
                                            WidthCase{72, 3, 78, true}, WidthCase{74, 2, 79, false},
                                            WidthCase{76, 1, 80, false},
-                                           WidthCase{90, 1, 80, false}));
+                                           WidthCase{90, 1, 80, false}),
+                         [](const auto& info) {
+                           return "Longest" + std::to_string(info.param.LongestLine);
+                         });
 
 TEST_F(TextWindowTest, LinesAreCentredAndTheTitleStandsOnTheTopBorder) {
   const std::vector<std::string> lines{"", "", "Centre me", ""};

@@ -208,10 +208,14 @@ def question_seeds():
     for example in sorted(EXAMPLES.glob("*.xel")):
         data = example.read_bytes()
         write("question_loader", f"example-{example.stem}", data)
-        # The same file as UTF-8 (where it is not plain ASCII), and with bare line feeds.
-        utf8 = data.decode("cp437").encode()
-        if utf8 != data:
-            write("question_loader", f"example-{example.stem}-utf8", utf8)
+        # The same file in the other encoding (where it is not plain ASCII): code page 437 for
+        # a UTF-8 sample, UTF-8 for the one kept in code page 437; and with bare line feeds.
+        try:
+            other, suffix = data.decode("utf-8").encode("cp437"), "cp437"
+        except UnicodeDecodeError:
+            other, suffix = data.decode("cp437").encode(), "utf8"
+        if other != data:
+            write("question_loader", f"example-{example.stem}-{suffix}", other)
         write("question_loader", f"example-{example.stem}-lf", data.replace(b"\r\n", b"\n"))
     lines = lambda *rows: b"".join(row + b"\r\n" for row in rows)
     seeds = {

@@ -3,6 +3,8 @@
 // the repaint of every cell.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/application.h"
@@ -11,6 +13,7 @@
 #include "platform/pc_services.h"
 #include "support/page_reading.h"
 #include "support/scripted_machine.h"
+#include "testing/question_fixture.h"
 
 namespace {
 
@@ -109,6 +112,70 @@ TEST(RefreshDisplay, RepaintDesktopAsksForEveryCell) {
   Check([] { EXPECT_EQ(DisplayRefreshes(), 1); });
   RunScripted([] { RunXel(); });
   EXPECT_FALSE(ScriptPending());
+}
+
+// Every other command, Browse among them, leaves the page to be sent as it always is: only the
+// cells that changed. Each opens its window (seen on the page), closes it, and asks for no
+// full repaint; Repaint desktop, last, asks once. Menu items are clicked: item k of a pull-down
+// stands on row k + 2, from two columns right of its title.
+TEST(RefreshDisplay, NoOtherCommandAsksForEveryCell) {
+  struct Command {
+    const char* What;
+    int MenuColumn;  // the title clicked on the menu bar; 0 for a global key
+    int Item;        // in the pull-down, separators counted; the key for a global key
+    std::string Shown;
+    std::function<void()> Close;
+  };
+  const Command commands[] = {
+      {"Browse file, Details and back", 5, 2, " Capitals ",
+       [] {
+         Key(Keys::Enter);
+         Key(Keys::Enter);
+         Key(Keys::Esc);
+       }},
+      {"Open test, cancelled", 5, 1, " *.XEL ", [] { Key(Keys::Esc); }},
+      {"Display scores", 21, 1, " Display Scores ", [] { Key(Keys::Enter); }},
+      {"Reset scores, No", 21, 2, "Are you sure you want to reset the scores?", [] { Key('n'); }},
+      {"Single answer - Sequential, left at once", 13, 2, " Single Answer Testing ",
+       [] {
+         Key(Keys::Enter);
+         Key('e');
+         Key(Keys::Enter);  // the Scores window
+       }},
+      {"Color options, Yes", 31, 1, "Are you using a color monitor?", [] { Key('y'); }},
+      {"About Xel", 31, 4, " Ok ", [] { Key(Keys::Enter); }},
+      {"Help", 0, Keys::F1, " Help ", [] { Key(Keys::Esc); }},
+      {"Quit, No", 0, Keys::AltX, "Are you sure you want to exit?", [] { Key('n'); }},
+  };
+  ResetMachine();
+  Key(Keys::Enter);  // the About box
+  Check([] { LoadCountries(5); });
+  std::vector<std::string> seen;
+  for (const Command& command : commands) {
+    if (command.MenuColumn == 0) {
+      Key(command.Item);
+    } else {
+      Click(1, command.MenuColumn);
+      Click(command.Item + 2, command.MenuColumn + 2);
+    }
+    Check([&] {
+      std::string page;
+      for (int row = 1; row <= PageRows; ++row) page += RowText(row) + '\n';
+      if (page.find(command.Shown) != std::string::npos) seen.push_back(command.What);
+    });
+    command.Close();
+    Check([&] { EXPECT_EQ(DisplayRefreshes(), 0) << command.What; });
+  }
+  Click(1, 31);
+  Click(4, 33);  // Repaint desktop
+  int refreshes = -1;
+  Check([&] { refreshes = DisplayRefreshes(); });
+  RunScripted([] { RunXel(); });
+  EXPECT_FALSE(ScriptPending());
+  EXPECT_EQ(refreshes, 1);
+  std::vector<std::string> all;
+  for (const Command& command : commands) all.emplace_back(command.What);
+  EXPECT_EQ(seen, all) << "a command's window never showed";
 }
 
 }  // namespace
