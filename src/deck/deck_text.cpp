@@ -101,7 +101,9 @@ void NoteChange(std::string& changes, std::string_view from, std::string_view to
 void EncodingGuess::Feed(std::string_view bytes) {
   for (std::size_t index = 0; index < bytes.size(); ++index) {
     const auto byte = static_cast<std::uint8_t>(bytes[index]);
-    if (Seen < 3) ByteOrderMark = (Seen == 0 || ByteOrderMark) && byte == "\xEF\xBB\xBF"[Seen];
+    if (Seen < 3)
+      ByteOrderMark =
+          (Seen == 0 || ByteOrderMark) && byte == static_cast<std::uint8_t>("\xEF\xBB\xBF"[Seen]);
     ++Seen;
     if (ValidUtf8 && (byte >= 0x80 || Decoder.Missing > 0)) {
       ValidUtf8 = FeedUtf8(Decoder, byte) != Utf8Step::Invalid;
