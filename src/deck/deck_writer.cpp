@@ -152,8 +152,12 @@ CardLine LineOfCard(const DeckCard& card) {
   line.Text = question;
   line.Text += ':';
   line.Text += answer;
-  while (ClassifyLine(line.Text) != LineKind::Question && line.Text.size() < LineBound) {
+  for (int blanks = 0; ClassifyLine(line.Text) != LineKind::Question && blanks < 6; ++blanks) {
     line.Text.insert(question.size(), 1, ' ');
+  }
+  if (line.Text.size() > LineBound) {  // a blank added to a line already cut
+    line.Text.resize(LineBound);
+    TrimTrailingBlanks(line.Text);
   }
   const QuestionParts parts = SplitQuestionLine(line.Text);
   line.LoadedQuestion.assign(parts.Question);
