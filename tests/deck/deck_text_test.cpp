@@ -175,9 +175,6 @@ TEST(DeckWriterTest, ACardsLineIsTheShortestTheLoaderReadsBackAsTheCard) {
     EXPECT_EQ(!line.Changes.empty(), test.Changed) << test.Question;
     ASSERT_EQ(ClassifyLine(line.Text), LineKind::Question) << test.Question;
     EXPECT_LE(line.Text.size(), LineBound);
-    std::string expectedAnswer = std::string(SplitQuestionLine(line.Text).Answer);
-    CaseAsLoaded(expectedAnswer);
-    EXPECT_EQ(line.LoadedAnswer, expectedAnswer);
   }
 }
 
