@@ -51,6 +51,44 @@ std::string PartTitle(const std::string& title, long file, long files) {
   return base + part;
 }
 
+// Findings gathered and written a few hundred lines at a time, each line whole: a deck with a
+// change on every card would otherwise cost a system call per card. A caller's own
+// collection (CollectedFindings already set) is left as it is.
+class FindingBatch {
+ public:
+  FindingBatch() {
+    if (CollectedFindings == nullptr) {
+      CollectedFindings = &lines_;
+      owner_ = true;
+    }
+  }
+  ~FindingBatch() {
+    Flush();
+    if (owner_) CollectedFindings = nullptr;
+  }
+  FindingBatch(const FindingBatch&) = delete;
+  FindingBatch& operator=(const FindingBatch&) = delete;
+
+  void FlushWhenFull() {
+    if (lines_.size() >= 256) Flush();
+  }
+  void Flush() {
+    if (!owner_ || lines_.empty()) return;
+    std::string text;
+    for (const std::string& line : lines_) {
+      text += line;
+      text += '\n';
+    }
+    lines_.clear();
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  bool owner_ = false;
+};
+
 struct FileSummary {
   std::string Name;
   long Cards = 0;
@@ -70,6 +108,7 @@ int RunConvert(const ConvertOptions& options) {
   if ((options.QuestionColumn > 0) != (options.AnswerColumn > 0)) {
     return Trouble(input, "--columns needs both a question and an answer column");
   }
+  FindingBatch findings;  // declared first: flushed last, on every return
   DeckReader reader;
   std::string error;
   if (!reader.Open(options, error)) return Trouble(input, error);
@@ -141,6 +180,7 @@ int RunConvert(const ConvertOptions& options) {
       ReportFinding(input, card.Line, Severity::Warning, "card changed: " + line.Changes);
     }
     lines.push_back(std::move(line));
+    findings.FlushWhenFull();
     ++written;
     if (static_cast<long>(lines.size()) == MaximumQuestions && written < total && !flush()) {
       return Trouble(input, error);
@@ -156,6 +196,7 @@ int RunConvert(const ConvertOptions& options) {
                   std::to_string(reader.FurtherFields()) +
                       " further fields ignored (--columns chooses others)");
   }
+  findings.Flush();
   std::FILE* stream = output == "-" ? stderr : stdout;
   for (const FileSummary& summary : summaries) {
     std::fprintf(stream, "wrote %s: %ld %s (%ld changed, %ld dropped)\n", summary.Name.c_str(),

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -42,8 +43,26 @@ void TrimInPlace(std::string& text) {
   if (first > 0) text.erase(0, first);
 }
 
-bool HasLineEnd(const std::string& text) {
-  return text.find('\n') != std::string::npos || text.find('\r') != std::string::npos;
+// What a field holds that needs more than taking it as it is, found in one scan.
+enum FieldMark : unsigned {
+  MarkupMark = 1,   // '<' or '&': perhaps HTML
+  SoundMark = 2,    // '[': perhaps [sound:...]
+  ClozeMark = 4,    // '{': perhaps {{c1::...}}
+  LineEndMark = 8,  // a line end of a quoted field
+};
+
+unsigned MarksOf(const std::string& text) {
+  static const auto table = [] {
+    std::array<unsigned char, 256> marks{};
+    marks['<'] = marks['&'] = MarkupMark;
+    marks['['] = SoundMark;
+    marks['{'] = ClozeMark;
+    marks['\r'] = marks['\n'] = LineEndMark;
+    return marks;
+  }();
+  unsigned marks = 0;
+  for (const char byte : text) marks |= table[static_cast<unsigned char>(byte)];
+  return marks;
 }
 
 // Printable ASCII only: code page 437 as it is.
@@ -577,14 +596,18 @@ bool DeckReader::CardsOfRecord(std::vector<std::string>& fields, long line) {
   DroppedMedia media;
   std::string texts[2];
   const int columns[2] = {questionColumn, answerColumn};
+  unsigned marked = 0;
   for (int which = 0; which < 2; ++which) {
     if (columns[which] > count) continue;
     std::string& text = fields[columns[which] - 1];
-    if (text.find("[sound:") != std::string::npos) text = WithoutSounds(text, media);
-    const bool html = header_.Html == 1 || (header_.Html != 0 && LooksLikeHtml(text));
+    const unsigned marks = MarksOf(text);
+    marked |= marks;
+    if (marks & SoundMark) text = WithoutSounds(text, media);
+    const bool html =
+        header_.Html == 1 || (header_.Html != 0 && (marks & MarkupMark) && LooksLikeHtml(text));
     if (html) {
       texts[which] = HtmlToText(text, media);
-    } else if (HasLineEnd(text)) {
+    } else if (marks & LineEndMark) {
       texts[which] = LineEndsAsSlashes(text);
     } else {
       texts[which] = std::move(text);
@@ -598,7 +621,7 @@ bool DeckReader::CardsOfRecord(std::vector<std::string>& fields, long line) {
     Note(line,
          std::to_string(media.Images) + (media.Images == 1 ? " image" : " images") + " dropped");
   }
-  auto cloze = texts[0].find("{{c") == std::string::npos
+  auto cloze = !(marked & (ClozeMark | MarkupMark)) || texts[0].find("{{c") == std::string::npos
                    ? std::vector<std::pair<std::string, std::string>>()
                    : ClozeCards(texts[0]);
   if (!cloze.empty()) {
