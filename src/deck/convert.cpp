@@ -194,7 +194,8 @@ int RunConvert(const ConvertOptions& options) {
   if (reader.FurtherFields() > 0) {
     ReportFinding(input, 0, Severity::Note,
                   std::to_string(reader.FurtherFields()) +
-                      " further fields ignored (--columns chooses others)");
+                      (reader.FurtherFields() == 1 ? " further field" : " further fields") +
+                      " ignored (--columns chooses others)");
   }
   findings.Flush();
   std::FILE* stream = output == "-" ? stderr : stdout;

@@ -198,7 +198,7 @@ const std::vector<DeckCase>& Cases() {
        {{"[...] is the capital of france", "Paris"},
         {"Paris is the capital of [country]", "France"}},
        ExitLoads,
-       {"deck.tsv: note: 1 further fields ignored (--columns chooses others)"}},
+       {"deck.tsv: note: 1 further field ignored (--columns chooses others)"}},
       {"tsv colon and semicolon in questions",
        "deck.tsv",
        "ratio 3:4\tthree to four\n;-)\twink\n",
@@ -249,7 +249,7 @@ const std::vector<DeckCase>& Cases() {
        ";",
        {{"A   ", "B"}, {"Xx ", "Yy"}},
        ExitLoads,
-       {"deck.csv: note: 1 further fields ignored (--columns chooses others)"}},
+       {"deck.csv: note: 1 further field ignored (--columns chooses others)"}},
       // xel
       {"xel lines Xel skips",
        "deck.xel",
