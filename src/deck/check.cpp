@@ -196,8 +196,11 @@ CheckVerdict CheckQuestionFile(const std::string& file) {
   }
 
   // Line 1, the title.
-  const std::string title = TitleOfLine(Cp437AsUtf8(line), file);
+  // Trimmed as code page 437 text (a zero byte shows as a blank but is none), then shown; the
+  // no-title message names the file as the user wrote it.
   const bool blankTitle = line.find_first_not_of(' ') == std::string::npos;
+  const std::string title =
+      blankTitle ? TitleOfLine(line, file) : Cp437AsUtf8(TitleOfLine(line, file));
   const bool titleFeeds = reader.BareLineFeeds > 0;
   const std::size_t titleFeedCount = reader.BareLineFeeds;
   check.CheckReplaced(1);

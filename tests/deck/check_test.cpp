@@ -239,7 +239,13 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   std::string(72, 'T'),
                   {"1: note: the title line is longer than 72 characters"}},
-        CheckCase{"a tab before a question", "Tabs\r\n\tab : cd\r\n", true, 1, "Tabs", {}}));
+        CheckCase{"a tab before a question", "Tabs\r\n\tab : cd\r\n", true, 1, "Tabs", {}},
+        CheckCase{"a title ending in a zero byte, shown as a blank",
+                  std::string("T\0\r\nab : cd\r\n", 13),
+                  true,
+                  1,
+                  "T ",
+                  {}}));
 
 class CheckSpecialFiles : public ::testing::Test {
  protected:
