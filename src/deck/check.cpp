@@ -82,15 +82,17 @@ struct FileCheck {
   std::string File;  // the Unix path, as the user named it
   LineReader* Reader = nullptr;
   int Questions = 0;
-  long LinesAfterTitle = 0;  // lines read after the title before reading stopped
+  long LinesAfterTitle = 0;    // lines read after the title before reading stopped
+  bool LineFeedsSeen = false;  // a line held a line feed that ends no line
 
   void Report(long line, Severity severity, const std::string& message) const {
     ReportFinding(File, line, severity, message);
   }
 
   // Line feeds that end no line, counted in a line.
-  void CheckLineFeeds(long line, std::size_t feeds) const {
+  void CheckLineFeeds(long line, std::size_t feeds) {
     if (feeds == 0) return;
+    LineFeedsSeen = true;
     Report(line, Severity::Warning,
            "this line holds " + Plural(static_cast<long>(feeds), "line feed", "line feeds") +
                " without a carriage return: Xel ends lines only at a carriage return, so it "
@@ -204,6 +206,12 @@ CheckVerdict CheckQuestionFile(const std::string& file) {
   const bool titleFeeds = reader.BareLineFeeds > 0;
   const std::size_t titleFeedCount = reader.BareLineFeeds;
   check.CheckReplaced(1);
+  if (reader.Kind == TextKind::Cp437 &&
+      (line.rfind("\xFF\xFE", 0) == 0 || line.rfind("\xFE\xFF", 0) == 0)) {
+    check.Report(1, Severity::Warning,
+                 "the file begins like UTF-16 text: Xel reads code page 437 or UTF-8 only, so "
+                 "every other character is a zero byte to it; save it as UTF-8");
+  }
   if (blankTitle) {
     check.Report(1, Severity::Note,
                  "the title line is blank: Xel shows the title \"" + title + "\"");
@@ -305,6 +313,10 @@ CheckVerdict CheckQuestionFile(const std::string& file) {
                    "its lines end in a line feed only, as on Unix: Xel ends lines only at a "
                    "carriage return, so it reads the whole file as its title line; run xel-deck "
                    "convert on it, into a new file");
+    } else if (check.LineFeedsSeen) {
+      check.Report(0, Severity::Error,
+                   "no question line, as its lines end in line feeds without a carriage "
+                   "return: run xel-deck convert on it, into a new file");
     } else if (check.LinesAfterTitle == 0) {
       check.Report(0, Severity::Error,
                    "the file holds only its title line: Xel needs 'question : answer' lines "
