@@ -71,8 +71,8 @@ std::string WholeFileTrouble(const std::string& file) {
 
 // True when the reader's file is the one at the Unix path.
 bool SameFile(int handle, const std::string& file) {
-  struct stat opened {
-  }, named{};
+  struct stat opened {};
+  struct stat named {};
   return fstat(handle, &opened) == 0 && stat(file.c_str(), &named) == 0 &&
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
@@ -112,9 +112,10 @@ struct FileCheck {
       message =
           CharacterName(Reader->FirstReplaced) + " is not in code page 437: Xel shows it as '?'";
     }
-    if (count > 1)
+    if (count > 1) {
       message +=
           " (and " + Plural(count - 1, "more character", "more characters") + " on this line)";
+    }
     Report(line, Severity::Warning,
            message + "; xel-deck convert spells such letters in code page 437");
   }
