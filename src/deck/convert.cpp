@@ -132,6 +132,7 @@ int RunConvert(const ConvertOptions& options) {
     if (!writer.Write(file, PartTitle(titleLine, file + 1, files), lines, error)) return false;
     summaries.push_back(summary);
     lines.clear();
+    lines.reserve(MaximumQuestions);
     return true;
   };
   while (reader.Next(card)) {

@@ -88,6 +88,9 @@ void IgnoreMessage(void*, const char*, ...) {}
 }  // namespace
 
 bool LooksLikeHtml(std::string_view field) {
+  if (field.find('<') == std::string_view::npos && field.find('&') == std::string_view::npos) {
+    return false;
+  }
   for (std::size_t index = 0; index + 1 < field.size(); ++index) {
     const char character = field[index];
     const char next = field[index + 1];
@@ -147,7 +150,9 @@ std::string HtmlToText(std::string_view field, DroppedMedia& dropped) {
 }
 
 std::string LineEndsAsSlashes(std::string_view field) {
-  if (field.find_first_of("\r\n") == std::string_view::npos) return std::string(field);
+  if (field.find('\n') == std::string_view::npos && field.find('\r') == std::string_view::npos) {
+    return std::string(field);
+  }
   SlashedText out;
   for (const char character : field) {
     if (character == '\n' || character == '\r') {

@@ -21,11 +21,39 @@ constexpr std::size_t ChunkBytes = 64 * 1024;
 constexpr std::size_t RecordBound = 256 * 1024;
 constexpr char EndOfText = 26;  // Ctrl-Z: nothing after it is read, as the loader reads
 
-std::string Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last + 1 - first));
+bool IsBlank(char character) { return character == ' ' || character == '\t'; }
+
+// The text without blanks (spaces, tabs) at either end.
+std::string_view TrimmedView(std::string_view text) {
+  std::size_t first = 0, last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+std::string Trimmed(std::string_view text) { return std::string(TrimmedView(text)); }
+
+void TrimInPlace(std::string& text) {
+  std::size_t last = text.size();
+  while (last > 0 && IsBlank(text[last - 1])) --last;
+  text.resize(last);
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  if (first > 0) text.erase(0, first);
+}
+
+bool HasLineEnd(const std::string& text) {
+  return text.find('\n') != std::string::npos || text.find('\r') != std::string::npos;
+}
+
+// Printable ASCII only: code page 437 as it is.
+bool IsPlainAscii(const std::string& text) {
+  for (const char byte : text) {
+    if (static_cast<unsigned char>(byte) < 32 || static_cast<unsigned char>(byte) >= 127) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string Lower(std::string_view text) {
@@ -54,6 +82,17 @@ std::string SeparatorNamed(std::string_view name) {
 }
 
 }  // namespace
+
+// The length of the text before the first line end or Ctrl-Z (all of it when there is none).
+std::size_t LineEndIn(const char* bytes, std::size_t length) {
+  const void* lineFeed = std::memchr(bytes, '\n', length);
+  std::size_t end = lineFeed ? static_cast<const char*>(lineFeed) - bytes : length;
+  for (const char stop : {'\r', EndOfText}) {
+    const void* found = std::memchr(bytes, stop, end);
+    if (found) end = static_cast<const char*>(found) - bytes;
+  }
+  return end;
+}
 
 // The input as an open file, read in chunks and split into lines at LF, CR LF and CR.
 struct DeckSource {
@@ -133,10 +172,7 @@ struct DeckSource {
           continue;
         }
       }
-      std::size_t run = 0;
-      while (run < length && bytes[run] != '\r' && bytes[run] != '\n' && bytes[run] != EndOfText) {
-        ++run;
-      }
+      std::size_t run = LineEndIn(bytes, length);
       if (run > 0) started = true;
       const std::size_t kept = std::min(run, RecordBound - std::min(RecordBound, line.size()));
       line.append(bytes, kept);
@@ -163,6 +199,16 @@ struct DeckSource {
 };
 
 DeckReader::DeckReader() = default;
+
+// The line's bytes as UTF-8 in text (raw is then left in any state).
+void DeckReader::Decode(std::string& raw, std::string& text) const {
+  if (encoding_ == InputEncoding::Utf8) {
+    text.swap(raw);
+  } else {
+    text.clear();
+    AppendAsUtf8(raw, encoding_, text);
+  }
+}
 DeckReader::~DeckReader() = default;
 
 bool DeckReader::Failed() const { return source_ && source_->Failed; }
@@ -316,7 +362,10 @@ bool DeckReader::Restart(bool report) {
   separator_ = SeparatorNamed(options_.Separator);
   if (separator_.empty()) separator_ = SeparatorNamed(header_.Separator);
   if (separator_.empty()) {
-    separator_ = format_ == DeckFormat::Tsv ? "\t" : format_ == DeckFormat::Csv ? "," : ":";
+    const char fallback = format_ == DeckFormat::Tsv   ? '\t'
+                          : format_ == DeckFormat::Csv ? ','
+                                                       : ':';
+    separator_.assign(1, fallback);
   }
   if (format_ == DeckFormat::Xel) {
     std::string raw, line;
@@ -362,98 +411,120 @@ void DeckReader::ReadHeaderLines() {
 
 bool DeckReader::NextRecord(std::vector<std::string>& fields, long& line) {
   DeckSource& source = *source_;
-  std::string raw, text;
+  std::string& raw = raw_;
+  std::string& text = text_;
   bool cut = false;
   for (;;) {
     if (!source.ReadLine(raw, cut)) return false;
-    text.clear();
-    AppendAsUtf8(raw, encoding_, text);
-    if (Trimmed(text).empty()) continue;
+    Decode(raw, text);
+    if (TrimmedView(text).empty()) continue;
     if (format_ == DeckFormat::Tsv && text[0] == '#') continue;  // a comment
     break;
   }
   line = source.LineNumber;
+  // Fields are reused from record to record, so that their buffers are allocated once.
   constexpr std::size_t MostFields = 1024;
-  fields.clear();
-  fields.emplace_back();
-  const std::string& separator = separator_;
-  const char separatorFirst = separator[0];
-  bool quoted = false;
-  bool fieldStart = true;
-  std::size_t index = 0;
-  auto add = [&fields](char character) {
-    if (fields.back().size() < RecordBound) fields.back() += character;
-  };
-  for (;;) {
-    if (index >= text.size()) {
-      if (!quoted) break;
-      // A line end inside a quoted field belongs to the field.
-      if (!source.ReadLine(raw, cut)) {
-        Note(line, "a quoted field is not closed before the end of the input");
-        break;
-      }
-      text.clear();
-      AppendAsUtf8(raw, encoding_, text);
-      index = 0;
-      add('\n');
-      continue;
+  std::size_t used = 0;
+  const auto nextField = [&fields, &used]() -> std::string& {
+    if (used == fields.size()) {
+      fields.emplace_back();
+    } else {
+      fields[used].clear();
     }
-    const char character = text[index];
+    return fields[used++];
+  };
+  std::string* field = &nextField();
+  const auto add = [&field](const char* bytes, std::size_t length) {
+    if (field->size() < RecordBound) {
+      field->append(bytes, std::min(length, RecordBound - field->size()));
+    }
+  };
+  const std::string& separator = separator_;
+  std::size_t index = 0;
+  bool fieldStart = true;
+  bool quoted = false;
+  for (;;) {
     if (quoted) {
-      if (character == '"') {
-        if (index + 1 < text.size() && text[index + 1] == '"') {
-          add('"');
-          index += 2;
-        } else {
-          quoted = false;
-          ++index;
+      const std::size_t quote = text.find('"', index);
+      if (quote == std::string::npos) {
+        add(text.data() + index, text.size() - index);
+        // A line end inside a quoted field belongs to the field.
+        if (!source.ReadLine(raw, cut)) {
+          Note(line, "a quoted field is not closed before the end of the input");
+          break;
         }
+        Decode(raw, text);
+        index = 0;
+        add("\n", 1);
         continue;
       }
-      add(character);
-      ++index;
-      continue;
-    }
-    if (character == separatorFirst && text.compare(index, separator.size(), separator) == 0) {
-      if (fields.size() < MostFields) {
-        fields.emplace_back();
+      add(text.data() + index, quote - index);
+      if (quote + 1 < text.size() && text[quote + 1] == '"') {
+        add("\"", 1);
+        index = quote + 2;
       } else {
-        add(character);
+        quoted = false;
+        index = quote + 1;
       }
-      index += separator.size();
-      fieldStart = true;
       continue;
     }
-    if (character == '"' && fieldStart) {
+    if (fieldStart && index < text.size() && text[index] == '"') {
       quoted = true;
       fieldStart = false;
       ++index;
       continue;
     }
-    fieldStart = false;
-    add(character);
-    ++index;
+    const std::size_t next = text.find(separator, index);
+    if (next == std::string::npos) {
+      add(text.data() + index, text.size() - index);
+      break;
+    }
+    add(text.data() + index, next - index);
+    index = next + separator.size();
+    if (used < MostFields) {
+      field = &nextField();
+      fieldStart = true;
+    } else {
+      add(separator.data(), separator.size());
+      fieldStart = false;
+    }
   }
+  fields.resize(used);
   return true;
 }
 
 bool DeckReader::FinishCard(std::string question, std::string answer, long line,
                             std::string changes, DeckCard& card) {
   if (options_.Reverse) std::swap(question, answer);
-  Cp437Text questionText = ToCp437(Trimmed(question));
-  Cp437Text answerText = ToCp437(Trimmed(answer));
-  card.Line = line;
-  card.Question = Trimmed(questionText.Bytes);
-  card.Answer = Trimmed(answerText.Bytes);
-  if (card.Question.empty()) {
-    Drop(line, (changes.empty() ? "" : changes + ": ") + "the question is empty");
-    return false;
+  // Counting needs only whether the card is kept: a question with a printable ASCII
+  // character is never empty once converted.
+  if (!report_ && std::any_of(question.begin(), question.end(),
+                              [](char byte) { return byte > ' ' && byte < 127; })) {
+    return true;
   }
+  card.Line = line;
   card.Changes = std::move(changes);
-  for (const std::string* more : {&questionText.Changes, &answerText.Changes}) {
-    if (more->empty()) continue;
-    if (!card.Changes.empty()) card.Changes += "; ";
-    card.Changes += *more;
+  std::string* texts[2] = {&question, &answer};
+  std::string* results[2] = {&card.Question, &card.Answer};
+  for (int which = 0; which < 2; ++which) {
+    std::string& text = *texts[which];
+    TrimInPlace(text);
+    if (IsPlainAscii(text)) {
+      *results[which] = std::move(text);
+      continue;
+    }
+    Cp437Text converted = ToCp437(text);
+    TrimInPlace(converted.Bytes);
+    *results[which] = std::move(converted.Bytes);
+    if (!converted.Changes.empty()) {
+      if (!card.Changes.empty()) card.Changes += "; ";
+      card.Changes += converted.Changes;
+    }
+  }
+  if (card.Question.empty()) {
+    const std::string why = card.Changes.empty() ? "" : card.Changes + ": ";
+    Drop(line, why + "the question is empty");
+    return false;
   }
   return true;
 }
@@ -494,7 +565,7 @@ bool DeckReader::CardsOfRecord(std::vector<std::string>& fields, long line) {
   const int count = static_cast<int>(fields.size());
   for (int column = 1; column <= count; ++column) {
     if (column != questionColumn && column != answerColumn && !special(column) &&
-        !Trimmed(fields[column - 1]).empty()) {
+        !TrimmedView(fields[column - 1]).empty()) {
       ++furtherFields_;
     }
   }
@@ -508,9 +579,16 @@ bool DeckReader::CardsOfRecord(std::vector<std::string>& fields, long line) {
   const int columns[2] = {questionColumn, answerColumn};
   for (int which = 0; which < 2; ++which) {
     if (columns[which] > count) continue;
-    std::string text = WithoutSounds(fields[columns[which] - 1], media);
+    std::string& text = fields[columns[which] - 1];
+    if (text.find("[sound:") != std::string::npos) text = WithoutSounds(text, media);
     const bool html = header_.Html == 1 || (header_.Html != 0 && LooksLikeHtml(text));
-    texts[which] = html ? HtmlToText(text, media) : LineEndsAsSlashes(text);
+    if (html) {
+      texts[which] = HtmlToText(text, media);
+    } else if (HasLineEnd(text)) {
+      texts[which] = LineEndsAsSlashes(text);
+    } else {
+      texts[which] = std::move(text);
+    }
   }
   if (media.Sounds > 0) {
     Note(line,
@@ -520,9 +598,11 @@ bool DeckReader::CardsOfRecord(std::vector<std::string>& fields, long line) {
     Note(line,
          std::to_string(media.Images) + (media.Images == 1 ? " image" : " images") + " dropped");
   }
-  auto cloze = ClozeCards(texts[0]);
+  auto cloze = texts[0].find("{{c") == std::string::npos
+                   ? std::vector<std::pair<std::string, std::string>>()
+                   : ClozeCards(texts[0]);
   if (!cloze.empty()) {
-    if (!Trimmed(texts[1]).empty()) ++furtherFields_;  // a cloze note's answer is its deletion
+    if (!TrimmedView(texts[1]).empty()) ++furtherFields_;  // a cloze note's answer is its deletion
     for (auto& [question, answer] : cloze) {
       DeckCard card;
       if (FinishCard(std::move(question), std::move(answer), line, {}, card)) {
@@ -543,11 +623,11 @@ bool DeckReader::CardsOfRecord(std::vector<std::string>& fields, long line) {
 
 bool DeckReader::NextTextCard(DeckCard& card) {
   DeckSource& source = *source_;
-  std::string raw, text;
+  std::string& raw = raw_;
+  std::string& text = text_;
   bool cut = false;
   while (source.ReadLine(raw, cut)) {
-    text.clear();
-    AppendAsUtf8(raw, encoding_, text);
+    Decode(raw, text);
     const std::string line = Trimmed(text);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     const std::size_t at = line.find(separator_);
@@ -576,11 +656,12 @@ bool DeckReader::NextTextCard(DeckCard& card) {
 
 bool DeckReader::NextXelCard(DeckCard& card) {
   DeckSource& source = *source_;
-  std::string raw, text, shadow;
+  std::string& raw = raw_;
+  std::string& text = text_;
+  std::string shadow;
   bool cut = false;
   while (source.ReadLine(raw, cut)) {
-    text.clear();
-    AppendAsUtf8(raw, encoding_, text);
+    Decode(raw, text);
     // The line as the loader classifies it: one character for each of the input's, blanks
     // stripped from both ends, at most the line bound after the leading ones.
     shadow.clear();

@@ -69,6 +69,7 @@ class DeckReader {
   void Drop(long line, const std::string& why);
   void Note(long line, const std::string& what);
   void ReadHeaderLines();
+  void Decode(std::string& raw, std::string& text) const;
 
   std::unique_ptr<DeckSource> source_;
   ConvertOptions options_;
@@ -86,6 +87,7 @@ class DeckReader {
   std::vector<DeckCard> pending_;  // cards of a cloze note not yet taken
   std::size_t pendingNext_ = 0;
   std::vector<std::string> fields_;
+  std::string raw_, text_;  // the line being read, kept for their buffers
   unsigned long inputDevice_ = 0;
   unsigned long inputInode_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/cp437.h"
@@ -100,6 +101,22 @@ void NoteChange(std::string& changes, std::string_view from, std::string_view to
 
 void EncodingGuess::Feed(std::string_view bytes) {
   for (std::size_t index = 0; index < bytes.size(); ++index) {
+    // Plain ASCII, the common case, taken eight bytes at a time.
+    if (Seen >= 3 && Decoder.Missing == 0) {
+      std::size_t plain = index;
+      while (plain + 8 <= bytes.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + plain, sizeof word);
+        if (word & 0x8080808080808080) break;
+        plain += 8;
+      }
+      if (plain > index) {
+        Seen += plain - index;
+        Previous = static_cast<std::uint8_t>(bytes[plain - 1]);
+        index = plain;
+        if (index == bytes.size()) break;
+      }
+    }
     const auto byte = static_cast<std::uint8_t>(bytes[index]);
     if (Seen < 3)
       ByteOrderMark =

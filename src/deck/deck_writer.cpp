@@ -104,16 +104,24 @@ bool LoadsAsMeant(int handle, const std::string& title, const std::vector<CardLi
     error = "internal error: the written file loads with another title";
     return false;
   }
-  // The loader sorts by question, equal questions in file order.
+  // What each line was meant to load as: split at its colon (the only one in its question),
+  // in the loader's case; sorted as the loader sorts, by question, equal ones in file order.
+  static std::vector<std::pair<std::string, std::string>> meant;
+  meant.resize(lines.size());
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const QuestionParts parts = SplitQuestionLine(lines[index].Text);
+    meant[index].first.assign(parts.Question);
+    meant[index].second.assign(parts.Answer);
+    CaseAsLoaded(meant[index].first);
+    CaseAsLoaded(meant[index].second);
+  }
   std::vector<std::size_t> order(lines.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&lines](std::size_t a, std::size_t b) {
-    return lines[a].LoadedQuestion < lines[b].LoadedQuestion;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [](std::size_t a, std::size_t b) { return meant[a].first < meant[b].first; });
   for (int index = 1; index <= count; ++index) {
-    const CardLine& line = lines[order[index - 1]];
-    if (database.Questions[index] != line.LoadedQuestion ||
-        database.Answers[index] != line.LoadedAnswer) {
+    const auto& [question, answer] = meant[order[index - 1]];
+    if (database.Questions[index] != question || database.Answers[index] != answer) {
       error = "internal error: the written file loads question \"" + database.Questions[index] +
               "\" with other text than meant";
       return false;
@@ -127,39 +135,39 @@ bool LoadsAsMeant(int handle, const std::string& title, const std::vector<CardLi
 CardLine LineOfCard(const DeckCard& card) {
   CardLine line;
   line.Changes = card.Changes;
-  std::string question = card.Question;
-  std::string answer = card.Answer;
-  if (question.find(':') != std::string::npos) {
-    std::replace(question.begin(), question.end(), ':', ';');
+  std::string& text = line.Text;
+  text.reserve(card.Question.size() + card.Answer.size() + 8);
+  // A colon first becomes a semicolon first.
+  const bool comment = card.Question[0] == ';' || card.Question[0] == ':';
+  if (comment) text += NoBreakSpace;
+  text += card.Question;
+  if (card.Question.find(':') != std::string::npos) {
+    std::replace(text.begin(), text.end(), ':', ';');
     AddChange(line.Changes, "':' in the question as ';'");
   }
-  if (question[0] == ';') {
-    question.insert(question.begin(), NoBreakSpace);
+  if (comment) {
     AddChange(line.Changes, "the question begins with ';': a no-break space put before it");
   }
-  if (question.size() + 1 + answer.size() > LineBound) {
-    if (question.size() + 1 >= LineBound) {
-      question.resize(LineBound - 1);
-      answer.clear();
-    } else {
-      answer.resize(LineBound - 1 - question.size());
-    }
-    TrimTrailingBlanks(answer);
+  std::size_t questionEnd = text.size();
+  if (questionEnd + 1 + card.Answer.size() > LineBound) {
     AddChange(line.Changes, "cut at 4,096 characters");
   }
+  if (questionEnd + 1 > LineBound) {
+    text.resize(LineBound - 1);
+    questionEnd = text.size();
+  }
+  text += ':';
+  text.append(card.Answer, 0, LineBound - text.size());
+  TrimTrailingBlanks(text);  // an answer cut before a blank
   // Blanks before the colon until the loader takes the line as a question: they keep the
   // answer's first letter where the loader capitalises it.
-  line.Text = question;
-  line.Text += ':';
-  line.Text += answer;
-  while (ClassifyLine(line.Text) != LineKind::Question && line.Text.size() < LineBound) {
-    line.Text.insert(question.size(), 1, ' ');
+  for (int blanks = 0; ClassifyLine(text) != LineKind::Question && blanks < 6; ++blanks) {
+    text.insert(questionEnd, 1, ' ');
   }
-  const QuestionParts parts = SplitQuestionLine(line.Text);
-  line.LoadedQuestion.assign(parts.Question);
-  line.LoadedAnswer.assign(parts.Answer);
-  CaseAsLoaded(line.LoadedQuestion);
-  CaseAsLoaded(line.LoadedAnswer);
+  if (text.size() > LineBound) {  // a blank added to a line already cut
+    text.resize(LineBound);
+    TrimTrailingBlanks(text);
+  }
   return line;
 }
 
@@ -177,7 +185,10 @@ std::string TitleLine(const std::string& utf8Title, std::string& changes) {
   return text;
 }
 
-DeckWriter::~DeckWriter() { Abandon(); }
+DeckWriter::~DeckWriter() {
+  if (worker_.joinable()) worker_.join();
+  Abandon();
+}
 
 bool DeckWriter::Prepare(const std::vector<std::string>& names, bool force,
                          unsigned long inputDevice, unsigned long inputInode, std::string& error) {
@@ -213,9 +224,28 @@ bool DeckWriter::Prepare(const std::vector<std::string>& names, bool force,
   return true;
 }
 
-bool DeckWriter::Write(std::size_t index, const std::string& title,
-                       const std::vector<CardLine>& lines, std::string& error) {
+bool DeckWriter::Finish(std::string& error) {
+  if (worker_.joinable()) worker_.join();
+  workerLines_.clear();
+  if (!workerFailed_) return true;
+  error = workerError_;
+  return false;
+}
+
+bool DeckWriter::Write(std::size_t index, const std::string& title, std::vector<CardLine>& lines,
+                       std::string& error) {
+  if (!Finish(error)) return false;
+  workerLines_.swap(lines);
+  workerTitle_ = title;
   Output& output = outputs_.at(index);
+  worker_ = std::thread([this, &output]() {
+    workerFailed_ = !WriteNow(output, workerTitle_, workerLines_, workerError_);
+  });
+  return true;
+}
+
+bool DeckWriter::WriteNow(Output& output, const std::string& title,
+                          const std::vector<CardLine>& lines, std::string& error) {
   std::string bytes;
   std::size_t total = title.size() + 2;
   for (const CardLine& line : lines) total += line.Text.size() + 2;
@@ -261,6 +291,7 @@ bool DeckWriter::Write(std::size_t index, const std::string& title,
 }
 
 bool DeckWriter::Commit(std::string& error) {
+  if (!Finish(error)) return false;
   for (Output& output : outputs_) {
     if (output.Temporary.empty()) continue;
     if (output.Name == "-") {
@@ -313,6 +344,7 @@ bool DeckWriter::Commit(std::string& error) {
 }
 
 void DeckWriter::Abandon() {
+  if (worker_.joinable()) worker_.join();
   for (Output& output : outputs_) {
     if (!output.Temporary.empty()) unlink(output.Temporary.c_str());
     output.Temporary.clear();

@@ -4,11 +4,12 @@
 #pragma once
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "deck/deck_reader.h"
 
-// A card as one question file line, and the card the loader makes of it.
+// A card as one question file line.
 struct CardLine {
   std::string Text;            // code page 437, without its line end
   std::string LoadedQuestion;  // as the loader keeps it (CaseAsLoaded)
@@ -36,8 +37,11 @@ class DeckWriter {
   bool Prepare(const std::vector<std::string>& names, bool force, unsigned long inputDevice,
                unsigned long inputInode, std::string& error);
   // Writes file index of the set to its temporary file, syncs it, reads it back with the
-  // loader and compares. False with a message (the file is then removed).
-  bool Write(std::size_t index, const std::string& title, const std::vector<CardLine>& lines,
+  // loader and compares. The work is done on a thread of its own while the caller reads the
+  // next file's cards (one file at a time: the loader's reading is not reentrant); lines is
+  // taken over and left empty. False with a message when an earlier file failed; Commit
+  // tells of the last.
+  bool Write(std::size_t index, const std::string& title, std::vector<CardLine>& lines,
              std::string& error);
   // Puts every written file in place (standard output: copies it there). False with a message.
   bool Commit(std::string& error);
@@ -49,6 +53,16 @@ class DeckWriter {
     std::string Name;
     std::string Temporary;  // empty until written
   };
+  // Waits for the file being written; false with its message when it failed.
+  bool Finish(std::string& error);
+  bool WriteNow(Output& output, const std::string& title, const std::vector<CardLine>& lines,
+                std::string& error);
+
   std::vector<Output> outputs_;
   bool force_ = false;
+  std::thread worker_;                 // writing the file last handed to Write
+  std::vector<CardLine> workerLines_;  // its cards
+  std::string workerTitle_;
+  bool workerFailed_ = false;
+  std::string workerError_;
 };
