@@ -71,8 +71,8 @@ std::string WholeFileTrouble(const std::string& file) {
 
 // True when the reader's file is the one at the Unix path.
 bool SameFile(int handle, const std::string& file) {
-  struct stat opened {
-  }, named{};
+  struct stat opened {};
+  struct stat named {};
   return fstat(handle, &opened) == 0 && stat(file.c_str(), &named) == 0 &&
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
@@ -82,15 +82,17 @@ struct FileCheck {
   std::string File;  // the Unix path, as the user named it
   LineReader* Reader = nullptr;
   int Questions = 0;
-  long LinesAfterTitle = 0;  // lines read after the title before reading stopped
+  long LinesAfterTitle = 0;    // lines read after the title before reading stopped
+  bool LineFeedsSeen = false;  // a line held a line feed that ends no line
 
   void Report(long line, Severity severity, const std::string& message) const {
     ReportFinding(File, line, severity, message);
   }
 
   // Line feeds that end no line, counted in a line.
-  void CheckLineFeeds(long line, std::size_t feeds) const {
+  void CheckLineFeeds(long line, std::size_t feeds) {
     if (feeds == 0) return;
+    LineFeedsSeen = true;
     Report(line, Severity::Warning,
            "this line holds " + Plural(static_cast<long>(feeds), "line feed", "line feeds") +
                " without a carriage return: Xel ends lines only at a carriage return, so it "
@@ -110,9 +112,10 @@ struct FileCheck {
       message =
           CharacterName(Reader->FirstReplaced) + " is not in code page 437: Xel shows it as '?'";
     }
-    if (count > 1)
+    if (count > 1) {
       message +=
           " (and " + Plural(count - 1, "more character", "more characters") + " on this line)";
+    }
     Report(line, Severity::Warning,
            message + "; xel-deck convert spells such letters in code page 437");
   }
@@ -196,11 +199,20 @@ CheckVerdict CheckQuestionFile(const std::string& file) {
   }
 
   // Line 1, the title.
-  const std::string title = TitleOfLine(Cp437AsUtf8(line), file);
+  // Trimmed as code page 437 text (a zero byte shows as a blank but is none), then shown; the
+  // no-title message names the file as the user wrote it.
   const bool blankTitle = line.find_first_not_of(' ') == std::string::npos;
+  const std::string title =
+      blankTitle ? TitleOfLine(line, file) : Cp437AsUtf8(TitleOfLine(line, file));
   const bool titleFeeds = reader.BareLineFeeds > 0;
   const std::size_t titleFeedCount = reader.BareLineFeeds;
   check.CheckReplaced(1);
+  if (reader.Kind == TextKind::Cp437 &&
+      (line.rfind("\xFF\xFE", 0) == 0 || line.rfind("\xFE\xFF", 0) == 0)) {
+    check.Report(1, Severity::Warning,
+                 "the file begins like UTF-16 text: Xel reads code page 437 or UTF-8 only, so "
+                 "every other character is a zero byte to it; save it as UTF-8");
+  }
   if (blankTitle) {
     check.Report(1, Severity::Note,
                  "the title line is blank: Xel shows the title \"" + title + "\"");
@@ -302,6 +314,10 @@ CheckVerdict CheckQuestionFile(const std::string& file) {
                    "its lines end in a line feed only, as on Unix: Xel ends lines only at a "
                    "carriage return, so it reads the whole file as its title line; run xel-deck "
                    "convert on it, into a new file");
+    } else if (check.LineFeedsSeen) {
+      check.Report(0, Severity::Error,
+                   "no question line, as its lines end in line feeds without a carriage "
+                   "return: run xel-deck convert on it, into a new file");
     } else if (check.LinesAfterTitle == 0) {
       check.Report(0, Severity::Error,
                    "the file holds only its title line: Xel needs 'question : answer' lines "

@@ -80,6 +80,13 @@ TEST_P(CheckFiles, ReportsAndJudgesAsTheLoaderReads) {
 
 const std::string LongLine(5000, 'x');
 
+// A file whose Ctrl-Z is the last byte of the loader's first 64 KiB chunk, then the rest.
+std::string EndOfTextAtChunkEnd(const std::string& rest) {
+  std::string text = "Big\r\nFrance : Paris\r\n;";
+  text += std::string(65535 - 2 - text.size(), 'x') + "\r\n";
+  return text + '\x1A' + rest;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckFiles,
     ::testing::Values(
@@ -114,6 +121,22 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   "Capitals\xE2\x97\x99of Europe",
                   {"1: warning: this line holds 1 line feed"}},
+        CheckCase{"line feeds and a carriage return, no question line",
+                  "Capitals\nab\rcd\nef\n",
+                  false,
+                  0,
+                  "",
+                  {"1: warning: this line holds 1 line feed",
+                   "2: warning: this line holds 2 line feeds", "2: warning: no colon",
+                   " error: no question line, as its lines end in line feeds without a carriage "
+                   "return: run xel-deck convert"}},
+        CheckCase{"UTF-16 text",
+                  std::string("\xFF\xFET\0i\0\r\0\n\0q\0u\0e\0s\0:\0a\0n\0\r\0", 25),
+                  true,
+                  1,
+                  " \xE2\x96\xA0T i ",
+                  {"1: warning: the file begins like UTF-16 text",
+                   "2: warning: this line holds 1 line feed"}},
         CheckCase{"an empty file", "", false, 0, "", {" error: the file is empty"}},
         CheckCase{
             "only a byte order mark", "\xEF\xBB\xBF", false, 0, "", {" error: the file is empty"}},
@@ -152,6 +175,18 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   "Capitals",
                   {"3: warning: a Ctrl-Z here ends the text"}},
+        CheckCase{"a Ctrl-Z ending the first chunk, text after it",
+                  EndOfTextAtChunkEnd("Italy : Rome\r\n"),
+                  true,
+                  1,
+                  "Big",
+                  {"4: warning: a Ctrl-Z here ends the text"}},
+        CheckCase{"a Ctrl-Z ending the first chunk and the file",
+                  EndOfTextAtChunkEnd(""),
+                  true,
+                  1,
+                  "Big",
+                  {"4: note: a Ctrl-Z ends the file here"}},
         CheckCase{"a Ctrl-Z as the last byte",
                   "Capitals\r\nFrance : Paris\r\n\x1A",
                   true,
@@ -239,7 +274,13 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   std::string(72, 'T'),
                   {"1: note: the title line is longer than 72 characters"}},
-        CheckCase{"a tab before a question", "Tabs\r\n\tab : cd\r\n", true, 1, "Tabs", {}}));
+        CheckCase{"a tab before a question", "Tabs\r\n\tab : cd\r\n", true, 1, "Tabs", {}},
+        CheckCase{"a title ending in a zero byte, shown as a blank",
+                  std::string("T\0\r\nab : cd\r\n", 13),
+                  true,
+                  1,
+                  "T ",
+                  {}}));
 
 class CheckSpecialFiles : public ::testing::Test {
  protected:

@@ -180,19 +180,24 @@ def cp437_seeds():
     write("cp437_text", "hidden-cursor", cp437_page(4, [[(0, 0xDB, 0x8F)]], cursor=(0, 0, 0)))
 
 
-# question_loader: the input is the file itself.
+# question_loader and deck_check: the input is the file itself.
 EXAMPLES = HERE.parent.parent / "examples"
+
+
+def write_question_file(name, data):
+    for target in ("question_loader", "deck_check"):
+        write(target, name, data)
 
 
 def question_seeds():
     for example in sorted(EXAMPLES.glob("*.xel")):
         data = example.read_bytes()
-        write("question_loader", f"example-{example.stem}", data)
+        write_question_file(f"example-{example.stem}", data)
         # The same file as UTF-8 (where it is not plain ASCII), and with bare line feeds.
         utf8 = data.decode("cp437").encode()
         if utf8 != data:
-            write("question_loader", f"example-{example.stem}-utf8", utf8)
-        write("question_loader", f"example-{example.stem}-lf", data.replace(b"\r\n", b"\n"))
+            write_question_file(f"example-{example.stem}-utf8", utf8)
+        write_question_file(f"example-{example.stem}-lf", data.replace(b"\r\n", b"\n"))
     lines = lambda *rows: b"".join(row + b"\r\n" for row in rows)
     seeds = {
         "minimal": lines(b"Title", b"ab:cdef"),
@@ -222,7 +227,7 @@ def question_seeds():
         "many": lines(b"Many") + b"".join(b"q%04d:a%d\r\n" % (n, n) for n in range(1100)),
     }
     for name, data in seeds.items():
-        write("question_loader", name, data)
+        write_question_file(name, data)
 
 
 # disk_names: a pattern, a name and a path, separated by NUL bytes.

@@ -28,7 +28,9 @@ trap 'exit 130' INT TERM
 expected_files() {
   {
     echo bin/xel
+    echo bin/xel-deck
     echo share/man/man1/xel.1
+    echo share/man/man1/xel-deck.1
     local example
     for example in "$SOURCE"/examples/*.xel; do
       echo "share/xel/examples/$(basename "$example")"
@@ -41,6 +43,7 @@ installed_files() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | sor
 same_files() {
   local root=$1 example
   cmp -s "$root/share/man/man1/xel.1" "$SOURCE/docs/xel.1" || return 1
+  cmp -s "$root/share/man/man1/xel-deck.1" "$SOURCE/docs/xel-deck.1" || return 1
   for example in "$SOURCE"/examples/*.xel; do
     cmp -s "$root/share/xel/examples/$(basename "$example")" "$example" || return 1
   done
@@ -50,13 +53,14 @@ same_files() {
 check_tree() {
   local what=$1 root=$2
   if [ "$(installed_files "$root")" = "$(expected_files)" ]; then
-    pass "$what: holds bin/xel, share/man/man1/xel.1 and share/xel/examples/*.xel, nothing else"
+    pass "$what: holds bin/xel, bin/xel-deck, their manual pages and share/xel/examples/*.xel, nothing else"
   else
     fail "$what: the installed files differ from the expected ones"
     diff <(expected_files) <(installed_files "$root") | sed 's/^/      /'
   fi
   check "$what: the manual page and the examples are the source files" same_files "$root"
   check "$what: bin/xel is executable" test -x "$root/bin/xel"
+  check "$what: bin/xel-deck is executable" test -x "$root/bin/xel-deck"
   check "$what: the manual page and the examples are not executable" \
     test ! -x "$root/share/man/man1/xel.1" -a ! -x "$root/share/xel/examples/capitals.xel"
 }
@@ -85,7 +89,12 @@ check "DESTDIR: nothing is installed outside DESTDIR/opt/xel" \
 XEL=$PREFIX/bin/xel
 EXAMPLES=$PREFIX/share/xel/examples
 
-# ---- The installed program starts ----------------------------------------------------------
+# ---- The installed programs start ----------------------------------------------------------
+
+check "installed xel-deck: --version says xel-deck 1.0" \
+  test "$("$PREFIX/bin/xel-deck" --version)" = "xel-deck 1.0"
+check "installed xel-deck: every sample file loads" \
+  "$PREFIX/bin/xel-deck" check "$EXAMPLES"/*.xel
 
 (cd "$EXAMPLES" && "$XEL" </dev/null >"$WORK/stdin.out" 2>"$WORK/stdin.err")
 status=$?

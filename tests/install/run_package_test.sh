@@ -49,7 +49,7 @@ check "no Homepage" test -z "$(field Homepage)"
 DEPENDS=$(field Depends)
 # The package names of Depends, one a line, without their versions.
 depended() { tr ',' '\n' <<<"$DEPENDS" | sed 's/^ *//; s/[ (].*//'; }
-for library in libc6 libstdc++6 libtinfo6; do
+for library in libc6 libstdc++6 libtinfo6 libxml2; do
   check "Depends names $library ($DEPENDS)" grep -qxF "$library" <(depended)
 done
 
@@ -58,24 +58,32 @@ dpkg-deb -c "$DEB" >"$WORK/listing"
 awk '$1 !~ /^d/ { print $6 }' "$WORK/listing" | sort >"$WORK/listed"
 {
   echo ./usr/bin/xel
+  echo ./usr/bin/xel-deck
   echo ./usr/share/man/man1/xel.1
+  echo ./usr/share/man/man1/xel-deck.1
   for example in "$SOURCE"/examples/*.xel; do
     echo "./usr/share/xel/examples/$(basename "$example")"
   done
 } | sort >"$WORK/expected"
 if cmp -s "$WORK/listed" "$WORK/expected"; then
-  pass "dpkg-deb -c lists usr/bin/xel, the manual page and every example, nothing else"
+  pass "dpkg-deb -c lists usr/bin/xel, usr/bin/xel-deck, their manual pages and every example, nothing else"
 else
-  fail "dpkg-deb -c lists usr/bin/xel, the manual page and every example, nothing else"
+  fail "dpkg-deb -c lists usr/bin/xel, usr/bin/xel-deck, their manual pages and every example, nothing else"
   diff "$WORK/expected" "$WORK/listed" | sed 's/^/      /'
 fi
 check "usr/bin/xel is listed executable" \
   grep -q '^-rwxr-xr-x root/root .* \./usr/bin/xel$' "$WORK/listing"
+check "usr/bin/xel-deck is listed executable" \
+  grep -q '^-rwxr-xr-x root/root .* \./usr/bin/xel-deck$' "$WORK/listing"
 
 # The unpacked program is the build's, stripped: it runs and refuses a non-terminal.
 dpkg-deb -x "$DEB" "$WORK/root"
 check "the unpacked manual page is docs/xel.1" \
   cmp -s "$WORK/root/usr/share/man/man1/xel.1" "$SOURCE/docs/xel.1"
+check "the unpacked manual page of xel-deck is docs/xel-deck.1" \
+  cmp -s "$WORK/root/usr/share/man/man1/xel-deck.1" "$SOURCE/docs/xel-deck.1"
+check "the unpacked xel-deck runs: --version" \
+  test "$("$WORK/root/usr/bin/xel-deck" --version)" = "xel-deck 1.0"
 "$WORK/root/usr/bin/xel" </dev/null >/dev/null 2>"$WORK/stdin.err"
 status=$?
 check "the unpacked xel ends with status 1 when input is not a terminal (got $status)" \
