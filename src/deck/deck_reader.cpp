@@ -493,7 +493,8 @@ bool DeckReader::NextRecord(std::vector<std::string>& fields, long& line) {
       ++index;
       continue;
     }
-    const std::size_t next = text.find(separator, index);
+    const std::size_t next =
+        separator.size() == 1 ? text.find(separator[0], index) : text.find(separator, index);
     if (next == std::string::npos) {
       add(text.data() + index, text.size() - index);
       break;
