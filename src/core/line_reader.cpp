@@ -172,6 +172,7 @@ bool OpenLines(LineReader& reader, const std::string& fileName) {
   reader.Failed = false;
   reader.EndOfText = false;
   reader.EndOfTextLine = 0;
+  reader.TextAfterEnd = false;
   reader.InvalidUtf8Line = 0;
   reader.LineNumber = 0;
   if (reader.Handle < 0) return false;
@@ -201,6 +202,7 @@ bool ReadNextLine(LineReader& reader, std::string& line, std::size_t bound,
       continue;
     }
     if (bytes[0] == EndOfText) {
+      reader.TextAfterEnd = length > 1;
       reader.Position = reader.Length;
       reader.Ended = true;
       reader.EndOfText = true;

@@ -43,6 +43,9 @@ struct LineReader {
   bool Failed = false;     // a read failed (or Abandoned said so): the text is not whole
   bool EndOfText = false;  // reading stopped at a Ctrl-Z
   long EndOfTextLine = 0;  // the line the Ctrl-Z stands on
+  // With EndOfText: bytes follow the Ctrl-Z in the chunk it was read in (the file may hold
+  // more after that chunk).
+  bool TextAfterEnd = false;
 
   // Facts of the line last read.
   long LineNumber = 0;            // counted from 1, as carriage returns end lines

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Exit statuses of xel-deck.
 constexpr int ExitLoads = 0;    // check: every file loads; convert: every card was written
@@ -15,3 +16,11 @@ enum class Severity { Error, Warning, Note };
 // message" when line is 0 (the whole file). The message is UTF-8.
 void ReportFinding(const std::string& file, long line, Severity severity,
                    const std::string& message);
+
+// The finding as ReportFinding writes it, without the line end.
+std::string FindingText(const std::string& file, long line, Severity severity,
+                        const std::string& message);
+
+// When set, ReportFinding appends each finding's text here instead of writing it: for tests
+// and for callers that want the findings as values. Null: standard error.
+extern std::vector<std::string>* CollectedFindings;

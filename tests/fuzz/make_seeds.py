@@ -200,14 +200,19 @@ def cp437_seeds():
     write("cp437_text", "hidden-cursor", cp437_page(4, [[(0, 0xDB, 0x8F)]], cursor=(0, 0, 0)))
 
 
-# question_loader: the input is the file itself.
+# question_loader and deck_check: the input is the file itself.
 EXAMPLES = HERE.parent.parent / "examples"
+
+
+def write_question_file(name, data):
+    for target in ("question_loader", "deck_check"):
+        write(target, name, data)
 
 
 def question_seeds():
     for example in sorted(EXAMPLES.glob("*.xel")):
         data = example.read_bytes()
-        write("question_loader", f"example-{example.stem}", data)
+        write_question_file(f"example-{example.stem}", data)
         # The same file in the other encoding (where it is not plain ASCII): code page 437 for
         # a UTF-8 sample, UTF-8 for the one kept in code page 437; and with bare line feeds.
         try:
@@ -215,8 +220,8 @@ def question_seeds():
         except UnicodeDecodeError:
             other, suffix = data.decode("cp437").encode(), "utf8"
         if other != data:
-            write("question_loader", f"example-{example.stem}-{suffix}", other)
-        write("question_loader", f"example-{example.stem}-lf", data.replace(b"\r\n", b"\n"))
+            write_question_file(f"example-{example.stem}-{suffix}", other)
+        write_question_file(f"example-{example.stem}-lf", data.replace(b"\r\n", b"\n"))
     lines = lambda *rows: b"".join(row + b"\r\n" for row in rows)
     seeds = {
         "minimal": lines(b"Title", b"ab:cdef"),
@@ -246,7 +251,7 @@ def question_seeds():
         "many": lines(b"Many") + b"".join(b"q%04d:a%d\r\n" % (n, n) for n in range(1100)),
     }
     for name, data in seeds.items():
-        write("question_loader", name, data)
+        write_question_file(name, data)
 
 
 # disk_names: a pattern, a name and a path, separated by NUL bytes.

@@ -20,7 +20,7 @@ take_folders() {
 # ---- What an install holds ---------------------------------------------------------------
 
 # The programs in bin/; each manual page of docs/ (NAME.SECTION) is installed compressed.
-PROGRAMS=(xel)
+PROGRAMS=(xel xel-deck)
 manual_pages() { printf '%s\n' "$SOURCE"/docs/*.[1-9]; }
 
 # The files an install holds below its prefix, sorted.

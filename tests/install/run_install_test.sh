@@ -22,12 +22,12 @@ installed_files() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | sor
 check_tree() {
   local what=$1 root=$2
   if [ "$(installed_files "$root")" = "$(expected_files)" ]; then
-    pass "$what: holds bin/xel, share/man/man1/xel.1.gz, share/doc/xel/{copyright,changelog.gz} and share/xel/examples/*.xel, nothing else"
+    pass "$what: holds bin/xel, bin/xel-deck, their manual pages (.gz), share/doc/xel/{copyright,changelog.gz} and share/xel/examples/*.xel, nothing else"
   else
     fail "$what: the installed files differ from the expected ones"
     diff <(expected_files) <(installed_files "$root") | sed 's/^/      /'
   fi
-  verify "$what: the manual page decompresses to docs/xel.1; the examples are the source files" \
+  verify "$what: the manual pages decompress to docs/; the examples are the source files" \
     same_as_source "$root"
   verify "$what: the manual page is compressed with gzip -9n" \
     gzip_9n "$root/share/man/man1/xel.1.gz"
@@ -36,6 +36,7 @@ check_tree() {
   verify "$what: share/doc/xel/changelog.gz is a Debian changelog, gzip -9n" \
     debian_changelog "$root/share/doc/xel/changelog.gz"
   verify "$what: bin/xel is executable" test -x "$root/bin/xel"
+  verify "$what: bin/xel-deck is executable" test -x "$root/bin/xel-deck"
   verify "$what: the manual page and the examples are not executable" \
     test ! -x "$root/share/man/man1/xel.1.gz" -a ! -x "$root/share/xel/examples/capitals.xel" \
     -a ! -x "$root/share/doc/xel/copyright"
@@ -65,7 +66,12 @@ verify "DESTDIR: nothing is installed outside DESTDIR/opt/xel" \
 XEL=$PREFIX/bin/xel
 EXAMPLES=$PREFIX/share/xel/examples
 
-# ---- The installed program starts ----------------------------------------------------------
+# ---- The installed programs start ----------------------------------------------------------
+
+check "installed xel-deck: --version says xel-deck 1.0" \
+  test "$("$PREFIX/bin/xel-deck" --version)" = "xel-deck 1.0"
+check "installed xel-deck: every sample file loads" \
+  "$PREFIX/bin/xel-deck" check "$EXAMPLES"/*.xel
 
 (cd "$EXAMPLES" && "$XEL" </dev/null >"$WORK/stdin.out" 2>"$WORK/stdin.err")
 status=$?

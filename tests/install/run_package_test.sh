@@ -48,7 +48,7 @@ verify "no Homepage" test -z "$(field Homepage)"
 DEPENDS=$(field Depends)
 # The package names of Depends, one a line, without their versions.
 depended() { tr ',' '\n' <<<"$DEPENDS" | sed 's/^ *//; s/[ (].*//'; }
-for library in libc6 libstdc++6 libtinfo6; do
+for library in libc6 libstdc++6 libtinfo6 libxml2; do
   verify "Depends names $library ($DEPENDS)" grep -qxF "$library" <(depended)
 done
 
@@ -62,27 +62,31 @@ dpkg-deb -c "$DEB" >"$WORK/listing"
 awk '$1 !~ /^d/ { print $6 }' "$WORK/listing" | sort >"$WORK/listed"
 expected_files | sed 's|^|./usr/|' >"$WORK/expected"
 if cmp -s "$WORK/listed" "$WORK/expected"; then
-  pass "dpkg-deb -c lists usr/bin/xel, the compressed manual page, copyright, changelog.gz and every example, nothing else"
+  pass "dpkg-deb -c lists usr/bin/xel, usr/bin/xel-deck, the compressed manual pages, copyright, changelog.gz and every example, nothing else"
 else
-  fail "dpkg-deb -c lists usr/bin/xel, the compressed manual page, copyright, changelog.gz and every example, nothing else"
+  fail "dpkg-deb -c lists usr/bin/xel, usr/bin/xel-deck, the compressed manual pages, copyright, changelog.gz and every example, nothing else"
   diff "$WORK/expected" "$WORK/listed" | sed 's/^/      /'
 fi
 verify "usr/bin/xel is listed executable" \
   grep -q '^-rwxr-xr-x root/root .* \./usr/bin/xel$' "$WORK/listing"
 verify "every other file is listed rw-r--r-- root/root" \
   test -z "$(awk '$1 !~ /^d/ && $6 !~ /^\.\/usr\/bin\// && ($1 != "-rw-r--r--" || $2 != "root/root")' "$WORK/listing")"
+verify "usr/bin/xel-deck is listed executable" \
+  grep -q '^-rwxr-xr-x root/root .* \./usr/bin/xel-deck$' "$WORK/listing"
 
 # The unpacked files: the manual page and the examples as in the source, the licence and the
 # changelog in Debian's forms, and the program the build's, stripped: it runs and refuses a
 # non-terminal.
 dpkg-deb -x "$DEB" "$WORK/root"
-verify "the unpacked manual page decompresses to docs/xel.1; the examples are the source files" \
+verify "the unpacked manual pages decompress to docs/; the examples are the source files" \
   same_as_source "$WORK/root/usr"
 verify "the manual page is compressed with gzip -9n" gzip_9n "$WORK/root/usr/share/man/man1/xel.1.gz"
 verify "usr/share/doc/xel/copyright is LICENSE in the machine-readable form" \
   dep5_copyright "$WORK/root/usr/share/doc/xel/copyright"
 verify "usr/share/doc/xel/changelog.gz is a Debian changelog of 1.0.0, gzip -9n" \
   debian_changelog "$WORK/root/usr/share/doc/xel/changelog.gz"
+verify "the unpacked xel-deck runs: --version" \
+  test "$("$WORK/root/usr/bin/xel-deck" --version)" = "xel-deck 1.0"
 "$WORK/root/usr/bin/xel" </dev/null >/dev/null 2>"$WORK/stdin.err"
 status=$?
 verify "the unpacked xel ends with status 1 when input is not a terminal (got $status)" \

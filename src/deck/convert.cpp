@@ -1,0 +1,208 @@
+#include "deck/convert.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/question_format.h"
+#include "deck/deck_reader.h"
+#include "deck/deck_writer.h"
+#include "deck/findings.h"
+
+namespace {
+
+std::string BaseName(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// The name without its last extension ("deck.tsv" is "deck"; ".hidden" stays).
+std::string WithoutExtension(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::size_t dot = name.rfind('.');
+  const std::size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+  if (dot == std::string::npos || dot <= baseStart) return name;
+  return name.substr(0, dot);
+}
+
+std::string ExtensionOf(const std::string& name) {
+  const std::string stem = WithoutExtension(name);
+  return name.substr(stem.size());
+}
+
+// The files the cards go to: OUTPUT itself for up to 1000 cards, else NAME-1.xel, NAME-2.xel...
+std::vector<std::string> OutputNames(const std::string& output, long files) {
+  if (files <= 1) return {output};
+  std::vector<std::string> names;
+  const std::string stem = WithoutExtension(output);
+  const std::string extension = ExtensionOf(output);
+  for (long file = 1; file <= files; ++file) {
+    names.push_back(stem + "-" + std::to_string(file) + extension);
+  }
+  return names;
+}
+
+// "TITLE (2 of 3)", the title cut so that the whole stays within the title width.
+std::string PartTitle(const std::string& title, long file, long files) {
+  if (files <= 1) return title;
+  const std::string part = " (" + std::to_string(file) + " of " + std::to_string(files) + ")";
+  std::string base = title.substr(0, TitleWidth > part.size() ? TitleWidth - part.size() : 0);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  return base + part;
+}
+
+// Findings gathered and written a few hundred lines at a time, each line whole: a deck with a
+// change on every card would otherwise cost a system call per card. A caller's own
+// collection (CollectedFindings already set) is left as it is.
+class FindingBatch {
+ public:
+  FindingBatch() {
+    if (CollectedFindings == nullptr) {
+      CollectedFindings = &lines_;
+      owner_ = true;
+    }
+  }
+  ~FindingBatch() {
+    Flush();
+    if (owner_) CollectedFindings = nullptr;
+  }
+  FindingBatch(const FindingBatch&) = delete;
+  FindingBatch& operator=(const FindingBatch&) = delete;
+
+  void FlushWhenFull() {
+    if (lines_.size() >= 256) Flush();
+  }
+  void Flush() {
+    if (!owner_ || lines_.empty()) return;
+    std::string text;
+    for (const std::string& line : lines_) {
+      text += line;
+      text += '\n';
+    }
+    lines_.clear();
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  bool owner_ = false;
+};
+
+struct FileSummary {
+  std::string Name;
+  long Cards = 0;
+  long Changed = 0;
+  long Dropped = 0;
+};
+
+int Trouble(const std::string& file, const std::string& message) {
+  ReportFinding(file, 0, Severity::Error, message + "; nothing written");
+  return ExitTrouble;
+}
+
+}  // namespace
+
+int RunConvert(const ConvertOptions& options) {
+  const std::string& input = options.Input;
+  if ((options.QuestionColumn > 0) != (options.AnswerColumn > 0)) {
+    return Trouble(input, "--columns needs both a question and an answer column");
+  }
+  FindingBatch findings;  // declared first: flushed last, on every return
+  DeckReader reader;
+  std::string error;
+  if (!reader.Open(options, error)) return Trouble(input, error);
+
+  // First pass: the cards counted, so that the number of files is known before any is written.
+  if (!reader.Restart(false)) return Trouble(input, "cannot be read");
+  long total = 0;
+  DeckCard card;
+  while (reader.Next(card)) ++total;
+  if (reader.Failed()) return Trouble(input, "cannot be read");
+  if (total == 0) {
+    reader.Restart(true);  // the reasons, told
+    while (reader.Next(card)) {
+    }
+    ReportFinding(input, 0, Severity::Error, "no card in it; nothing written");
+    return reader.Dropped() > 0 ? ExitLost : ExitTrouble;
+  }
+
+  std::string output = options.Output;
+  if (output.empty()) {
+    output = input == "-" ? "-" : WithoutExtension(BaseName(input)) + ".xel";
+  }
+  const long files = (total + MaximumQuestions - 1) / MaximumQuestions;
+  if (output == "-" && files > 1) {
+    return Trouble(input, std::to_string(total) + " cards need " + std::to_string(files) +
+                              " question files of 1000: name an OUTPUT instead of -");
+  }
+  const std::vector<std::string> names = OutputNames(output, files);
+
+  std::string title = options.Title;
+  if (title.empty()) title = reader.Title();
+  if (title.empty() && input != "-") title = WithoutExtension(BaseName(input));
+  std::string titleChanges;
+  std::string titleLine = TitleLine(title, titleChanges);
+  if (titleLine.empty()) titleLine = "Deck";
+  if (!titleChanges.empty()) {
+    ReportFinding(input, 0, Severity::Note, "the title changed: " + titleChanges);
+  }
+
+  DeckWriter writer;
+  if (!writer.Prepare(names, options.Force, reader.InputDevice(), reader.InputInode(), error)) {
+    return Trouble(input, error);
+  }
+
+  // Second pass: each file's cards written, changes and drops reported as they are read.
+  if (!reader.Restart(true)) return Trouble(input, "cannot be read again");
+  std::vector<CardLine> lines;
+  lines.reserve(MaximumQuestions);
+  std::vector<FileSummary> summaries;
+  long droppedBefore = 0;
+  long written = 0;
+  const auto flush = [&]() {
+    const long file = static_cast<long>(summaries.size());
+    FileSummary summary;
+    summary.Name = names[file];
+    summary.Cards = static_cast<long>(lines.size());
+    for (const CardLine& line : lines) summary.Changed += !line.Changes.empty();
+    summary.Dropped = reader.Dropped() - droppedBefore;
+    droppedBefore = reader.Dropped();
+    if (!writer.Write(file, PartTitle(titleLine, file + 1, files), lines, error)) return false;
+    summaries.push_back(summary);
+    lines.clear();
+    lines.reserve(MaximumQuestions);
+    return true;
+  };
+  while (reader.Next(card)) {
+    CardLine line = LineOfCard(card);
+    if (!line.Changes.empty()) {
+      ReportFinding(input, card.Line, Severity::Warning, "card changed: " + line.Changes);
+    }
+    lines.push_back(std::move(line));
+    findings.FlushWhenFull();
+    ++written;
+    if (static_cast<long>(lines.size()) == MaximumQuestions && written < total && !flush()) {
+      return Trouble(input, error);
+    }
+  }
+  if (reader.Failed()) return Trouble(input, "cannot be read again");
+  if (written != total) return Trouble(input, "changed while it was read");
+  if (!flush()) return Trouble(input, error);
+  if (!writer.Commit(error)) return Trouble(input, error);
+
+  if (reader.FurtherFields() > 0) {
+    ReportFinding(input, 0, Severity::Note,
+                  std::to_string(reader.FurtherFields()) +
+                      (reader.FurtherFields() == 1 ? " further field" : " further fields") +
+                      " ignored (--columns chooses others)");
+  }
+  findings.Flush();
+  std::FILE* stream = output == "-" ? stderr : stdout;
+  for (const FileSummary& summary : summaries) {
+    std::fprintf(stream, "wrote %s: %ld %s (%ld changed, %ld dropped)\n", summary.Name.c_str(),
+                 summary.Cards, "cards", summary.Changed, summary.Dropped);
+  }
+  std::fflush(stream);
+  return reader.Dropped() > 0 ? ExitLost : ExitLoads;
+}

@@ -1,0 +1,223 @@
+#include "deck/deck_html.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace {
+
+bool IsBlank(char character) { return character == ' ' || character == '\t'; }
+
+bool IsAsciiAlpha(char character) {
+  return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
+}
+
+// Text built piece by piece, where a line break between pieces becomes " / ".
+struct SlashedText {
+  std::string Text;
+  bool BreakPending = false;
+
+  void Break() { BreakPending = !Text.empty(); }
+  void Blank() {
+    if (!Text.empty() && !BreakPending && Text.back() != ' ') Text += ' ';
+  }
+  void Character(char character) {
+    if (BreakPending) {
+      while (!Text.empty() && Text.back() == ' ') Text.pop_back();
+      Text += " / ";
+      BreakPending = false;
+    }
+    Text += character;
+  }
+  std::string Finish() {
+    while (!Text.empty() && Text.back() == ' ') Text.pop_back();
+    return std::move(Text);
+  }
+};
+
+// Adds a text node's content: blanks and line ends as HTML treats them, a no-break space as a
+// blank (flash-card programs write them for spacing).
+void AddHtmlText(std::string_view content, SlashedText& out) {
+  for (std::size_t index = 0; index < content.size(); ++index) {
+    const char character = content[index];
+    if (character == '\n' || character == '\r') {
+      out.Break();
+    } else if (IsBlank(character) || character == '\f' || character == '\v') {
+      out.Blank();
+    } else if (character == '\xC2' && index + 1 < content.size() && content[index + 1] == '\xA0') {
+      ++index;
+      out.Blank();
+    } else {
+      out.Character(character);
+    }
+  }
+}
+
+bool IsBreakElement(const char* name) {
+  static constexpr const char* Breaks[] = {"br", "div", "p",  "li", "tr", "h1",    "h2", "h3",
+                                           "h4", "h5",  "h6", "ul", "ol", "table", "hr"};
+  return std::any_of(std::begin(Breaks), std::end(Breaks),
+                     [name](const char* brk) { return std::strcmp(name, brk) == 0; });
+}
+
+void WalkNodes(xmlNode* node, SlashedText& out, DroppedMedia& dropped) {
+  for (; node != nullptr; node = node->next) {
+    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+      if (node->content != nullptr) AddHtmlText(reinterpret_cast<const char*>(node->content), out);
+      continue;
+    }
+    if (node->type != XML_ELEMENT_NODE) continue;
+    const char* name = reinterpret_cast<const char*>(node->name);
+    if (std::strcmp(name, "img") == 0) {
+      ++dropped.Images;
+      continue;
+    }
+    if (std::strcmp(name, "script") == 0 || std::strcmp(name, "style") == 0) continue;
+    const bool breaks = IsBreakElement(name);
+    if (breaks) out.Break();
+    WalkNodes(node->children, out, dropped);
+    if (breaks) out.Break();
+  }
+}
+
+void IgnoreMessage(void*, const char*, ...) {}
+
+}  // namespace
+
+bool LooksLikeHtml(std::string_view field) {
+  if (field.find('<') == std::string_view::npos && field.find('&') == std::string_view::npos) {
+    return false;
+  }
+  for (std::size_t index = 0; index + 1 < field.size(); ++index) {
+    const char character = field[index];
+    const char next = field[index + 1];
+    if (character == '<' && (IsAsciiAlpha(next) || next == '/' || next == '!') &&
+        field.find('>', index + 1) != std::string_view::npos) {
+      return true;
+    }
+    if (character == '&') {
+      std::size_t end = index + 1;
+      if (next == '#') {
+        ++end;
+        if (end < field.size() && (field[end] == 'x' || field[end] == 'X')) ++end;
+      }
+      const std::size_t nameStart = end;
+      while (end < field.size() && end - nameStart < 32 &&
+             (IsAsciiAlpha(field[end]) || (field[end] >= '0' && field[end] <= '9'))) {
+        ++end;
+      }
+      if (end > nameStart && end < field.size() && field[end] == ';') return true;
+    }
+  }
+  return false;
+}
+
+std::string WithoutSounds(std::string_view field, DroppedMedia& dropped) {
+  std::string out;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t start = field.find("[sound:", from);
+    const std::size_t end = start == std::string_view::npos ? start : field.find(']', start);
+    if (end == std::string_view::npos) break;
+    out.append(field.substr(from, start - from));
+    ++dropped.Sounds;
+    from = end + 1;
+  }
+  out.append(field.substr(from));
+  return out;
+}
+
+std::string HtmlToText(std::string_view field, DroppedMedia& dropped) {
+  static const bool initialised = [] {
+    xmlInitParser();
+    xmlSetGenericErrorFunc(nullptr, IgnoreMessage);
+    return true;
+  }();
+  (void)initialised;
+  SlashedText out;
+  // Parsed as the body of a document, so that text before any tag is kept as text.
+  htmlDocPtr document =
+      htmlReadMemory(field.data(), static_cast<int>(field.size()), nullptr, "UTF-8",
+                     HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+  if (document != nullptr) {
+    WalkNodes(xmlDocGetRootElement(document), out, dropped);
+    xmlFreeDoc(document);
+  }
+  return out.Finish();
+}
+
+std::string LineEndsAsSlashes(std::string_view field) {
+  if (field.find('\n') == std::string_view::npos && field.find('\r') == std::string_view::npos) {
+    return std::string(field);
+  }
+  SlashedText out;
+  for (const char character : field) {
+    if (character == '\n' || character == '\r') {
+      out.Break();
+    } else if (IsBlank(character) && (out.BreakPending || out.Text.empty())) {
+      // blanks next to a line end are part of it
+    } else {
+      out.Character(character);
+    }
+  }
+  return out.Finish();
+}
+
+std::vector<std::pair<std::string, std::string>> ClozeCards(std::string_view text) {
+  struct Deletion {
+    std::size_t Start, End;  // the whole {{...}} in text
+    int Number;
+    std::string_view Text, Hint;
+  };
+  std::vector<Deletion> deletions;
+  std::size_t from = 0;
+  while (deletions.size() < 1000) {
+    const std::size_t start = text.find("{{c", from);
+    if (start == std::string_view::npos) break;
+    std::size_t index = start + 3;
+    int number = 0;
+    while (index < text.size() && text[index] >= '0' && text[index] <= '9' && number < 100000) {
+      number = number * 10 + (text[index++] - '0');
+    }
+    const std::size_t end = text.find("}}", index);
+    if (number == 0 || text.substr(index, 2) != "::" || end == std::string_view::npos) {
+      from = start + 1;
+      continue;
+    }
+    std::string_view body = text.substr(index + 2, end - index - 2);
+    std::string_view hint;
+    const std::size_t hintAt = body.find("::");
+    if (hintAt != std::string_view::npos) {
+      hint = body.substr(hintAt + 2);
+      body = body.substr(0, hintAt);
+    }
+    deletions.push_back({start, end + 2, number, body, hint});
+    from = end + 2;
+  }
+  std::map<int, int> numbers;  // in number order
+  for (const Deletion& deletion : deletions) ++numbers[deletion.Number];
+  std::vector<std::pair<std::string, std::string>> cards;
+  for (const auto& [number, count] : numbers) {
+    std::string question, answer;
+    std::size_t at = 0;
+    for (const Deletion& deletion : deletions) {
+      question.append(text.substr(at, deletion.Start - at));
+      if (deletion.Number == number) {
+        question += '[';
+        question.append(deletion.Hint.empty() ? std::string_view("...") : deletion.Hint);
+        question += ']';
+        if (!answer.empty()) answer += ", ";
+        answer.append(deletion.Text);
+      } else {
+        question.append(deletion.Text);
+      }
+      at = deletion.End;
+    }
+    question.append(text.substr(at));
+    cards.emplace_back(std::move(question), std::move(answer));
+  }
+  return cards;
+}

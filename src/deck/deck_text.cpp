@@ -1,0 +1,249 @@
+#include "deck/deck_text.h"
+
+#include <iconv.h>
+#include <locale.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/cp437.h"
+
+namespace {
+
+// Windows-1252's bytes 128-159 (0 where it defines none); 160-255 are Latin-1's.
+constexpr std::array<char16_t, 32> WindowsHighControls = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 128
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 136
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 144
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 152
+};
+
+bool IsAsciiLetter(std::uint8_t byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+}
+
+// Bytes the loader reads as more than a character: a zero byte, a line feed, a carriage return
+// and Ctrl-Z.
+bool IsUnsafeByte(std::uint8_t byte) { return byte == 0 || byte == 10 || byte == 13 || byte == 26; }
+
+// glibc's transliteration into code page 437, under the C.UTF-8 locale (its tables depend on
+// the locale), cached per character. Empty when iconv cannot be opened.
+class Transliterator {
+ public:
+  Transliterator() {
+    locale_ = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    const locale_t saved = locale_ ? uselocale(locale_) : static_cast<locale_t>(0);
+    converter_ = iconv_open("IBM437//TRANSLIT", "UTF-8");
+    if (locale_) uselocale(saved);
+  }
+  ~Transliterator() {
+    if (converter_ != reinterpret_cast<iconv_t>(-1)) iconv_close(converter_);
+    if (locale_) freelocale(locale_);
+  }
+  Transliterator(const Transliterator&) = delete;
+  Transliterator& operator=(const Transliterator&) = delete;
+
+  const std::string& Of(char32_t codePoint) {
+    const auto found = cache_.find(codePoint);
+    if (found != cache_.end()) return found->second;
+    return cache_.emplace(codePoint, Convert(codePoint)).first->second;
+  }
+
+ private:
+  std::string Convert(char32_t codePoint) {
+    if (converter_ == reinterpret_cast<iconv_t>(-1)) return "?";
+    std::string in;
+    AppendCodePoint(codePoint, in);
+    char out[64];
+    char* inBytes = in.data();
+    std::size_t inLeft = in.size();
+    char* outBytes = out;
+    std::size_t outLeft = sizeof out;
+    const locale_t saved = locale_ ? uselocale(locale_) : static_cast<locale_t>(0);
+    iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+    const std::size_t result = iconv(converter_, &inBytes, &inLeft, &outBytes, &outLeft);
+    if (result != static_cast<std::size_t>(-1)) {
+      iconv(converter_, nullptr, nullptr, &outBytes, &outLeft);
+    }
+    if (locale_) uselocale(saved);
+    std::string converted(out, static_cast<std::size_t>(outBytes - out));
+    if (result == static_cast<std::size_t>(-1) || converted.empty()) return "?";
+    for (char& byte : converted) {
+      // glibc's IBM437 is the code page's bytes: keep only those the loader reads as text.
+      const auto value = static_cast<std::uint8_t>(byte);
+      if (value < 32 || value == 127) byte = '?';
+    }
+    return converted;
+  }
+
+  locale_t locale_ = static_cast<locale_t>(0);
+  iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
+  std::unordered_map<char32_t, std::string> cache_;
+};
+
+Transliterator& TheTransliterator() {
+  static Transliterator transliterator;
+  return transliterator;
+}
+
+void NoteChange(std::string& changes, std::string_view from, std::string_view to) {
+  if (!changes.empty()) changes += ", ";
+  changes += '\'';
+  changes += from;
+  changes += "' as '";
+  changes += to;
+  changes += '\'';
+}
+
+}  // namespace
+
+void EncodingGuess::Feed(std::string_view bytes) {
+  for (std::size_t index = 0; index < bytes.size(); ++index) {
+    // Plain ASCII, the common case, taken eight bytes at a time.
+    if (Seen >= 3 && Decoder.Missing == 0) {
+      std::size_t plain = index;
+      while (plain + 8 <= bytes.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + plain, sizeof word);
+        if (word & 0x8080808080808080) break;
+        plain += 8;
+      }
+      if (plain > index) {
+        Seen += plain - index;
+        Previous = static_cast<std::uint8_t>(bytes[plain - 1]);
+        index = plain;
+        if (index == bytes.size()) break;
+      }
+    }
+    const auto byte = static_cast<std::uint8_t>(bytes[index]);
+    if (Seen < 3)
+      ByteOrderMark =
+          (Seen == 0 || ByteOrderMark) && byte == static_cast<std::uint8_t>("\xEF\xBB\xBF"[Seen]);
+    ++Seen;
+    if (ValidUtf8 && (byte >= 0x80 || Decoder.Missing > 0)) {
+      ValidUtf8 = FeedUtf8(Decoder, byte) != Utf8Step::Invalid;
+    }
+    if (byte >= 0x80) {
+      if (byte >= 0x80 && byte <= 0xA5 && !(byte >= 0x91 && byte <= 0x94)) ++Cp437Letters;
+      if (byte >= 0x91 && byte <= 0x94) {
+        // Windows-1252's curly quotes are code page 437's æ Æ ô ö: a quote after a letter and
+        // before one reads as an apostrophe, otherwise it stands at a word's edge.
+        if (IsAsciiLetter(Previous) && index + 1 < bytes.size() &&
+            IsAsciiLetter(static_cast<std::uint8_t>(bytes[index + 1]))) {
+          ++Cp437Letters;
+        } else {
+          ++WindowsLetters;
+        }
+      }
+      if (byte >= 0xC0 && byte != 0xE1) ++WindowsLetters;
+      if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) {
+        WindowsUndefined = true;
+      }
+    }
+    Previous = byte;
+  }
+}
+
+InputEncoding EncodingGuess::Result() const {
+  if (ValidUtf8 && Decoder.Missing == 0) return InputEncoding::Utf8;
+  if (WindowsUndefined || Cp437Letters > WindowsLetters) return InputEncoding::Cp437;
+  return InputEncoding::Windows1252;
+}
+
+void AppendCodePoint(char32_t codePoint, std::string& out) {
+  if (codePoint < 0x80) {
+    out += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    out += static_cast<char>(0xC0 | (codePoint >> 6));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    out += static_cast<char>(0xE0 | (codePoint >> 12));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (codePoint >> 18));
+    out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+}
+
+void AppendAsUtf8(std::string_view bytes, InputEncoding encoding, std::string& out) {
+  if (encoding == InputEncoding::Utf8) {
+    out.append(bytes);
+    return;
+  }
+  for (const char character : bytes) {
+    const auto byte = static_cast<std::uint8_t>(character);
+    if (encoding == InputEncoding::Cp437 &&
+        ((byte > 0 && byte < 32 && byte != '\t') || byte == 127)) {
+      AppendCodePoint(Cp437ToUnicode(byte), out);  // the glyph the PC shows for it
+    } else if (byte < 0x80) {
+      out += character;
+    } else if (encoding == InputEncoding::Cp437) {
+      AppendCodePoint(byte == 0xFF ? 0xA0 : Cp437ToUnicode(byte), out);
+    } else if (byte >= 0xA0) {
+      AppendCodePoint(byte, out);
+    } else {
+      const char16_t codePoint = WindowsHighControls[byte - 0x80];
+      AppendCodePoint(codePoint != 0 ? codePoint : 0xFFFD, out);
+    }
+  }
+}
+
+Cp437Text ToCp437(std::string_view utf8) {
+  Cp437Text text;
+  text.Bytes.reserve(utf8.size());
+  Utf8Decoder decoder;
+  std::size_t start = 0;  // where the character being decoded began
+  for (std::size_t index = 0; index < utf8.size(); ++index) {
+    const auto byte = static_cast<std::uint8_t>(utf8[index]);
+    if (byte >= 32 && byte < 127 && decoder.Missing == 0) {
+      text.Bytes += static_cast<char>(byte);
+      continue;
+    }
+    if (decoder.Missing == 0) start = index;
+    const Utf8Step step = FeedUtf8(decoder, byte);
+    if (step == Utf8Step::Pending) continue;
+    const std::string_view original = utf8.substr(start, index + 1 - start);
+    if (step == Utf8Step::Invalid) {
+      text.Bytes += '?';
+      NoteChange(
+          text.Changes,
+          "\\x" + std::string(1, "0123456789abcdef"[byte >> 4]) + "0123456789abcdef"[byte & 15],
+          "?");
+      continue;
+    }
+    const char32_t codePoint = decoder.CodePoint;
+    if (codePoint < 32 || codePoint == 127) {
+      text.Bytes += ' ';
+      if (codePoint != '\t' && codePoint != '\n' && codePoint != '\r') {
+        NoteChange(text.Changes, "control character", " ");
+      }
+      continue;
+    }
+    const auto own = UnicodeToCp437(codePoint);
+    if (own && !IsUnsafeByte(*own)) {
+      text.Bytes += static_cast<char>(*own);
+      continue;
+    }
+    const std::string& stand = TheTransliterator().Of(codePoint);
+    text.Bytes += stand;
+    std::string shown;  // the transliteration in UTF-8, for the finding
+    AppendAsUtf8(stand, InputEncoding::Cp437, shown);
+    NoteChange(text.Changes, original, shown);
+  }
+  if (decoder.Missing > 0) {
+    text.Bytes += '?';
+    NoteChange(text.Changes, "incomplete UTF-8 sequence", "?");
+  }
+  return text;
+}
+
+std::size_t CodePointCount(std::string_view utf8) {
+  std::size_t count = 0;
+  for (const char byte : utf8) count += !IsUtf8Continuation(static_cast<std::uint8_t>(byte));
+  return count;
+}

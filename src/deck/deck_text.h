@@ -1,0 +1,48 @@
+// The text of a deck: the encodings an input may be in, read as UTF-8, and card text brought
+// into code page 437, transliterated where the code page lacks a character.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/utf8.h"
+
+enum class InputEncoding { Utf8, Cp437, Windows1252 };
+
+// Learns an input's encoding from all of its bytes, fed in pieces in order: UTF-8 when valid
+// UTF-8 throughout; else code page 437 when its bytes beyond ASCII read as the code page's
+// letters more than as Windows-1252's, or hold a byte Windows-1252 does not define.
+struct EncodingGuess {
+  Utf8Decoder Decoder;
+  bool ValidUtf8 = true;
+  bool ByteOrderMark = false;     // the input begins with a UTF-8 byte order mark
+  std::size_t Seen = 0;           // bytes fed so far
+  long Cp437Letters = 0;          // bytes that are letters in code page 437 only
+  long WindowsLetters = 0;        // bytes that are letters (or quotes) in Windows-1252 only
+  bool WindowsUndefined = false;  // a byte Windows-1252 lacks
+  std::uint8_t Previous = ' ';
+
+  void Feed(std::string_view bytes);
+  InputEncoding Result() const;
+};
+
+// Appends the bytes, in the encoding, to out as UTF-8. Bytes below 128 stand for themselves.
+void AppendAsUtf8(std::string_view bytes, InputEncoding encoding, std::string& out);
+void AppendCodePoint(char32_t codePoint, std::string& out);
+
+// Card text in code page 437 and what converting it changed.
+struct Cp437Text {
+  std::string Bytes;
+  std::string Changes;  // "'œ' as 'oe'", "'ɣ' as '?'", joined by ", "; empty when none
+};
+
+// Converts UTF-8 text: characters of the code page as its bytes; others as glibc's iconv
+// transliterates them into IBM437 under the C.UTF-8 locale, whatever the user's locale; what
+// has no transliteration becomes '?'. Control characters (a tab, a line end) become blanks.
+// The bytes never hold a line end, Ctrl-Z or a zero byte, which the loader reads as such.
+Cp437Text ToCp437(std::string_view utf8);
+
+// The number of code points in valid UTF-8 text.
+std::size_t CodePointCount(std::string_view utf8);

@@ -1,0 +1,342 @@
+#include "deck/convert.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "deck/deck_test_support.h"
+#include "deck/findings.h"
+
+namespace {
+
+// A small deck, what conversion must make of it, and what it must say.
+struct DeckCase {
+  const char* What;
+  const char* FileName;
+  std::string Content;
+  DeckFormat From;
+  std::string Separator;
+  CardList Expected;  // as the loader keeps them: lower case, each first letter upper
+  int Status;
+  std::vector<std::string> Findings;  // every line on standard error, in order
+  std::string Title = "Deck";
+  int QuestionColumn = 0, AnswerColumn = 0;
+  bool Header = false, Reverse = false;
+};
+
+const std::vector<DeckCase>& Cases() {
+  static const std::vector<DeckCase> cases = {
+      // text
+      {"text with LF line ends",
+       "deck.txt",
+       "Hund : dog\nKatze : cat\n",
+       DeckFormat::Text,
+       "",
+       {{"Hund", "Dog"}, {"Katze", "Cat"}},
+       ExitLoads,
+       {}},
+      {"text with CR LF and CR line ends",
+       "deck.txt",
+       "one:eins\r\ntwo:zwei\rthree:drei",
+       DeckFormat::Text,
+       "",
+       {{"One", "Eins"}, {"Two", "Zwei"}, {"Three", "Drei"}},
+       ExitLoads,
+       {}},
+      {"text split at the first separator only",
+       "deck.txt",
+       "time : 10:30\n",
+       DeckFormat::Text,
+       "",
+       {{"Time", "10:30"}},
+       ExitLoads,
+       {}},
+      {"text with another separator",
+       "deck.txt",
+       "Haus=house\nBaum = tree = wood\n",
+       DeckFormat::Text,
+       "=",
+       {{"Haus", "House"}, {"Baum", "Tree = wood"}},
+       ExitLoads,
+       {}},
+      {"text comments and a line without separator",
+       "deck.txt",
+       "# vocabulary\n; more\n\nsun : Sonne\nmoon Mond\n",
+       DeckFormat::Text,
+       "",
+       {{"Sun", "Sonne"}},
+       ExitLost,
+       {"deck.txt:5: warning: no ':' between question and answer; card dropped"}},
+      {"text empty question dropped",
+       "deck.txt",
+       " : nothing\nok : fine\n",
+       DeckFormat::Text,
+       "",
+       {{"Ok", "Fine"}},
+       ExitLost,
+       {"deck.txt:1: warning: the question is empty; card dropped"}},
+      {"text past the line bound cut",
+       "deck.txt",
+       "long : " + std::string(5000, 'x') + "\n",
+       DeckFormat::Text,
+       "",
+       {{"Long", "X" + std::string(4090, 'x')}},
+       ExitLoads,
+       {"deck.txt:1: warning: card changed: cut at 4,096 characters"}},
+      // encodings
+      {"UTF-8 with a byte order mark",
+       "deck.txt",
+       "\xEF\xBB\xBF\xC3\xA9t\xC3\xA9 : summer\n",
+       DeckFormat::Text,
+       "",
+       {{"\x90t\x82", "Summer"}},
+       ExitLoads,
+       {}},
+      {"code page 437",
+       "deck.txt",
+       "M\x81hle : mill\nStra\xE1"
+       "e : street\nK\x84se : cheese\n",
+       DeckFormat::Text,
+       "",
+       {{"M\x81hle", "Mill"},
+        {"Stra\xE1"
+         "e",
+         "Street"},
+        {"K\x84se", "Cheese"}},
+       ExitLoads,
+       {}},
+      {"Windows-1252",
+       "deck.txt",
+       "caf\xE9 : coffee\nd\xE9j\xE0 vu : already seen\n",
+       DeckFormat::Text,
+       "",
+       {{"Caf\x82", "Coffee"}, {"D\x82j\x85 vu", "Already seen"}},
+       ExitLoads,
+       {}},
+      {"Windows-1252 quotes transliterated",
+       "deck.txt",
+       "don\x92t : do not\n\x93hi\x94 : hello\n",
+       DeckFormat::Text,
+       "",
+       {{"Don't", "Do not"}, {"\"hi\"", "Hello"}},
+       ExitLoads,
+       {"deck.txt:1: warning: card changed: '\xE2\x80\x99' as '''",
+        "deck.txt:2: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'"}},
+      // transliteration
+      {"letters code page 437 lacks",
+       "deck.txt",
+       "\xC5\x93uf : egg\n\xC3\xB8re : ear\n\xE2\x82\xAC : euro\nx : "
+       "\xE2\x80\x9Cquoted\xE2\x80\x9D\n"
+       "\xC9\xA3 : gamma\n",
+       DeckFormat::Text,
+       "",
+       {{"Oeuf", "Egg"}, {"Ore", "Ear"}, {"Eur", "Euro"}, {"X ", "\"quoted\""}, {"? ", "Gamma"}},
+       ExitLoads,
+       {"deck.txt:1: warning: card changed: '\xC5\x93' as 'oe'",
+        "deck.txt:2: warning: card changed: '\xC3\xB8' as 'o'",
+        "deck.txt:3: warning: card changed: '\xE2\x82\xAC' as 'EUR'",
+        "deck.txt:4: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'",
+        "deck.txt:5: warning: card changed: '\xC9\xA3' as '?'"}},
+      // tsv
+      {"tsv with header lines",
+       "deck.tsv",
+       "#separator:Semicolon\n#html:true\n#deck:Capitals\n#tags column:3\n"
+       "France;<b>Paris</b>;geo\n# a comment\nItaly;Rome;geo\n",
+       DeckFormat::Tsv,
+       "",
+       {{"France", "Paris"}, {"Italy", "Rome"}},
+       ExitLoads,
+       {},
+       "Capitals"},
+      {"tsv guid and note type columns are not card text",
+       "deck.tsv",
+       "#separator:tab\n#guid column:1\n#notetype column:2\nab12\tBasic\tfront\tback\n",
+       DeckFormat::Tsv,
+       "",
+       {{"Front", "Back"}},
+       ExitLoads,
+       {}},
+      {"tsv with html:false keeps tags",
+       "deck.tsv",
+       "#html:false\n<b>x</b>\t&amp;\n",
+       DeckFormat::Tsv,
+       "",
+       {{"<b>x</b>", "&amp;"}},
+       ExitLoads,
+       {}},
+      {"tsv HTML and references",
+       "deck.tsv",
+       "A&nbsp;&lt;b&gt; &#233;&#xE9;\t<div>one</div><div>two</div><br><br>three<br>\n",
+       DeckFormat::Tsv,
+       "",
+       {{"A <b> \x82\x82", "One / two / three"}},
+       ExitLoads,
+       {}},
+      {"tsv sounds and images dropped",
+       "deck.tsv",
+       "[sound:a.mp3]word\t<img src=\"x.png\">meaning\n",
+       DeckFormat::Tsv,
+       "",
+       {{"Word", "Meaning"}},
+       ExitLoads,
+       {"deck.tsv:1: note: 1 sound dropped", "deck.tsv:1: note: 1 image dropped"}},
+      {"tsv quoted field over lines",
+       "deck.tsv",
+       "\"two\nlines\"\t\"a \"\"b\"\"\"\nc\td\n",
+       DeckFormat::Tsv,
+       "",
+       {{"Two / lines", "A \"b\""}, {"C   ", "D"}},
+       ExitLoads,
+       {}},
+      {"tsv cloze note",
+       "deck.tsv",
+       "{{c1::Paris}} is the capital of {{c2::France::country}}\textra\n",
+       DeckFormat::Tsv,
+       "",
+       {{"[...] is the capital of france", "Paris"},
+        {"Paris is the capital of [country]", "France"}},
+       ExitLoads,
+       {"deck.tsv: note: 1 further field ignored (--columns chooses others)"}},
+      {"tsv colon and semicolon in questions",
+       "deck.tsv",
+       "ratio 3:4\tthree to four\n;-)\twink\n",
+       DeckFormat::Tsv,
+       "",
+       {{"Ratio 3;4", "Three to four"}, {"\xFF;-)", "Wink"}},
+       ExitLoads,
+       {"deck.tsv:1: warning: card changed: ':' in the question as ';'",
+        "deck.tsv:2: warning: card changed: the question begins with ';': a no-break space put "
+        "before it"}},
+      {"tsv record without an answer field",
+       "deck.tsv",
+       "alone\nq\ta\n",
+       DeckFormat::Tsv,
+       "",
+       {{"Q   ", "A"}},
+       ExitLost,
+       {"deck.tsv:1: warning: no field 2 for the answer; card dropped"}},
+      // csv
+      {"csv quoting across lines",
+       "deck.csv",
+       "\"one,\ntwo\",\"say \"\"hi\"\"\"\nx,y\n",
+       DeckFormat::Csv,
+       "",
+       {{"One, / two", "Say \"hi\""}, {"X   ", "Y"}},
+       ExitLoads,
+       {}},
+      {"csv column names skipped",
+       "deck.csv",
+       "Front,Back\nhouse,Haus\n",
+       DeckFormat::Csv,
+       "",
+       {{"House", "Haus"}},
+       ExitLoads,
+       {"deck.csv:1: note: the first row names the columns: not a card"}},
+      {"csv first row a card without names",
+       "deck.csv",
+       "sky,Himmel\nhouse,Haus\n",
+       DeckFormat::Csv,
+       "",
+       {{"Sky", "Himmel"}, {"House", "Haus"}},
+       ExitLoads,
+       {}},
+      {"csv with a semicolon",
+       "deck.csv",
+       "a;b;c\nxx;yy\n",
+       DeckFormat::Csv,
+       ";",
+       {{"A   ", "B"}, {"Xx ", "Yy"}},
+       ExitLoads,
+       {"deck.csv: note: 1 further field ignored (--columns chooses others)"}},
+      // xel
+      {"xel lines Xel skips",
+       "deck.xel",
+       "My title\r\nabc:def\r\nab\r\n;comment\r\na:bcdef\r\nxy:z\r\n:nope\r\n",
+       DeckFormat::Xel,
+       "",
+       {{"Abc", "Def"}, {"A ", "Bcdef"}, {"Xy  ", "Z"}},
+       ExitLost,
+       {"deck.xel:3: warning: no colon (Xel skips this line); card dropped",
+        "deck.xel:5: warning: card changed: colon in position 1 or 2 (Xel skips this line)",
+        "deck.xel:6: warning: card changed: shorter than 6 characters (Xel skips this line)",
+        "deck.xel:7: warning: colon in position 1 or 2 (Xel skips this line): the question is "
+        "empty; card dropped"},
+       "My title"},
+      {"xel with LF line ends in UTF-8",
+       "deck.xel",
+       "Titel\nSch\xC3\xB6n : beautiful\n",
+       DeckFormat::Xel,
+       "",
+       {{"Sch\x94n", "Beautiful"}},
+       ExitLoads,
+       {},
+       "Titel"},
+      {"Ctrl-Z ends the text",
+       "deck.txt",
+       "a1 : b1\n\x1A"
+       "b2 : c2\n",
+       DeckFormat::Text,
+       "",
+       {{"A1 ", "B1"}},
+       ExitLoads,
+       {"deck.txt:2: note: a Ctrl-Z ends the text here: nothing after it is read"}},
+  };
+  return cases;
+}
+
+class ConvertDeckTest : public ::testing::TestWithParam<DeckCase> {};
+
+TEST_P(ConvertDeckTest, WritesTheCardsAndSaysWhatChanged) {
+  const DeckCase& deck = GetParam();
+  TemporaryTree tree;
+  WorkingDirectory inTree(tree.Root);
+  tree.WriteFile(deck.FileName, deck.Content);
+  ConvertOptions options;
+  options.From = deck.From;
+  options.Separator = deck.Separator;
+  options.QuestionColumn = deck.QuestionColumn;
+  options.AnswerColumn = deck.AnswerColumn;
+  options.Header = deck.Header;
+  options.Reverse = deck.Reverse;
+  options.Input = deck.FileName;
+  options.Output = "out.xel";
+  options.Title = deck.Title == "Deck" ? "Deck" : "";
+  const ConvertRun run = Convert(options);
+  EXPECT_EQ(run.Status, deck.Status);
+  EXPECT_EQ(Lines(run.Err), deck.Findings);
+  std::string title;
+  const CardList cards = LoadedCards(tree.Path("out.xel"), &title);
+  EXPECT_EQ(cards, SortedAsLoaded(deck.Expected));
+  EXPECT_EQ(title, deck.Title);
+  long changed = 0;
+  for (const std::string& line : deck.Findings) {
+    changed += line.find("warning: card changed") != std::string::npos;
+  }
+  const long dropped = deck.Status == ExitLost
+                           ? static_cast<long>(deck.Findings.size()) - changed -
+                                 std::count_if(deck.Findings.begin(), deck.Findings.end(),
+                                               [](const std::string& line) {
+                                                 return line.find(": note: ") != std::string::npos;
+                                               })
+                           : 0;
+  EXPECT_EQ(run.Out, "wrote out.xel: " + std::to_string(deck.Expected.size()) + " cards (" +
+                         std::to_string(changed) + " changed, " + std::to_string(dropped) +
+                         " dropped)\n");
+  // The input is never changed.
+  EXPECT_EQ(FileBytes(tree.Path(deck.FileName)), deck.Content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, ConvertDeckTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) {
+                           std::string name = info.param.What;
+                           for (char& character : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(character))) {
+                               character = '_';
+                             }
+                           }
+                           return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The pieces of convert: encodings, transliteration, HTML, cloze notes and card lines.
+#include "deck/deck_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/question_format.h"
+#include "deck/deck_html.h"
+#include "deck/deck_test_support.h"
+#include "deck/deck_writer.h"
+#include "deck/findings.h"
+#include "platform/cp437.h"
+
+namespace {
+
+TEST(DeckTextTest, TheEncodingIsGuessedFromAllTheBytes) {
+  struct Case {
+    std::string Bytes;
+    InputEncoding Expected;
+  };
+  const Case cases[] = {
+      {"plain ascii\n", InputEncoding::Utf8},
+      {"caf\xC3\xA9\n", InputEncoding::Utf8},
+      {"\xEF\xBB\xBFhi\n", InputEncoding::Utf8},
+      {"M\x81hle K\x84se sch\x94n Stra\xE1"
+       "e\n",
+       InputEncoding::Cp437},  // German in 437
+      {"caf\xE9 d\xE9j\xE0 \xE0 la cr\xE8me\n", InputEncoding::Windows1252},
+      {"\x93quoted\x94 and don\x92t\n", InputEncoding::Windows1252},
+      {"\x9D undefined in 1252 \xE9\xE9\n", InputEncoding::Cp437},
+      {"caf\xC3\xA9 then \xE9\n", InputEncoding::Windows1252},  // not UTF-8 throughout
+  };
+  for (const Case& test : cases) {
+    EncodingGuess guess;
+    // Fed in pieces of one byte: a sequence split across reads decodes the same.
+    for (const char byte : test.Bytes) guess.Feed(std::string_view(&byte, 1));
+    EXPECT_EQ(guess.Result(), test.Expected) << test.Bytes;
+  }
+}
+
+TEST(DeckTextTest, TextBecomesCodePage437TransliteratedWhereItLacksACharacter) {
+  struct Case {
+    std::string Utf8;
+    std::string Cp437;
+    bool Changed;
+  };
+  const Case cases[] = {
+      {"\xC3\xA9t\xC3\xA9", "\x82t\x82", false},  // é is the code page's own
+      {"stra\xC3\x9F"
+       "e",
+       "stra\xE1"
+       "e",
+       false},                            // ß
+      {"\xC5\x93uvre", "oeuvre", true},   // œ
+      {"\xC3\xB8l", "ol", true},          // ø
+      {"5 \xE2\x82\xAC", "5 EUR", true},  // €
+      {"\xE2\x80\x9Cx\xE2\x80\x9D \xE2\x80\x98y\xE2\x80\x99", "\"x\" 'y'", true},
+      {"a \xE2\x86\x92 b", "a -> b", true},  // → is code page byte 26, Ctrl-Z: not written
+      {"\xE2\x99\xA5", "\x03", false},       // ♥ is byte 3, which the loader reads as text
+      {"\xC9\xA3", "?", true},               // ɣ has no transliteration
+      {"a\tb", "a b", false},
+      {"a\x01"
+       "b",
+       "a b", true},
+      {"\xC2\xBD", "\xAB", false},  // ½
+  };
+  for (const Case& test : cases) {
+    const Cp437Text text = ToCp437(test.Utf8);
+    EXPECT_EQ(text.Bytes, test.Cp437) << test.Utf8;
+    EXPECT_EQ(!text.Changes.empty(), test.Changed) << test.Utf8 << ": " << text.Changes;
+  }
+}
+
+TEST(DeckTextTest, TransliterationDoesNotDependOnTheUsersLocale) {
+  const char* saved = setlocale(LC_ALL, nullptr);
+  const std::string before = saved ? saved : "C";
+  setlocale(LC_ALL, "C");
+  EXPECT_EQ(ToCp437("\xC5\x92").Bytes, "OE");  // Œ: a character not asked for yet
+  setlocale(LC_ALL, before.c_str());
+}
+
+TEST(DeckTextTest, InputBytesAreReadInTheirEncoding) {
+  std::string out;
+  AppendAsUtf8("\x82\xE1\x03", InputEncoding::Cp437, out);
+  EXPECT_EQ(out, "\xC3\xA9\xC3\x9F\xE2\x99\xA5");
+  out.clear();
+  AppendAsUtf8("\x80\xE9\x9C", InputEncoding::Windows1252, out);
+  EXPECT_EQ(out, "\xE2\x82\xAC\xC3\xA9\xC5\x93");
+}
+
+TEST(DeckHtmlTest, FieldsAreReadAsBrowsersReadThem) {
+  struct Case {
+    std::string Html;
+    std::string Text;
+    int Images;
+  };
+  const Case cases[] = {
+      {"<b>bold</b> and <i>it</i>", "bold and it", 0},
+      {"one<br>two<br/><br />three", "one / two / three", 0},
+      {"<div>a</div><div>b</div>", "a / b", 0},
+      {"<br>lead and tail<br>", "lead and tail", 0},
+      {"<ul><li>x</li><li>y</li></ul>", "x / y", 0},
+      {"<p>p1</p><p>p2</p>", "p1 / p2", 0},
+      {"&lt;tag&gt; &amp; &quot;q&quot; &eacute;&#233;&#xe9;",
+       "<tag> & \"q\" \xC3\xA9\xC3\xA9\xC3\xA9", 0},
+      {"a&nbsp;&nbsp;b", "a b", 0},
+      {"line\nend", "line / end", 0},
+      {"pic <img src=\"a.png\"> here", "pic here", 1},
+      {"<span style=\"x\">in</span><script>bad()</script>", "in", 0},
+  };
+  for (const Case& test : cases) {
+    DroppedMedia dropped;
+    EXPECT_EQ(HtmlToText(test.Html, dropped), test.Text) << test.Html;
+    EXPECT_EQ(dropped.Images, test.Images) << test.Html;
+  }
+}
+
+TEST(DeckHtmlTest, TagsAndReferencesMarkAFieldAsHtml) {
+  EXPECT_TRUE(LooksLikeHtml("a <b>b</b>"));
+  EXPECT_TRUE(LooksLikeHtml("x<br>"));
+  EXPECT_TRUE(LooksLikeHtml("Tom &amp; Jerry"));
+  EXPECT_TRUE(LooksLikeHtml("&#233;"));
+  EXPECT_FALSE(LooksLikeHtml("a < b > c"));
+  EXPECT_FALSE(LooksLikeHtml("fish & chips; peas"));
+  EXPECT_FALSE(LooksLikeHtml("x<3"));
+}
+
+TEST(DeckHtmlTest, SoundsAreDropped) {
+  DroppedMedia dropped;
+  EXPECT_EQ(WithoutSounds("[sound:a.mp3]word[sound:b.ogg]", dropped), "word");
+  EXPECT_EQ(dropped.Sounds, 2);
+}
+
+TEST(DeckHtmlTest, AClozeNoteGivesOneCardPerNumber) {
+  using Cards = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(ClozeCards("no cloze here"), Cards{});
+  EXPECT_EQ(ClozeCards("{{c1::Ottawa}} is in {{c2::Canada}}"),
+            (Cards{{"[...] is in Canada", "Ottawa"}, {"Ottawa is in [...]", "Canada"}}));
+  EXPECT_EQ(ClozeCards("{{c1::H::element}}{{c1::2}}O is {{c2::water}}"),
+            (Cards{{"[element][...]O is water", "H, 2"}, {"H2O is [...]", "water"}}));
+  EXPECT_EQ(ClozeCards("{{c3::late}} {{c1::early}}"),
+            (Cards{{"late [...]", "early"}, {"[...] early", "late"}}));
+  EXPECT_EQ(ClozeCards("{{c::broken}} {{cx::no}}"), Cards{});
+}
+
+// Each card's line is read back by the loader's own rules as the card, with blanks only
+// where the loader needs them, before the colon.
+TEST(DeckWriterTest, ACardsLineIsTheShortestTheLoaderReadsBackAsTheCard) {
+  struct Case {
+    std::string Question, Answer;
+    std::string Line;
+    bool Changed;
+  };
+  const std::vector<Case> cases = {
+      {"Hund", "dog", "Hund:dog", false},
+      {"a", "b", "a   :b", false},
+      {"ab", "", "ab   :", false},
+      {"abcde", "", "abcde:", false},
+      {"x", "longer", "x :longer", false},
+      {"3:4", "ratio", "3;4:ratio", true},
+      {";-)", "wink", "\xFF;-):wink", true},
+      {":x", "y", "\xFF;x :y", true},
+      {"q", std::string(5000, 'a'), "q :" + std::string(4093, 'a'), true},
+      {"qq", std::string(5000, 'a'), "qq:" + std::string(4093, 'a'), true},
+      {std::string(5000, 'q'), "a", std::string(4095, 'q') + ":", true},
+  };
+  for (const Case& test : cases) {
+    DeckCard card;
+    card.Question = test.Question;
+    card.Answer = test.Answer;
+    const CardLine line = LineOfCard(card);
+    EXPECT_EQ(line.Text, test.Line) << test.Question;
+    EXPECT_EQ(!line.Changes.empty(), test.Changed) << test.Question;
+    ASSERT_EQ(ClassifyLine(line.Text), LineKind::Question) << test.Question;
+    EXPECT_LE(line.Text.size(), LineBound);
+  }
+}
+
+// Code page 437 bytes that happen to form UTF-8 would be read by the loader as UTF-8: such a
+// file is written in UTF-8 and still loads as the same bytes.
+TEST(DeckWriterTest, CodePageBytesThatLookLikeUtf8StillLoadAsMeant) {
+  TemporaryTree tree;
+  WorkingDirectory inTree(tree.Root);
+  // ├⌐ in UTF-8: code page bytes C3 A9, which are é in UTF-8.
+  tree.WriteFile("d.txt", "\xE2\x94\x9C\xE2\x8C\x90x : y\xE2\x99\xA5\n");
+  ConvertOptions options;
+  options.Input = "d.txt";
+  options.Output = "d.xel";
+  options.Title = "T";
+  const ConvertRun run = Convert(options);
+  EXPECT_EQ(run.Status, ExitLoads) << run.Err;
+  EXPECT_EQ(LoadedCards(tree.Path("d.xel")), (CardList{{"\xC3\xA9x", "Y\x03"}}));
+}
+
+}  // namespace
