@@ -47,7 +47,7 @@ make_deck() {
 
 # The best wall-clock seconds of RUNS runs of the command.
 best_time() {
-  local best= start end elapsed
+  local best='' start end elapsed
   for ((run = 0; run < runs; run++)); do
     rm -f out*.xel pipeline.xel
     start=$(date +%s.%N)
@@ -73,7 +73,7 @@ make_deck 100000 deck.tsv
 bytes=$(stat -c %s deck.tsv)
 echo "deck: 100000 cards, $bytes bytes, in $folder"
 convert > /dev/null 2>&1 || { echo "deck_convert: xel-deck convert failed" >&2; exit 1; }
-files=$(ls out-*.xel | wc -l)
+files=$(find . -maxdepth 1 -name 'out-*.xel' | wc -l)
 echo "xel-deck wrote $files files"
 ours=$(best_time convert)
 theirs=$(best_time pipeline)
