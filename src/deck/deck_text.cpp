@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ class Transliterator {
   std::string Convert(char32_t codePoint) {
     if (converter_ == reinterpret_cast<iconv_t>(-1)) return "?";
     std::string in;
-    AppendCodePoint(codePoint, in);
+    AppendUtf8(in, codePoint);
     char out[64];
     char* inBytes = in.data();
     std::size_t inLeft = in.size();
@@ -152,24 +153,6 @@ InputEncoding EncodingGuess::Result() const {
   return InputEncoding::Windows1252;
 }
 
-void AppendCodePoint(char32_t codePoint, std::string& out) {
-  if (codePoint < 0x80) {
-    out += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    out += static_cast<char>(0xC0 | (codePoint >> 6));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    out += static_cast<char>(0xE0 | (codePoint >> 12));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (codePoint >> 18));
-    out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-}
-
 void AppendAsUtf8(std::string_view bytes, InputEncoding encoding, std::string& out) {
   if (encoding == InputEncoding::Utf8) {
     out.append(bytes);
@@ -179,16 +162,16 @@ void AppendAsUtf8(std::string_view bytes, InputEncoding encoding, std::string& o
     const auto byte = static_cast<std::uint8_t>(character);
     if (encoding == InputEncoding::Cp437 &&
         ((byte > 0 && byte < 32 && byte != '\t') || byte == 127)) {
-      AppendCodePoint(Cp437ToUnicode(byte), out);  // the glyph the PC shows for it
+      AppendUtf8(out, Cp437ToUnicode(byte));  // the glyph the PC shows for it
     } else if (byte < 0x80) {
       out += character;
     } else if (encoding == InputEncoding::Cp437) {
-      AppendCodePoint(byte == 0xFF ? 0xA0 : Cp437ToUnicode(byte), out);
+      AppendUtf8(out, byte == 0xFF ? 0xA0 : Cp437ToUnicode(byte));
     } else if (byte >= 0xA0) {
-      AppendCodePoint(byte, out);
+      AppendUtf8(out, byte);
     } else {
       const char16_t codePoint = WindowsHighControls[byte - 0x80];
-      AppendCodePoint(codePoint != 0 ? codePoint : 0xFFFD, out);
+      AppendUtf8(out, codePoint != 0 ? codePoint : 0xFFFD);
     }
   }
 }

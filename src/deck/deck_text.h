@@ -30,7 +30,6 @@ struct EncodingGuess {
 
 // Appends the bytes, in the encoding, to out as UTF-8. Bytes below 128 stand for themselves.
 void AppendAsUtf8(std::string_view bytes, InputEncoding encoding, std::string& out);
-void AppendCodePoint(char32_t codePoint, std::string& out);
 
 // Card text in code page 437 and what converting it changed.
 struct Cp437Text {
