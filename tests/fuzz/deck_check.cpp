@@ -24,18 +24,6 @@ void RemoveFiles() {
   rmdir(UnixDirectory.c_str());
 }
 
-FUZZ_ORACLE void WriteFile(const std::uint8_t* data, std::size_t size) {
-  const int handle = open(UnixFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  FUZZ_CHECK(handle >= 0);
-  while (size > 0) {
-    const ssize_t written = write(handle, data, size);
-    FUZZ_CHECK(written > 0);
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  close(handle);
-}
-
 // The lines the loader can see: one more than the carriage returns before the first Ctrl-Z.
 FUZZ_ORACLE long LinesBeforeEnd(const std::uint8_t* data, std::size_t size) {
   long lines = 1;
@@ -85,7 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  WriteFile(data, size);
+  WriteWholeFile(UnixFile, data, size);
   Findings.clear();
   const CheckVerdict verdict = CheckQuestionFile(UnixFile);
   const int loaded = ReadQuestionFile(UnixFile, LoadedDatabase);

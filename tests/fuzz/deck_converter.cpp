@@ -49,18 +49,6 @@ FUZZ_ORACLE void RemoveAll() {
   rmdir(Directory.c_str());
 }
 
-FUZZ_ORACLE void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  const int handle = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  FUZZ_CHECK(handle >= 0);
-  while (size > 0) {
-    const ssize_t written = write(handle, data, size);
-    FUZZ_CHECK(written > 0);
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  close(handle);
-}
-
 FUZZ_ORACLE std::string ReadFile(const std::string& path) {
   std::string bytes;
   const int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -115,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        DeckFormat::Tsv, DeckFormat::Csv};
   RemoveFiles();
   const std::string input = Directory + "/deck" + Extensions[(choice >> 4) & 3];
-  WriteFile(input, data + 1, size - 1);
+  WriteWholeFile(input, data + 1, size - 1);
   ConvertOptions options;
   options.From = Formats[(choice & 7) % 5];
   options.Reverse = (choice & 8) != 0;

@@ -3,11 +3,15 @@
 // sees any read past their end.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/machine.h"
@@ -37,6 +41,20 @@ class ExactBytes {
   std::size_t Size;
   std::unique_ptr<char[]> Data;
 };
+
+// Writes the bytes as the whole content of the file at path, made if need be.
+FUZZ_ORACLE inline void WriteWholeFile(const std::string& path, const std::uint8_t* data,
+                                       std::size_t size) {
+  const int handle = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  FUZZ_CHECK(handle >= 0);
+  while (size > 0) {
+    const ssize_t written = write(handle, data, size);
+    FUZZ_CHECK(written > 0);
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  close(handle);
+}
 
 // A keystroke as the keyboard service may report it: a character 1-255 with scan code 0, or
 // character 0 with a scan code 1-255.
