@@ -75,15 +75,7 @@ std::string AsUtf8(const std::string& cp437) {
       out += byte;
       continue;
     }
-    const char32_t codePoint = value == 0xFF ? 0xA0 : Cp437ToUnicode(value);
-    if (codePoint < 0x800) {
-      out += static_cast<char>(0xC0 | (codePoint >> 6));
-      out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (codePoint >> 12));
-      out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
+    AppendUtf8(out, value == 0xFF ? 0xA0 : Cp437ToUnicode(value));
   }
   return out;
 }
