@@ -40,8 +40,8 @@ const std::set<std::string> FoldersBelowCore = {"testing", "files", "dialogs", "
 const std::map<std::string, std::set<std::string>> RecordHeaders = {
     {"core/application_state.h", FoldersBelowCore},  // ApplicationState
     {"core/scores.h", FoldersBelowCore},             // ScoreRecord
-    {"core/question_file.h",                         // QuestionDatabase, and the loader for deck
-     {"testing", "files", "dialogs", "input", "screen", "deck"}},
+    {"core/question_file.h", FoldersBelowCore},      // Database, the loaded file
+    // The reading of question files, which draws nothing: all that deck may use of core.
     {"core/question_format.h", {"deck"}},
     {"core/line_reader.h", {"deck"}},
 };
@@ -146,7 +146,8 @@ TEST(Layers, TheTableRefusesIncludesThatRunUpOrSideways) {
       {"core/application.cpp", "platform/terminal/terminal.h", false},
       {"screen/screen.cpp", "platform/terminal/terminal.h", false},
       {"platform/terminal/terminal_machine.cpp", "screen/screen.h", false},
-      {"deck/deck.cpp", "core/question_file.h", true},
+      {"deck/deck.cpp", "core/question_file.h", false},  // the loader shows a notice
+      {"deck/deck.cpp", "core/question_format.h", true},
       {"deck/deck.cpp", "core/line_reader.h", true},
       {"deck/deck.cpp", "platform/cp437.h", true},
       {"deck/deck.cpp", "core/scores.h", false},
