@@ -144,8 +144,16 @@ bool LoadsAsMeant(int handle, const std::string& title, const std::vector<CardLi
 
 CardLine LineOfCard(const DeckCard& card) {
   CardLine line;
+  LineOfCard(card, line);
+  return line;
+}
+
+void LineOfCard(const DeckCard& card, CardLine& line) {
   line.Changes = card.Changes;
+  line.LoadedQuestion.clear();
+  line.LoadedAnswer.clear();
   std::string& text = line.Text;
+  text.clear();
   text.reserve(card.Question.size() + card.Answer.size() + 8);
   // A colon first becomes a semicolon first.
   const bool comment = card.Question[0] == ';' || card.Question[0] == ':';
@@ -178,7 +186,6 @@ CardLine LineOfCard(const DeckCard& card) {
     text.resize(LineBound);
     TrimTrailingBlanks(text);
   }
-  return line;
 }
 
 std::string TitleLine(const std::string& utf8Title, std::string& changes) {
@@ -237,7 +244,6 @@ bool DeckWriter::Prepare(const std::vector<std::string>& names, bool force,
 
 bool DeckWriter::Finish(Worker& worker, std::string& error) {
   if (worker.Thread.joinable()) worker.Thread.join();
-  worker.Lines.clear();
   if (!worker.Failed) return true;
   error = worker.Error;
   return false;

@@ -28,6 +28,8 @@ struct CardLine {
 // bound loses the end of its answer (then of its question). Blanks are added only before the
 // colon, where a short card would fall under the 6-character or position-3 rules.
 CardLine LineOfCard(const DeckCard& card);
+// The same into line, whose buffers are reused.
+void LineOfCard(const DeckCard& card, CardLine& line);
 
 // The title line as written: code page 437, blanks trimmed, at most TitleWidth characters.
 std::string TitleLine(const std::string& utf8Title, std::string& changes);
@@ -44,7 +46,8 @@ class DeckWriter {
   // Writes file index of the set to its temporary file, syncs it, reads it back with the
   // loader and compares. The work is done on a thread of its own while the caller reads the
   // next files' cards, up to Workers files at once, each read back with its own reader;
-  // lines is taken over and left empty. False with a message when the file handed over
+  // lines is taken over and given the lines of a file written before (or none), whose
+  // buffers the caller may reuse. False with a message when the file handed over
   // Workers files before failed; Commit tells of the others.
   bool Write(std::size_t index, const std::string& title, std::vector<CardLine>& lines,
              std::string& error);
