@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -159,6 +160,23 @@ std::string SeparatorNamed(std::string_view name) {
 
 // The length of the text before the first line end or Ctrl-Z (all of it when there is none).
 std::size_t LineEndIn(const char* bytes, std::size_t length) {
+#ifdef __SSE2__
+  // Sixteen bytes at a time: a line is mostly shorter than three searches' start-up.
+  std::size_t index = 0;
+  for (; index + 16 <= length; index += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
+    const unsigned stops = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n')),
+                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))),
+                                       _mm_cmpeq_epi8(block, _mm_set1_epi8(EndOfText)))));
+    if (stops != 0) return index + static_cast<std::size_t>(std::countr_zero(stops));
+  }
+  for (; index < length; ++index) {
+    const char byte = bytes[index];
+    if (byte == '\n' || byte == '\r' || byte == EndOfText) return index;
+  }
+  return length;
+#else
   const void* lineFeed = std::memchr(bytes, '\n', length);
   std::size_t end = lineFeed ? static_cast<const char*>(lineFeed) - bytes : length;
   for (const char stop : {'\r', EndOfText}) {
@@ -166,6 +184,7 @@ std::size_t LineEndIn(const char* bytes, std::size_t length) {
     if (found) end = static_cast<const char*>(found) - bytes;
   }
   return end;
+#endif
 }
 
 // The input as an open file, read in chunks and split into lines at LF, CR LF and CR.
