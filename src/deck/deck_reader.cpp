@@ -79,8 +79,8 @@ unsigned MarksOf(const std::string& text) {
   // holds one are looked up one by one.
   std::size_t index = 0;
 #ifdef __SSE2__
-  for (; index + 16 <= text.size(); index += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + index));
+  const auto markIn = [&text](std::size_t at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
     const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));  // '[' and '{' as '{'
     const __m128i found =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')),
@@ -88,7 +88,15 @@ unsigned MarksOf(const std::string& text) {
                      _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
                                   _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
                                                _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')))));
-    if (_mm_movemask_epi8(found) != 0) break;
+    return _mm_movemask_epi8(found) != 0;
+  };
+  for (; index + 16 <= text.size(); index += 16) {
+    if (markIn(index)) break;
+  }
+  // The last bytes, in a block that overlaps the ones looked at.
+  if (index < text.size() && text.size() >= 16 && index + 16 > text.size() &&
+      !markIn(text.size() - 16)) {
+    return 0;
   }
 #endif
   for (; index + 8 <= text.size(); index += 8) {
@@ -109,13 +117,18 @@ unsigned MarksOf(const std::string& text) {
 bool IsPlainAscii(const std::string& text) {
   std::size_t index = 0;
 #ifdef __SSE2__
-  for (; index + 16 <= text.size(); index += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + index));
+  const auto printableIn = [&text](std::size_t at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
     // As signed bytes: 32..127 are above 31, 128 and up below zero.
     const __m128i printable = _mm_andnot_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(127)),
                                                _mm_cmpgt_epi8(block, _mm_set1_epi8(31)));
-    if (_mm_movemask_epi8(printable) != 0xFFFF) return false;
+    return _mm_movemask_epi8(printable) == 0xFFFF;
+  };
+  for (; index + 16 <= text.size(); index += 16) {
+    if (!printableIn(index)) return false;
   }
+  // The last bytes, in a block that overlaps the ones looked at.
+  if (index < text.size() && text.size() >= 16) return printableIn(text.size() - 16);
 #endif
   for (; index + 8 <= text.size(); index += 8) {
     std::uint64_t word;
