@@ -49,7 +49,7 @@ void TrimInPlace(std::string& text) {
 }
 
 // The byte in each of a word's eight bytes.
-constexpr std::uint64_t Repeated(unsigned char byte) { return 0x0101010101010101 * byte; }
+constexpr std::uint64_t Repeated(unsigned char byte) { return 0x0101010101010101ULL * byte; }
 
 // True when one of the words holds a zero byte (exact: a word without one never passes).
 template <typename... Words>
