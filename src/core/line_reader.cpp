@@ -1,8 +1,12 @@
 #include "core/line_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/cp437.h"
 #include "platform/disk.h"
@@ -118,6 +122,17 @@ bool LearnKind(LineReader& reader) {
 // nor Ctrl-Z, nor, in UTF-8 text, part of a sequence.
 std::size_t PlainRun(const char* bytes, std::size_t length, bool utf8) {
   std::size_t run = 0;
+#ifdef __SSE2__
+  // Sixteen bytes at a time; a byte of 128 and up has its top bit, which movemask gathers.
+  for (; run + 16 <= length; run += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + run));
+    unsigned stops = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(CarriageReturn)),
+                                       _mm_cmpeq_epi8(block, _mm_set1_epi8(EndOfText)))));
+    if (utf8) stops |= static_cast<unsigned>(_mm_movemask_epi8(block));
+    if (stops != 0) return run + static_cast<std::size_t>(std::countr_zero(stops));
+  }
+#endif
   for (; run < length; ++run) {
     const auto byte = static_cast<std::uint8_t>(bytes[run]);
     if (byte == CarriageReturn || byte == EndOfText || (utf8 && byte >= 0x80)) break;

@@ -23,8 +23,8 @@ void UpperCaseFirst(std::string& text) {
 // Sorts entries 1..count by question, byte by byte as unsigned characters (std::string's own
 // order), equal questions in file order, each answer moved with its question. Strings are only
 // swapped, never copied.
-void SortQuestions(QuestionDatabase& database, int count) {
-  static std::array<std::int16_t, MaximumQuestions + 1> order;
+void SortQuestions(QuestionDatabase& database, int count,
+                   std::array<std::int16_t, MaximumQuestions + 1>& order) {
   std::iota(order.begin(), order.begin() + count + 1, 0);
   // Equal questions are ordered by their place in the file, which makes the order the same
   // as a stable sort's without the buffer one would allocate.
@@ -88,9 +88,15 @@ void CaseAsLoaded(std::string& text) {
 
 std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& database,
                               bool (*abandoned)()) {
-  static LineReader reader;  // a chunk buffer too large for the stack
+  static QuestionFileReading reading;
+  return ReadQuestionFile(fileName, database, reading, abandoned);
+}
+
+std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& database,
+                              QuestionFileReading& reading, bool (*abandoned)()) {
+  LineReader& reader = reading.Reader;
   reader.Abandoned = abandoned;
-  static std::string line;  // kept, so that its buffer is allocated once
+  std::string& line = reading.Line;
   int count = 0;
   if (OpenLines(reader, fileName) && ReadNextLine(reader, line, TitleWidth, false)) {
     SetTitle(database.TestTitle, line, fileName);
@@ -107,6 +113,6 @@ std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& dat
   const bool whole = reader.Handle >= 0 && !reader.Failed;
   CloseLines(reader);
   if (!whole) return 0;
-  SortQuestions(database, count);
+  SortQuestions(database, count, reading.Order);
   return static_cast<std::int16_t>(count);
 }

@@ -62,3 +62,13 @@ void CaseAsLoaded(std::string& text);
 // abandoned, when given, is asked before every read (LineReader::Abandoned).
 std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& database,
                               bool (*abandoned)() = nullptr);
+
+// What reading a question file needs besides its database, too large for the stack. The form
+// above keeps one of its own; a caller with one each may read several files at once.
+struct QuestionFileReading {
+  LineReader Reader;
+  std::string Line;  // kept, so that its buffer is allocated once
+  std::array<std::int16_t, MaximumQuestions + 1> Order{};
+};
+std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& database,
+                              QuestionFileReading& reading, bool (*abandoned)() = nullptr);

@@ -155,13 +155,15 @@ int RunConvert(const ConvertOptions& options) {
 
   // Second pass: each file's cards written, changes and drops reported as they are read.
   if (!reader.Restart(true)) return Trouble(input, "cannot be read again");
+  // The lines of a file; those past used are an earlier file's, kept for their buffers.
   std::vector<CardLine> lines;
-  lines.reserve(MaximumQuestions);
+  std::size_t used = 0;
   std::vector<FileSummary> summaries;
   long droppedBefore = 0;
   long written = 0;
   const auto flush = [&]() {
     const long file = static_cast<long>(summaries.size());
+    lines.resize(used);
     FileSummary summary;
     summary.Name = names[file];
     summary.Cards = static_cast<long>(lines.size());
@@ -170,19 +172,19 @@ int RunConvert(const ConvertOptions& options) {
     droppedBefore = reader.Dropped();
     if (!writer.Write(file, PartTitle(titleLine, file + 1, files), lines, error)) return false;
     summaries.push_back(summary);
-    lines.clear();
-    lines.reserve(MaximumQuestions);
+    used = 0;
     return true;
   };
   while (reader.Next(card)) {
-    CardLine line = LineOfCard(card);
+    if (used == lines.size()) lines.emplace_back();
+    CardLine& line = lines[used++];
+    LineOfCard(card, line);
     if (!line.Changes.empty()) {
       ReportFinding(input, card.Line, Severity::Warning, "card changed: " + line.Changes);
     }
-    lines.push_back(std::move(line));
     findings.FlushWhenFull();
     ++written;
-    if (static_cast<long>(lines.size()) == MaximumQuestions && written < total && !flush()) {
+    if (static_cast<long>(used) == MaximumQuestions && written < total && !flush()) {
       return Trouble(input, error);
     }
   }

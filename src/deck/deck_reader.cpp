@@ -6,9 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/question_format.h"
 #include "deck/deck_html.h"
@@ -43,6 +48,16 @@ void TrimInPlace(std::string& text) {
   if (first > 0) text.erase(0, first);
 }
 
+// The byte in each of a word's eight bytes.
+constexpr std::uint64_t Repeated(unsigned char byte) { return 0x0101010101010101ULL * byte; }
+
+// True when one of the words holds a zero byte (exact: a word without one never passes).
+template <typename... Words>
+bool ZeroByteIn(Words... words) {
+  const std::uint64_t found = (((words - Repeated(1)) & ~words) | ...);
+  return (found & Repeated(0x80)) != 0;
+}
+
 // What a field holds that needs more than taking it as it is, found in one scan.
 enum FieldMark : unsigned {
   MarkupMark = 1,   // '<' or '&': perhaps HTML
@@ -60,17 +75,71 @@ unsigned MarksOf(const std::string& text) {
     marks['\r'] = marks['\n'] = LineEndMark;
     return marks;
   }();
+  // Many bytes at a time while none of them is a mark; the bytes from the first block that
+  // holds one are looked up one by one.
+  std::size_t index = 0;
+#ifdef __SSE2__
+  const auto markIn = [&text](std::size_t at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));  // '[' and '{' as '{'
+    const __m128i found =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')),
+                                  _mm_cmpeq_epi8(block, _mm_set1_epi8('&'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                  _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')))));
+    return _mm_movemask_epi8(found) != 0;
+  };
+  for (; index + 16 <= text.size(); index += 16) {
+    if (markIn(index)) break;
+  }
+  // The last bytes, in a block that overlaps the ones looked at.
+  if (index < text.size() && text.size() >= 16 && index + 16 > text.size() &&
+      !markIn(text.size() - 16)) {
+    return 0;
+  }
+#endif
+  for (; index + 8 <= text.size(); index += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + index, sizeof word);
+    const std::uint64_t folded = word | Repeated(0x20);  // '[' and '{' both as '{'
+    if (ZeroByteIn(word ^ Repeated('<'), word ^ Repeated('&'), folded ^ Repeated('{'),
+                   word ^ Repeated('\r'), word ^ Repeated('\n'))) {
+      break;
+    }
+  }
   unsigned marks = 0;
-  for (const char byte : text) marks |= table[static_cast<unsigned char>(byte)];
+  for (; index < text.size(); ++index) marks |= table[static_cast<unsigned char>(text[index])];
   return marks;
 }
 
 // Printable ASCII only: code page 437 as it is.
 bool IsPlainAscii(const std::string& text) {
-  for (const char byte : text) {
-    if (static_cast<unsigned char>(byte) < 32 || static_cast<unsigned char>(byte) >= 127) {
-      return false;
-    }
+  std::size_t index = 0;
+#ifdef __SSE2__
+  const auto printableIn = [&text](std::size_t at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    // As signed bytes: 32..127 are above 31, 128 and up below zero.
+    const __m128i printable = _mm_andnot_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(127)),
+                                               _mm_cmpgt_epi8(block, _mm_set1_epi8(31)));
+    return _mm_movemask_epi8(printable) == 0xFFFF;
+  };
+  for (; index + 16 <= text.size(); index += 16) {
+    if (!printableIn(index)) return false;
+  }
+  // The last bytes, in a block that overlaps the ones looked at.
+  if (index < text.size() && text.size() >= 16) return printableIn(text.size() - 16);
+#endif
+  for (; index + 8 <= text.size(); index += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + index, sizeof word);
+    // A byte of 128 and up, one below 32 (its subtraction borrows) or a 127.
+    const std::uint64_t below = (word - Repeated(32)) & ~word & Repeated(0x80);
+    if ((word & Repeated(0x80)) != 0 || below != 0 || ZeroByteIn(word ^ Repeated(127))) break;
+  }
+  for (; index < text.size(); ++index) {
+    const auto byte = static_cast<unsigned char>(text[index]);
+    if (byte < 32 || byte >= 127) return false;
   }
   return true;
 }
@@ -104,6 +173,23 @@ std::string SeparatorNamed(std::string_view name) {
 
 // The length of the text before the first line end or Ctrl-Z (all of it when there is none).
 std::size_t LineEndIn(const char* bytes, std::size_t length) {
+#ifdef __SSE2__
+  // Sixteen bytes at a time: a line is mostly shorter than three searches' start-up.
+  std::size_t index = 0;
+  for (; index + 16 <= length; index += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
+    const unsigned stops = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n')),
+                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))),
+                                       _mm_cmpeq_epi8(block, _mm_set1_epi8(EndOfText)))));
+    if (stops != 0) return index + static_cast<std::size_t>(std::countr_zero(stops));
+  }
+  for (; index < length; ++index) {
+    const char byte = bytes[index];
+    if (byte == '\n' || byte == '\r' || byte == EndOfText) return index;
+  }
+  return length;
+#else
   const void* lineFeed = std::memchr(bytes, '\n', length);
   std::size_t end = lineFeed ? static_cast<const char*>(lineFeed) - bytes : length;
   for (const char stop : {'\r', EndOfText}) {
@@ -111,6 +197,7 @@ std::size_t LineEndIn(const char* bytes, std::size_t length) {
     if (found) end = static_cast<const char*>(found) - bytes;
   }
   return end;
+#endif
 }
 
 // The input as an open file, read in chunks and split into lines at LF, CR LF and CR.
@@ -513,7 +600,7 @@ bool DeckReader::NextRecord(std::vector<std::string>& fields, long& line) {
   return true;
 }
 
-bool DeckReader::FinishCard(std::string question, std::string answer, long line,
+bool DeckReader::FinishCard(std::string& question, std::string& answer, long line,
                             std::string changes, DeckCard& card) {
   if (options_.Reverse) std::swap(question, answer);
   // Counting needs only whether the card is kept: a question with a printable ASCII
@@ -530,7 +617,7 @@ bool DeckReader::FinishCard(std::string question, std::string answer, long line,
     std::string& text = *texts[which];
     TrimInPlace(text);
     if (IsPlainAscii(text)) {
-      *results[which] = std::move(text);
+      results[which]->swap(text);  // the card's old buffer left for the next card's text
       continue;
     }
     Cp437Text converted = ToCp437(text);
@@ -549,8 +636,8 @@ bool DeckReader::FinishCard(std::string question, std::string answer, long line,
   return true;
 }
 
-// The cards of a tsv or csv record, into pending_.
-bool DeckReader::CardsOfRecord(std::vector<std::string>& fields, long line) {
+// The cards of a tsv or csv record: a cloze note's into pending_, any other's into card.
+bool DeckReader::CardsOfRecord(std::vector<std::string>& fields, long line, DeckCard& card) {
   const auto special = [this](int column) {
     return std::find(header_.SpecialColumns.begin(), header_.SpecialColumns.end(), column) !=
            header_.SpecialColumns.end();
@@ -595,10 +682,11 @@ bool DeckReader::CardsOfRecord(std::vector<std::string>& fields, long line) {
   }
   // Each field as text: sounds dropped, HTML read.
   DroppedMedia media;
-  std::string texts[2];
+  std::string* const texts = texts_;  // kept, so that their buffers are allocated once
   const int columns[2] = {questionColumn, answerColumn};
   unsigned marked = 0;
   for (int which = 0; which < 2; ++which) {
+    texts[which].clear();
     if (columns[which] > count) continue;
     std::string& text = fields[columns[which] - 1];
     const unsigned marks = MarksOf(text);
@@ -611,7 +699,7 @@ bool DeckReader::CardsOfRecord(std::vector<std::string>& fields, long line) {
     } else if (marks & LineEndMark) {
       texts[which] = LineEndsAsSlashes(text);
     } else {
-      texts[which] = std::move(text);
+      texts[which].swap(text);  // the field keeps a buffer for the next record
     }
   }
   if (media.Sounds > 0) {
@@ -628,9 +716,9 @@ bool DeckReader::CardsOfRecord(std::vector<std::string>& fields, long line) {
   if (!cloze.empty()) {
     if (!TrimmedView(texts[1]).empty()) ++furtherFields_;  // a cloze note's answer is its deletion
     for (auto& [question, answer] : cloze) {
-      DeckCard card;
-      if (FinishCard(std::move(question), std::move(answer), line, {}, card)) {
-        pending_.push_back(std::move(card));
+      DeckCard clozeCard;
+      if (FinishCard(question, answer, line, {}, clozeCard)) {
+        pending_.push_back(std::move(clozeCard));
       }
     }
     return !pending_.empty();
@@ -639,10 +727,7 @@ bool DeckReader::CardsOfRecord(std::vector<std::string>& fields, long line) {
     Drop(line, "no field " + std::to_string(answerColumn) + " for the answer");
     return false;
   }
-  DeckCard card;
-  if (!FinishCard(std::move(texts[0]), std::move(texts[1]), line, {}, card)) return false;
-  pending_.push_back(std::move(card));
-  return true;
+  return FinishCard(texts[0], texts[1], line, {}, card);
 }
 
 bool DeckReader::NextTextCard(DeckCard& card) {
@@ -666,14 +751,14 @@ bool DeckReader::NextTextCard(DeckCard& card) {
     if (!cloze.empty()) {
       for (auto& [clozeQuestion, clozeAnswer] : cloze) {
         DeckCard clozeCard;
-        if (FinishCard(std::move(clozeQuestion), std::move(clozeAnswer), number, {}, clozeCard)) {
+        if (FinishCard(clozeQuestion, clozeAnswer, number, {}, clozeCard)) {
           pending_.push_back(std::move(clozeCard));
         }
       }
       if (!pending_.empty()) return Next(card);
       continue;
     }
-    if (FinishCard(std::move(question), std::move(answer), number, {}, card)) return true;
+    if (FinishCard(question, answer, number, {}, card)) return true;
   }
   return false;
 }
@@ -722,8 +807,8 @@ bool DeckReader::NextXelCard(DeckCard& card) {
         break;
     }
     const QuestionParts parts = SplitQuestionLine(text);
-    if (FinishCard(std::string(parts.Question), std::string(parts.Answer), number,
-                   std::move(changes), card)) {
+    std::string question(parts.Question), answer(parts.Answer);
+    if (FinishCard(question, answer, number, std::move(changes), card)) {
       return true;
     }
   }
@@ -750,9 +835,9 @@ bool DeckReader::Next(DeckCard& card) {
       case DeckFormat::Tsv:
       case DeckFormat::Csv: {
         long line = 0;
-        while ((more = NextRecord(fields_, line)) && !CardsOfRecord(fields_, line)) {
+        while ((more = NextRecord(fields_, line)) && !CardsOfRecord(fields_, line, card)) {
         }
-        if (more) continue;  // the record's cards are pending
+        if (more && !pending_.empty()) continue;  // a cloze note's cards are pending
         break;
       }
     }

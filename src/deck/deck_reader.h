@@ -63,8 +63,9 @@ class DeckReader {
   bool NextRecord(std::vector<std::string>& fields, long& line);
   bool NextTextCard(DeckCard& card);
   bool NextXelCard(DeckCard& card);
-  bool CardsOfRecord(std::vector<std::string>& fields, long line);
-  bool FinishCard(std::string question, std::string answer, long line, std::string changes,
+  bool CardsOfRecord(std::vector<std::string>& fields, long line, DeckCard& card);
+  // Takes question and answer (leaving them in any state) into card; false when dropped.
+  bool FinishCard(std::string& question, std::string& answer, long line, std::string changes,
                   DeckCard& card);
   void Drop(long line, const std::string& why);
   void Note(long line, const std::string& what);
@@ -88,6 +89,7 @@ class DeckReader {
   std::size_t pendingNext_ = 0;
   std::vector<std::string> fields_;
   std::string raw_, text_;  // the line being read, kept for their buffers
+  std::string texts_[2];    // a record's question and answer text, likewise
   unsigned long inputDevice_ = 0;
   unsigned long inputInode_ = 0;
 };

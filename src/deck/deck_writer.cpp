@@ -80,13 +80,23 @@ std::string AsUtf8(const std::string& cp437) {
   return out;
 }
 
+}  // namespace
+
+struct DeckWriter::ReadBack {
+  QuestionDatabase Database;  // large: not on the stack
+  QuestionFileReading Reading;
+  std::vector<std::pair<std::string, std::string>> Meant;
+};
+
+namespace {
+
 // The loader's view of a written file, compared with what it was meant to hold.
 bool LoadsAsMeant(int handle, const std::string& title, const std::vector<CardLine>& lines,
-                  std::string& error) {
-  static QuestionDatabase database;  // large: not on the stack
+                  QuestionDatabase& database, QuestionFileReading& reading,
+                  std::vector<std::pair<std::string, std::string>>& meant, std::string& error) {
   // Read through the open file, so that neither the folder's name nor its code page matters.
   const std::string name = "C:\\proc\\self\\fd\\" + std::to_string(handle);
-  const int count = ReadQuestionFile(name, database);
+  const int count = ReadQuestionFile(name, database, reading);
   if (count != static_cast<int>(lines.size())) {
     error = "internal error: the written file loads with " + std::to_string(count) +
             " questions, not " + std::to_string(lines.size());
@@ -98,7 +108,6 @@ bool LoadsAsMeant(int handle, const std::string& title, const std::vector<CardLi
   }
   // What each line was meant to load as: split at its colon (the only one in its question),
   // in the loader's case; sorted as the loader sorts, by question, equal ones in file order.
-  static std::vector<std::pair<std::string, std::string>> meant;
   meant.resize(lines.size());
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const QuestionParts parts = SplitQuestionLine(lines[index].Text);
@@ -109,8 +118,9 @@ bool LoadsAsMeant(int handle, const std::string& title, const std::vector<CardLi
   }
   std::vector<std::size_t> order(lines.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [](std::size_t a, std::size_t b) { return meant[a].first < meant[b].first; });
+  std::stable_sort(order.begin(), order.end(), [&meant](std::size_t a, std::size_t b) {
+    return meant[a].first < meant[b].first;
+  });
   for (int index = 1; index <= count; ++index) {
     const auto& [question, answer] = meant[order[index - 1]];
     if (database.Questions[index] != question || database.Answers[index] != answer) {
@@ -126,8 +136,16 @@ bool LoadsAsMeant(int handle, const std::string& title, const std::vector<CardLi
 
 CardLine LineOfCard(const DeckCard& card) {
   CardLine line;
+  LineOfCard(card, line);
+  return line;
+}
+
+void LineOfCard(const DeckCard& card, CardLine& line) {
   line.Changes = card.Changes;
+  line.LoadedQuestion.clear();
+  line.LoadedAnswer.clear();
   std::string& text = line.Text;
+  text.clear();
   text.reserve(card.Question.size() + card.Answer.size() + 8);
   // A colon first becomes a semicolon first.
   const bool comment = card.Question[0] == ';' || card.Question[0] == ':';
@@ -160,7 +178,6 @@ CardLine LineOfCard(const DeckCard& card) {
     text.resize(LineBound);
     TrimTrailingBlanks(text);
   }
-  return line;
 }
 
 std::string TitleLine(const std::string& utf8Title, std::string& changes) {
@@ -177,14 +194,15 @@ std::string TitleLine(const std::string& utf8Title, std::string& changes) {
   return text;
 }
 
-DeckWriter::~DeckWriter() {
-  if (worker_.joinable()) worker_.join();
-  Abandon();
-}
+DeckWriter::DeckWriter() = default;
+
+DeckWriter::~DeckWriter() { Abandon(); }
 
 bool DeckWriter::Prepare(const std::vector<std::string>& names, bool force,
                          unsigned long inputDevice, unsigned long inputInode, std::string& error) {
   force_ = force;
+  mask_ = umask(0);  // read here, as no other thread may then be making files
+  umask(mask_);
   outputs_.clear();
   for (const std::string& name : names) {
     outputs_.push_back({name, {}});
@@ -216,28 +234,31 @@ bool DeckWriter::Prepare(const std::vector<std::string>& names, bool force,
   return true;
 }
 
-bool DeckWriter::Finish(std::string& error) {
-  if (worker_.joinable()) worker_.join();
-  workerLines_.clear();
-  if (!workerFailed_) return true;
-  error = workerError_;
+bool DeckWriter::Finish(Worker& worker, std::string& error) {
+  if (worker.Thread.joinable()) worker.Thread.join();
+  if (!worker.Failed) return true;
+  error = worker.Error;
   return false;
 }
 
 bool DeckWriter::Write(std::size_t index, const std::string& title, std::vector<CardLine>& lines,
                        std::string& error) {
-  if (!Finish(error)) return false;
-  workerLines_.swap(lines);
-  workerTitle_ = title;
+  Worker& worker = workers_[index % Workers];
+  if (!Finish(worker, error)) return false;
+  worker.Lines.swap(lines);
+  worker.Title = title;
+  if (!worker.Reading) worker.Reading = std::make_unique<ReadBack>();
   Output& output = outputs_.at(index);
-  worker_ = std::thread([this, &output]() {
-    workerFailed_ = !WriteNow(output, workerTitle_, workerLines_, workerError_);
-  });
+  handed_ = index + 1;
+  worker.Thread =
+      std::thread([this, &output, &worker]() { worker.Failed = !WriteNow(output, worker); });
   return true;
 }
 
-bool DeckWriter::WriteNow(Output& output, const std::string& title,
-                          const std::vector<CardLine>& lines, std::string& error) {
+bool DeckWriter::WriteNow(Output& output, Worker& worker) {
+  const std::string& title = worker.Title;
+  const std::vector<CardLine>& lines = worker.Lines;
+  std::string& error = worker.Error;
   std::string bytes;
   std::size_t total = title.size() + 2;
   for (const CardLine& line : lines) total += line.Text.size() + 2;
@@ -266,14 +287,14 @@ bool DeckWriter::WriteNow(Output& output, const std::string& title,
     return false;
   }
   output.Temporary = temporary;
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool good = fchmod(handle, 0666 & ~mask) == 0 || output.Name == "-";
+  bool good = fchmod(handle, 0666 & ~mask_) == 0 || output.Name == "-";
   if (!good || !WriteAll(handle, bytes) || fsync(handle) != 0) {
     error = SystemError("cannot write " + temporary);
     good = false;
   }
-  good = good && LoadsAsMeant(handle, title, lines, error);
+  ReadBack& reading = *worker.Reading;
+  good = good && LoadsAsMeant(handle, title, lines, reading.Database, reading.Reading,
+                              reading.Meant, error);
   close(handle);
   if (!good) {
     unlink(temporary.c_str());
@@ -283,7 +304,13 @@ bool DeckWriter::WriteNow(Output& output, const std::string& title,
 }
 
 bool DeckWriter::Commit(std::string& error) {
-  if (!Finish(error)) return false;
+  // Every worker waited for, then the first failure in file order told.
+  for (Worker& worker : workers_) {
+    if (worker.Thread.joinable()) worker.Thread.join();
+  }
+  for (std::size_t index = handed_ > Workers ? handed_ - Workers : 0; index < handed_; ++index) {
+    if (!Finish(workers_[index % Workers], error)) return false;
+  }
   for (Output& output : outputs_) {
     if (output.Temporary.empty()) continue;
     if (output.Name == "-") {
@@ -336,7 +363,9 @@ bool DeckWriter::Commit(std::string& error) {
 }
 
 void DeckWriter::Abandon() {
-  if (worker_.joinable()) worker_.join();
+  for (Worker& worker : workers_) {
+    if (worker.Thread.joinable()) worker.Thread.join();
+  }
   for (Output& output : outputs_) {
     if (!output.Temporary.empty()) unlink(output.Temporary.c_str());
     output.Temporary.clear();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -168,7 +171,26 @@ void ConvertToUpperCase(std::string& text) {
 }
 
 void ConvertToLowerCase(std::string& text) {
-  for (char& character : text) {
-    character = static_cast<char>(LowerCaseTable[static_cast<std::uint8_t>(character)]);
+  char* bytes = text.data();
+  std::size_t index = 0;
+#ifdef __SSE2__
+  // Sixteen ASCII bytes at a time, 'A'-'Z' given their 32 more; a block with a byte of 128 or
+  // up (negative as a signed byte) goes through the table.
+  for (; index + 16 <= text.size(); index += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
+    if (_mm_movemask_epi8(block) != 0) {
+      for (std::size_t at = index; at < index + 16; ++at) {
+        bytes[at] = static_cast<char>(LowerCaseTable[static_cast<std::uint8_t>(bytes[at])]);
+      }
+      continue;
+    }
+    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('A' - 1)),
+                                        _mm_cmplt_epi8(block, _mm_set1_epi8('Z' + 1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + index),
+                     _mm_add_epi8(block, _mm_and_si128(upper, _mm_set1_epi8(32))));
+  }
+#endif
+  for (; index < text.size(); ++index) {
+    bytes[index] = static_cast<char>(LowerCaseTable[static_cast<std::uint8_t>(bytes[index])]);
   }
 }

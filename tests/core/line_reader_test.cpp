@@ -181,3 +181,27 @@ TEST(LineReader, TellsWhetherTextFollowsACtrlZ) {
 }
 
 }  // namespace
+
+// Plain text is taken many bytes at a time: a line end, a Ctrl-Z or a UTF-8 character at any
+// place of a run around those blocks' lengths ends the run there and nowhere else.
+TEST_F(LineReaderTest, AStopAtAnyPlaceOfALongRunIsFound) {
+  for (const std::size_t length : {1, 15, 16, 17, 31, 32, 33, 40}) {
+    for (std::size_t place = 0; place < length; ++place) {
+      std::string text;
+      for (std::size_t at = 0; at < length; ++at) text += static_cast<char>('a' + at % 26);
+      const std::string before = text.substr(0, place), after = text.substr(place);
+      const std::string where = "at " + std::to_string(place) + " of " + std::to_string(length);
+      EXPECT_EQ(ReadAll(before + "\r" + after),
+                (std::vector<ReadLine>{{before, 1, false, 0, 0, 0}, {after, 2, false, 0, 0, 0}}))
+          << where;
+      std::vector<ReadLine> ended;
+      if (!before.empty()) ended.push_back({before, 1, false, 0, 0, 0});
+      EXPECT_EQ(ReadAll(before + "\x1A" + after), ended) << where;
+      // U+00E9, e acute, is code page 437's byte 130.
+      EXPECT_EQ(ReadAll(before + "\xC3\xA9" + after),
+                (std::vector<ReadLine>{{before + "\x82" + after, 1, false, 0, 0, 0}}))
+          << where;
+      EXPECT_EQ(Reader.Kind, TextKind::Utf8) << where;
+    }
+  }
+}

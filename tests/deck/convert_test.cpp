@@ -340,3 +340,47 @@ INSTANTIATE_TEST_SUITE_P(Decks, ConvertDeckTest, ::testing::ValuesIn(Cases()),
                          });
 
 }  // namespace
+
+namespace {
+
+// Fields are scanned for HTML, sounds and code page 437's letters many bytes at a time: a mark
+// at any place of a field around those blocks' lengths is found there.
+TEST(ConvertFieldScan, AMarkAtAnyPlaceOfALongFieldIsRead) {
+  struct Mark {
+    std::string Utf8;  // put into the field
+    std::string Read;  // what the card holds there, in code page 437
+  };
+  const std::vector<Mark> marks = {
+      {"<b>x</b>", "x"}, {"&amp;", "&"}, {"[sound:a.mp3]", ""}, {"\xC3\xA9", "\x82"}};
+  for (const std::size_t length : {8, 15, 16, 17, 31, 32, 33, 40}) {
+    TemporaryTree tree;
+    WorkingDirectory inTree(tree.Root);
+    std::string deck;
+    CardList expected;
+    for (std::size_t place = 0; place <= length; ++place) {
+      for (const Mark& mark : marks) {
+        std::string field;
+        for (std::size_t at = 0; at < length; ++at) field += static_cast<char>('a' + at % 26);
+        std::string read = field;
+        field.insert(place, mark.Utf8);
+        read.insert(place, mark.Read);
+        const std::string answer = "answer " + std::to_string(expected.size());
+        deck += field + "\t" + answer + "\n";
+        std::string question = read, loadedAnswer = answer;
+        CaseAsLoaded(question);
+        CaseAsLoaded(loadedAnswer);
+        expected.emplace_back(question, loadedAnswer);
+      }
+    }
+    tree.WriteFile("deck.tsv", deck);
+    ConvertOptions options;
+    options.From = DeckFormat::Tsv;
+    options.Input = "deck.tsv";
+    options.Output = "out.xel";
+    const ConvertRun run = Convert(options);
+    ASSERT_EQ(run.Status, ExitLoads) << run.Err;
+    EXPECT_EQ(LoadedCards(tree.Path("out.xel")), SortedAsLoaded(expected)) << "length " << length;
+  }
+}
+
+}  // namespace

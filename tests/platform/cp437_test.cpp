@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -122,6 +123,27 @@ TEST(Cp437Case, NoOtherByteChanges) {
   EXPECT_EQ(UpperCaseOf(0x88), 0x88);
   EXPECT_EQ(UpperCaseOf(0x98), 0x98);
   EXPECT_EQ(LowerCaseOf(0xE1), 0xE1);
+}
+
+// Whole texts are converted many bytes at a time: each byte, at each place of texts of
+// lengths around those blocks, must come out as the byte-by-byte conversion says.
+TEST(Cp437Case, EveryByteAtEveryPlaceOfALongerTextLowersAsAlone) {
+  for (const std::size_t length : {1, 7, 8, 15, 16, 17, 31, 32, 33, 47, 50}) {
+    for (std::size_t place = 0; place < length; ++place) {
+      for (int byte = 0; byte < 256; ++byte) {
+        // Around the byte: upper-case letters and the bytes next to 'A' and 'Z'.
+        std::string text;
+        for (std::size_t at = 0; at < length; ++at) text += "@AMZ[`az"[at % 8];
+        text[place] = static_cast<char>(byte);
+        std::string expected = text;
+        for (char& character : expected) {
+          character = static_cast<char>(LowerCaseOf(static_cast<std::uint8_t>(character)));
+        }
+        ConvertToLowerCase(text);
+        ASSERT_EQ(text, expected) << "byte " << byte << " at " << place << " of " << length;
+      }
+    }
+  }
 }
 
 }  // namespace
