@@ -33,16 +33,18 @@ int WalkMatches(const std::string& spec, bool withDirectories, FileList* list, i
     if (!withDirectories) ConvertToLowerCase(entry);
   };
   int found = 0;
+  // The parent first: when directories appear between the counting and the filling pass, the
+  // places run out for them, never for the way up.
+  if (withDirectories && BelowRoot(spec)) {
+    store("\\", "..");
+    ++found;
+  }
   SearchRecord record;
   bool more = FindFirstEntry(spec, withDirectories ? DirectoryMask : FileMask, record);
   for (; more; more = FindNextEntry(record)) {
     const bool directory = (record.Attribute & DirectoryAttribute) != 0;
     if (withDirectories ? !directory || record.Name.front() == '.' : directory) continue;
     store(withDirectories ? "\\" : FileMark, record.Name);
-    ++found;
-  }
-  if (withDirectories && BelowRoot(spec)) {
-    store("\\", "..");
     ++found;
   }
   return found;

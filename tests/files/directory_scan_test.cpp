@@ -164,6 +164,21 @@ TEST(DirectoryScan, TheFillingPassNeverStoresPastTheCountedPlaces) {
   EXPECT_EQ(roomy[5], "");
 }
 
+// Directories that appear between the counting and the filling pass (a busy /tmp) take the
+// places of others, never that of the way up.
+TEST(DirectoryScan, TheParentSurvivesDirectoriesThatAppearedSinceTheCount) {
+  TemporaryTree tree;
+  for (const char* name : {"ALPHA", "BETA", "GAMMA"}) tree.MakeDirectory(name);
+  const std::string spec = tree.DosPath() + "\\*.*";
+  ASSERT_EQ(CountMatches(spec, true), 4);  // three and the parent
+  // As if only one directory had been there at the count: room for two entries.
+  FileList list(3);
+  int next = 0;
+  AddMatches(spec, list, true, next);
+  EXPECT_EQ(next, 2);
+  EXPECT_EQ(list[1], "\\..");
+}
+
 TEST(DirectoryScan, FileExistsForFilesOnly) {
   TemporaryTree tree;
   tree.MakeDirectory("GAMES");
