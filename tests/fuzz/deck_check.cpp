@@ -59,13 +59,7 @@ FUZZ_ORACLE bool CheckFinding(const std::string& finding, long lines) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // In memory where there is a tmpfs: rewriting a file on a disk file system costs more than
-  // checking it.
-  char inMemory[] = "/dev/shm/xel-fuzz-XXXXXX", onDisk[] = "/tmp/xel-fuzz-XXXXXX";
-  const char* directory = mkdtemp(inMemory);
-  if (directory == nullptr) directory = mkdtemp(onDisk);
-  if (directory == nullptr) std::abort();
-  UnixDirectory = directory;
+  UnixDirectory = MakeFuzzDirectory();
   UnixFile = UnixDirectory + "/quiz.xel";
   std::atexit(RemoveFiles);
   CollectedFindings = &Findings;

@@ -86,11 +86,7 @@ FUZZ_ORACLE void CheckLoaded(int count) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char inMemory[] = "/dev/shm/xel-fuzz-deck-XXXXXX", onDisk[] = "/tmp/xel-fuzz-deck-XXXXXX";
-  const char* directory = mkdtemp(inMemory);
-  if (directory == nullptr) directory = mkdtemp(onDisk);
-  if (directory == nullptr) std::abort();
-  Directory = directory;
+  Directory = MakeFuzzDirectory();
   std::atexit(RemoveAll);
   return 0;
 }

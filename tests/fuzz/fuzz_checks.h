@@ -42,6 +42,16 @@ class ExactBytes {
   std::unique_ptr<char[]> Data;
 };
 
+// A new folder for a target's files: in memory where there is a tmpfs (rewriting a file on a
+// disk file system costs more than what the target does with it), else in /tmp.
+inline std::string MakeFuzzDirectory() {
+  char inMemory[] = "/dev/shm/xel-fuzz-XXXXXX", onDisk[] = "/tmp/xel-fuzz-XXXXXX";
+  const char* directory = mkdtemp(inMemory);
+  if (directory == nullptr) directory = mkdtemp(onDisk);
+  if (directory == nullptr) std::abort();
+  return directory;
+}
+
 // Writes the bytes as the whole content of the file at path, made if need be.
 FUZZ_ORACLE inline void WriteWholeFile(const std::string& path, const std::uint8_t* data,
                                        std::size_t size) {

@@ -88,13 +88,7 @@ FUZZ_ORACLE void CheckDatabase(int count, int lineEnds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // In memory where there is a tmpfs: rewriting a file on a disk file system costs more than
-  // loading it.
-  char inMemory[] = "/dev/shm/xel-fuzz-XXXXXX", onDisk[] = "/tmp/xel-fuzz-XXXXXX";
-  const char* directory = mkdtemp(inMemory);
-  if (directory == nullptr) directory = mkdtemp(onDisk);
-  if (directory == nullptr) std::abort();
-  UnixDirectory = directory;
+  UnixDirectory = MakeFuzzDirectory();
   UnixFile = UnixDirectory + "/quiz.xel";
   DosFile = "C:" + UnixFile;
   for (char& character : DosFile) {
