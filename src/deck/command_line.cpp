@@ -163,7 +163,7 @@ bool ApplyConvertOption(std::string_view name, std::string_view value, ConvertOp
     return true;
   }
   if (name == "--header") {
-    options.Header = true;
+    options.Header = HeaderChoice::Header;
   } else if (name == "--reverse") {
     options.Reverse = true;
   } else if (name == "--force") {

@@ -3,19 +3,28 @@
 
 #include <string>
 
-enum class DeckFormat { Guess, Xel, Text, Tsv, Csv };
+enum class DeckFormat { Guess, Xel, Text, Tsv, Csv, AnkiPackage, Ods, Xlsx };
+
+// Whether the first row of a table names its columns.
+enum class HeaderChoice { Sniffed, Header, NoHeader };
+
+// The form of the question files written.
+enum class QuestionEncoding { Cp437, Utf8 };
 
 struct ConvertOptions {
   DeckFormat From = DeckFormat::Guess;
-  std::string Title;       // --title; empty when not given
-  std::string Separator;   // --separator, one character (UTF-8); empty: the format's own
+  std::string Title;      // --title; empty when not given
+  std::string Separator;  // --separator, UTF-8 text of any length; empty: found or the format's own
   int QuestionColumn = 0;  // --columns Q,A, counted from 1; 0: the default columns
   int AnswerColumn = 0;
-  bool Header = false;   // --header: the first csv row names the columns
-  bool Reverse = false;  // --reverse: question and answer swapped
-  bool Force = false;    // --force: an existing output file may be replaced
-  std::string Input;     // a file name, or "-" for standard input
-  std::string Output;    // a file name, "-" for standard output, empty for the default
+  HeaderChoice Header = HeaderChoice::Sniffed;          // --header, --no-header
+  std::string Deck;                                     // --deck NAME: one deck of a package
+  std::string Sheet;                                    // --sheet NAME: one sheet of a spreadsheet
+  QuestionEncoding Encoding = QuestionEncoding::Cp437;  // --encoding
+  bool Reverse = false;                                 // --reverse: question and answer swapped
+  bool Force = false;  // --force: an existing output file may be replaced
+  std::string Input;   // a file name, or "-" for standard input
+  std::string Output;  // a file name, "-" for standard output, empty for the default
 };
 
 // Converts as the options say. Findings on standard error, a summary line per file written on

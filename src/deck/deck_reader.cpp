@@ -664,7 +664,7 @@ bool DeckReader::CardsOfRecord(std::vector<std::string>& fields, long line, Deck
     const bool named =
         std::find(std::begin(Questions), std::end(Questions), q) != std::end(Questions) &&
         std::find(std::begin(Answers), std::end(Answers), a) != std::end(Answers);
-    if (options_.Header || named) {
+    if (options_.Header == HeaderChoice::Header || named) {
       Note(line, "the first row names the columns: not a card");
       return false;
     }
@@ -840,6 +840,10 @@ bool DeckReader::Next(DeckCard& card) {
         if (more && !pending_.empty()) continue;  // a cloze note's cards are pending
         break;
       }
+      case DeckFormat::AnkiPackage:  // not read as lines
+      case DeckFormat::Ods:
+      case DeckFormat::Xlsx:
+        break;
     }
     if (more) return true;
     if (source_->StoppedAtEndOfText && source_->TextAfterEndOfText && report_ && !source_->Failed) {

@@ -33,7 +33,7 @@ TEST(ParseCommandLine, ConvertOptionsInEveryForm) {
   EXPECT_EQ(options.Separator, ";");
   EXPECT_EQ(options.QuestionColumn, 3);
   EXPECT_EQ(options.AnswerColumn, 1);
-  EXPECT_TRUE(options.Header && options.Reverse && options.Force);
+  EXPECT_TRUE(options.Header == HeaderChoice::Header && options.Reverse && options.Force);
   EXPECT_EQ(options.Input, "in.txt");
   EXPECT_EQ(options.Output, "out.xel");
 }
@@ -47,7 +47,7 @@ TEST(ParseCommandLine, ConvertDefaults) {
   EXPECT_EQ(options.Separator, "");
   EXPECT_EQ(options.QuestionColumn, 0);
   EXPECT_EQ(options.AnswerColumn, 0);
-  EXPECT_FALSE(options.Header || options.Reverse || options.Force);
+  EXPECT_FALSE(options.Header == HeaderChoice::Header || options.Reverse || options.Force);
   EXPECT_EQ(options.Input, "-");
   EXPECT_EQ(options.Output, "");
 }

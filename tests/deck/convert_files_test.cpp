@@ -84,7 +84,7 @@ TEST(ConvertFilesTest, ColumnsAndReverseChooseTheFields) {
   // --header skips a first row of any names.
   tree.WriteFile("h.csv", "Wort,Bedeutung\nHaus,house\n");
   options = OptionsFor("h.csv", "c.xel");
-  options.Header = true;
+  options.Header = HeaderChoice::Header;
   EXPECT_EQ(Convert(options).Status, ExitLoads);
   EXPECT_EQ(LoadedCards(tree.Path("c.xel")), (CardList{{"Haus", "House"}}));
 }

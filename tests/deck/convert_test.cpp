@@ -298,7 +298,7 @@ TEST_P(ConvertDeckTest, WritesTheCardsAndSaysWhatChanged) {
   options.Separator = deck.Separator;
   options.QuestionColumn = deck.QuestionColumn;
   options.AnswerColumn = deck.AnswerColumn;
-  options.Header = deck.Header;
+  options.Header = deck.Header ? HeaderChoice::Header : HeaderChoice::Sniffed;
   options.Reverse = deck.Reverse;
   options.Input = deck.FileName;
   options.Output = "out.xel";
