@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/question_format.h"
 #include "deck/deck_text.h"
 #include "deck/findings.h"
 
@@ -120,6 +121,13 @@ bool CardRules::Finish(std::string& question, std::string& answer, long line, st
     if (!converted.Changes.empty()) {
       if (!card.Changes.empty()) card.Changes += "; ";
       card.Changes += converted.Changes;
+    }
+  }
+  // What the writer would cut is not kept: a record's cards then cost a line's memory each.
+  for (std::string* result : results) {
+    if (result->size() > LineBound) {
+      result->resize(LineBound);
+      result->shrink_to_fit();
     }
   }
   const std::string why = card.Changes.empty() ? "" : card.Changes + ": ";

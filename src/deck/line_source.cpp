@@ -56,35 +56,42 @@ int UnnamedFile() {
 }  // namespace
 
 LineSource::~LineSource() {
-  if (handle_ > 0) close(handle_);
+  if (handle_ >= 0) close(handle_);
 }
 
 bool LineSource::Open(const std::string& name, std::string& error) {
   const bool standardInput = name == "-";
-  const int input = standardInput ? 0 : open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // What it is, looked at before it is opened (a socket cannot be), and again after.
   struct stat status {};
-  if (input < 0 || fstat(input, &status) != 0) {
+  if (standardInput ? fstat(0, &status) != 0 : stat(name.c_str(), &status) != 0) {
     error = standardInput && errno == EBADF ? "standard input is closed" : Reason("cannot be read");
-    if (input > 0) close(input);
+    return false;
+  }
+  const auto refused = [&status, &error](bool terminal) {
+    const char* kind = S_ISDIR(status.st_mode)    ? "a directory"
+                       : S_ISSOCK(status.st_mode) ? "a socket"
+                       : (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) && !terminal
+                           ? "a device"
+                           : nullptr;
+    if (kind != nullptr) error = std::string("is ") + kind + ", not a deck";
+    return kind != nullptr;
+  };
+  if (!standardInput && refused(true)) return false;
+  const int input = standardInput ? 0 : open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (input < 0 || fstat(input, &status) != 0 || refused(isatty(input))) {
+    if (input < 0) error = Reason("cannot be read");
+    if (input >= 0 && !standardInput) close(input);
     return false;
   }
   device_ = status.st_dev;
   inode_ = status.st_ino;
-  const char* kind = S_ISDIR(status.st_mode)    ? "a directory"
-                     : S_ISSOCK(status.st_mode) ? "a socket"
-                     : (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) && !isatty(input)
-                         ? "a device"
-                         : nullptr;
-  if (kind != nullptr) {
-    error = std::string("is ") + kind + ", not a deck";
-    if (input > 0) close(input);
-    return false;
-  }
   if (S_ISREG(status.st_mode) && !standardInput) {
     handle_ = input;
     sizeUntold_ = status.st_size == 0;
-  } else if (!Spool(input, error)) {
-    return false;
+  } else {
+    const bool spooled = Spool(input, error);
+    if (!standardInput) close(input);
+    if (!spooled) return false;
   }
   // Whether it is UTF-16 or UTF-32 is told by its first bytes.
   char start[512];
@@ -104,7 +111,6 @@ bool LineSource::Spool(int input, std::string& error) {
   handle_ = UnnamedFile();
   if (handle_ < 0) {
     error = Reason("cannot be copied to a temporary file");
-    if (input > 0) close(input);
     return false;
   }
   std::size_t total = 0, zeros = 0;
@@ -141,7 +147,6 @@ bool LineSource::Spool(int input, std::string& error) {
     }
     if (!fine) break;
   }
-  if (input > 0) close(input);
   return fine;
 }
 
@@ -255,7 +260,13 @@ bool LineSource::ReadLine(std::string& line, bool& cut) {
     const std::size_t run = LineEndIn(bytes, length);
     if (run > 0) started = true;
     const std::size_t kept = std::min(run, RecordBound - std::min(RecordBound, raw.size()));
+    const std::size_t before = raw.size();
     raw.append(bytes, kept);
+    // Zero bytes are nothing, as the loader reads them (a hole's first bytes are read).
+    if (std::memchr(bytes, 0, kept) != nullptr) {
+      raw.erase(std::remove(raw.begin() + static_cast<std::ptrdiff_t>(before), raw.end(), '\0'),
+                raw.end());
+    }
     cut = cut || kept < run;
     position_ += run;
     if (run == length) continue;
