@@ -151,7 +151,14 @@ void CardRules::TakeRecord(std::vector<std::string>& fields, long line) {
   single_ = false;
   nextCloze_ = cloze_.Cards();
   if (std::exchange(firstRecord_, false) && layout_.SkipFirstRow) {
-    Note(line, "the first row names the columns: not a card");
+    std::string names;
+    for (const int column : {layout_.QuestionColumn, layout_.AnswerColumn}) {
+      if (column > static_cast<int>(fields.size())) continue;
+      names += (names.empty() ? " (" : ", ") + std::string("'") +
+               std::string(TrimmedView(fields[column - 1])) + "'";
+    }
+    Note(line, "the first row names the columns" + names + (names.empty() ? "" : ")") +
+                   ": not a card (--no-header reads it as one)");
     return;
   }
   const auto special = [this](int column) {

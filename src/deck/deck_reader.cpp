@@ -7,6 +7,7 @@
 #include "core/question_format.h"
 #include "deck/csv_record.h"
 #include "deck/findings.h"
+#include "deck/sniffer.h"
 
 namespace {
 
@@ -49,8 +50,13 @@ const char* FormatName(DeckFormat format) {
   return Names[static_cast<int>(format)];
 }
 
-// Records looked at to choose a table's layout.
+// Records looked at to choose a separator and a table's layout.
 constexpr int SampleRecords = 64;
+
+// A separator or a column's name as a note shows it.
+std::string Shown(std::string_view text) {
+  return text == "\t" ? "tab" : "'" + std::string(text) + "'";
+}
 
 }  // namespace
 
@@ -127,6 +133,7 @@ bool DeckReader::Open(const ConvertOptions& options, std::string& error) {
 bool DeckReader::Restart(bool report) {
   report_ = report;
   title_.clear();
+  layoutNotes_.clear();
   const bool table = format_ == DeckFormat::Tsv || format_ == DeckFormat::Csv || rows_;
   if (rows_) {
     title_ = rows_->Title();
@@ -136,9 +143,7 @@ bool DeckReader::Restart(bool report) {
     if (table) ReadHeaderLines();
     separator_ = SeparatorNamed(options_.Separator);
     if (separator_.empty()) separator_ = SeparatorNamed(header_.Separator);
-    if (separator_.empty()) {
-      separator_ = format_ == DeckFormat::Tsv ? "\t" : format_ == DeckFormat::Csv ? "," : ":";
-    }
+    if (separator_.empty() && format_ != DeckFormat::Xel && !ChooseSeparator()) return false;
     if (!header_.DeckName.empty()) title_ = TitleOfDeckName(header_.DeckName);
   }
   if (report && options_.From == DeckFormat::Guess) {
@@ -149,11 +154,44 @@ bool DeckReader::Restart(bool report) {
   rules_.Start(options_.Input, options_.Reverse, false);  // the sample tells nothing
   if (table && !ChooseLayout()) return false;
   rules_.Start(options_.Input, options_.Reverse, report);
+  for (const std::string& note : layoutNotes_) rules_.Note(0, note);
   if (format_ == DeckFormat::Xel) {
     bool cut = false;
     if (source_.ReadLine(line_, cut)) title_ = std::string(TrimmedView(line_));
   }
   return !Failed();
+}
+
+// The separator of a deck that names none: the format's own when it splits each of the first
+// records (a table's into the same number of fields), else the one the sniffer finds there.
+bool DeckReader::ChooseSeparator() {
+  const std::string own = format_ == DeckFormat::Tsv   ? "\t"
+                          : format_ == DeckFormat::Csv ? ","
+                                                       : ":";
+  std::vector<std::string> records;
+  bool cut = false;
+  while (static_cast<int>(records.size()) < SampleRecords && source_.ReadLine(line_, cut)) {
+    const std::string_view line = TrimmedView(line_);
+    const bool comment =
+        !line.empty() && (line[0] == '#' || (line[0] == ';' && format_ == DeckFormat::Text));
+    if (!line.empty() && !(comment && format_ != DeckFormat::Csv)) records.push_back(line_);
+  }
+  if (!source_.Rewind()) return false;
+  if (format_ != DeckFormat::Text) ReadHeaderLines();
+  std::vector<std::string> fields;
+  std::size_t counted = 0;
+  const bool fits = std::all_of(records.begin(), records.end(), [&](const std::string& record) {
+    SplitWholeRecord(record, own, fields);
+    if (counted == 0) counted = fields.size();
+    return fields.size() >= 2 && (format_ == DeckFormat::Text || fields.size() == counted);
+  });
+  separator_ = own;
+  if (fits) return true;
+  const SeparatorChoice choice = SniffSeparator(records, SplitWholeRecord);
+  if (choice.Separator.empty() || choice.Separator == own) return true;
+  separator_ = choice.Separator;
+  layoutNotes_.push_back("separator " + Shown(separator_) + " found (--separator sets another)");
+  return true;
 }
 
 // The table's question and answer columns and whether its first row names them, from its
@@ -175,20 +213,21 @@ bool DeckReader::ChooseLayout() {
     return std::find(layout.SpecialColumns.begin(), layout.SpecialColumns.end(), column) !=
            layout.SpecialColumns.end();
   };
-  if (options_.QuestionColumn > 0 && options_.AnswerColumn > 0) {
+  // The first two columns that are not special; there are only so many special ones.
+  int found = 0;
+  for (int column = 1; found < 2; ++column) {
+    if (!special(column)) (found++ == 0 ? layout.QuestionColumn : layout.AnswerColumn) = column;
+  }
+  const bool given = options_.QuestionColumn > 0 && options_.AnswerColumn > 0;
+  if (given) {
     layout.QuestionColumn = options_.QuestionColumn;
     layout.AnswerColumn = options_.AnswerColumn;
-  } else {
-    // The first two columns that are not special; there are only so many special ones.
-    int found = 0;
-    for (int column = 1; found < 2; ++column) {
-      if (!special(column)) (found++ == 0 ? layout.QuestionColumn : layout.AnswerColumn) = column;
-    }
   }
+  // A table of its own maker's (no header lines) may begin with a row of column names.
+  const bool plain = rows_ ? rows_->IsTable() : header_ == DeckHeader{};
   if (options_.Header == HeaderChoice::Header) {
     layout.SkipFirstRow = true;
-  } else if (options_.Header == HeaderChoice::Sniffed && format_ == DeckFormat::Csv &&
-             !sample.empty()) {
+  } else if (options_.Header == HeaderChoice::Sniffed && plain && !sample.empty()) {
     const std::vector<std::string>& first = sample.front();
     const auto name = [&first](int column) {
       return column <= static_cast<int>(first.size()) ? Lower(TrimmedView(first[column - 1]))
@@ -199,8 +238,28 @@ bool DeckReader::ChooseLayout() {
                                               "translation", "meaning", "response"};
     const std::string q = name(layout.QuestionColumn), a = name(layout.AnswerColumn);
     layout.SkipFirstRow =
-        std::find(std::begin(Questions), std::end(Questions), q) != std::end(Questions) &&
-        std::find(std::begin(Answers), std::end(Answers), a) != std::end(Answers);
+        (std::find(std::begin(Questions), std::end(Questions), q) != std::end(Questions) &&
+         std::find(std::begin(Answers), std::end(Answers), a) != std::end(Answers)) ||
+        SniffHeader(sample);
+  }
+  if (!given && plain && !sample.empty()) {
+    const std::vector<std::vector<std::string>> below(sample.begin() + layout.SkipFirstRow,
+                                                      sample.end());
+    const ColumnChoice choice = SniffColumns(below);
+    if (choice.Question > 0 &&
+        (choice.Question != layout.QuestionColumn || choice.Answer != layout.AnswerColumn)) {
+      layout.QuestionColumn = choice.Question;
+      layout.AnswerColumn = choice.Answer;
+      std::string note = "question and answer from columns " + std::to_string(choice.Question) +
+                         " and " + std::to_string(choice.Answer);
+      const std::vector<std::string>& first = sample.front();
+      if (layout.SkipFirstRow &&
+          std::max(choice.Question, choice.Answer) <= static_cast<int>(first.size())) {
+        note += " (" + Shown(TrimmedView(first[choice.Question - 1])) + ", " +
+                Shown(TrimmedView(first[choice.Answer - 1])) + ")";
+      }
+      layoutNotes_.push_back(note + "; --columns chooses others");
+    }
   }
   rules_.SetLayout(layout);
   return true;

@@ -18,6 +18,7 @@ struct DeckHeader {
   int Html = -1;                    // "#html:": 1 true, 0 false, -1 not given
   std::string DeckName;             // "#deck:NAME"
   std::vector<int> SpecialColumns;  // tags, deck, note type and guid columns, from 1
+  bool operator==(const DeckHeader&) const = default;
 };
 
 // Reads one "#key:value" header line into header; false when the line is none.
@@ -59,6 +60,7 @@ class DeckReader {
   bool NextRecord(std::vector<std::string>& fields, long& line);
   bool NextTableRow(std::vector<std::string>& fields, long& line);
   void ReadHeaderLines();
+  bool ChooseSeparator();
   bool ChooseLayout();
   void Finished();
 
@@ -72,6 +74,7 @@ class DeckReader {
   DeckHeader header_;
   std::string separator_;  // in UTF-8
   bool report_ = false;
+  std::vector<std::string> layoutNotes_;  // what the separator and layout chosen were
   std::vector<std::string> fields_;
   std::string line_;  // the line being read, kept for its buffer
 };
