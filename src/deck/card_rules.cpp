@@ -1,6 +1,8 @@
 #include "deck/card_rules.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "core/question_format.h"
 #include "deck/deck_text.h"
@@ -27,8 +29,18 @@ void TrimInPlace(std::string& text) {
 }
 
 // Printable ASCII only: code page 437 as it is.
-bool IsPlainAscii(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char byte) { return byte >= 32 && byte < 127; });
+bool IsPlainAscii(std::string_view text) {
+  // Eight bytes at a time while none can be other: a byte of 128 and up, one below 32 (its
+  // subtraction borrows) or 127 (its addition carries) sets a top bit. Then byte by byte.
+  constexpr std::uint64_t Ones = 0x0101010101010101, TopBits = 0x8080808080808080;
+  std::size_t index = 0;
+  for (; index + 8 <= text.size(); index += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + index, sizeof word);
+    if (((word | (word - 32 * Ones) | (word + Ones)) & TopBits) != 0) break;
+  }
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(index), text.end(),
+                     [](char byte) { return static_cast<unsigned char>(byte - 32) < 95; });
 }
 
 // A character that converting to code page 437 keeps, and that is neither a blank nor '?'.
@@ -44,25 +56,14 @@ enum FieldMark : unsigned {
 
 unsigned MarksOf(const std::string& text) {
   unsigned marks = 0;
-  for (const char byte : text) {
-    switch (byte) {
-      case '<':
-      case '&':
-        marks |= MarkupMark;
-        break;
-      case '[':
-        marks |= SoundMark;
-        break;
-      case '{':
-        marks |= ClozeMark;
-        break;
-      case '\r':
-      case '\n':
-        marks |= LineEndMark;
-        break;
-      default:
-        break;
-    }
+  // strcspn stops at the marks and at a zero byte: one inside the field is passed over.
+  const char* const end = text.c_str() + text.size();
+  for (const char* at = text.c_str(); (at += std::strcspn(at, "<&[{\r\n")) < end; ++at) {
+    marks |= *at == '<' || *at == '&' ? MarkupMark
+             : *at == '['             ? SoundMark
+             : *at == '{'             ? ClozeMark
+             : *at == 0               ? 0u
+                                      : LineEndMark;
   }
   return marks;
 }
@@ -130,18 +131,13 @@ bool CardRules::Finish(std::string& question, std::string& answer, long line, st
       result->shrink_to_fit();
     }
   }
-  const std::string why = card.Changes.empty() ? "" : card.Changes + ": ";
   for (int which = 0; which < 2; ++which) {
-    const char* side = which == 0 ? "the question" : "the answer";
-    if (results[which]->empty()) {
-      Drop(line, why + side + " is empty");
-      return false;
-    }
-    if (onlyMarks[which]) {
-      ++questionMarks_;
-      Drop(line, why + side + " would show only '?' in Xel");
-      return false;
-    }
+    if (!results[which]->empty() && !onlyMarks[which]) continue;
+    questionMarks_ += onlyMarks[which];
+    Drop(line, (card.Changes.empty() ? "" : card.Changes + ": ") +
+                   (which == 0 ? "the question" : "the answer") +
+                   (onlyMarks[which] ? " would show only '?' in Xel" : " is empty"));
+    return false;
   }
   ++kept_;
   return true;

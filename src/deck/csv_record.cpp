@@ -49,8 +49,9 @@ bool SplitRecord(std::string_view text, std::string_view separator,
       ++index;
       continue;
     }
-    const std::size_t next =
-        separator.empty() ? std::string_view::npos : text.find(separator, index);
+    const std::size_t next = separator.empty()       ? std::string_view::npos
+                             : separator.size() == 1 ? text.find(separator[0], index)
+                                                     : text.find(separator, index);
     if (next == std::string_view::npos) {
       add(text.substr(index));
       break;

@@ -21,12 +21,14 @@ constexpr std::size_t ZeroRunBound = std::size_t{16} << 20;
 
 std::string Reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-// The length of the text before the first line end or Ctrl-Z (all of it when there is none).
-std::size_t LineEndIn(const char* bytes, std::size_t length) {
+// The length of the text before the first line end or Ctrl-Z (all of it when there is none);
+// stops says which of CR and Ctrl-Z the bytes may hold at all.
+std::size_t LineEndIn(const char* bytes, std::size_t length, const bool stops[2]) {
   const void* lineFeed = std::memchr(bytes, '\n', length);
   std::size_t end = lineFeed ? static_cast<const char*>(lineFeed) - bytes : length;
-  for (const char stop : {'\r', EndOfText}) {
-    const void* found = std::memchr(bytes, stop, end);
+  for (int stop = 0; stop < 2; ++stop) {
+    const void* found =
+        stops[stop] ? std::memchr(bytes, stop == 0 ? '\r' : EndOfText, end) : nullptr;
     if (found) end = static_cast<const char*>(found) - bytes;
   }
   return end;
@@ -212,6 +214,10 @@ bool LineSource::Refill() {
     if (count > 0 && length_ == 0) return Refill();  // half a unit so far
   }
   failed_ = failed_ || !fine;
+  // What the lines of this chunk need looked for at all: Unix text has none of these.
+  zeroInChunk_ = std::memchr(buffer_, 0, length_) != nullptr;
+  stopsInChunk_[0] = std::memchr(buffer_, '\r', length_) != nullptr;
+  stopsInChunk_[1] = std::memchr(buffer_, EndOfText, length_) != nullptr;
   // Every byte is fed to the encoding guess once, the first time it is read.
   if (offset_ + length_ > seen_) {
     const std::size_t fresh = static_cast<std::size_t>(offset_ + length_ - seen_);
@@ -257,13 +263,13 @@ bool LineSource::ReadLine(std::string& line, bool& cut) {
         continue;
       }
     }
-    const std::size_t run = LineEndIn(bytes, length);
+    const std::size_t run = LineEndIn(bytes, length, stopsInChunk_);
     if (run > 0) started = true;
     const std::size_t kept = std::min(run, RecordBound - std::min(RecordBound, raw.size()));
     const std::size_t before = raw.size();
     raw.append(bytes, kept);
     // Zero bytes are nothing, as the loader reads them (a hole's first bytes are read).
-    if (std::memchr(bytes, 0, kept) != nullptr) {
+    if (zeroInChunk_ && std::memchr(bytes, 0, kept) != nullptr) {
       raw.erase(std::remove(raw.begin() + static_cast<std::ptrdiff_t>(before), raw.end(), '\0'),
                 raw.end());
     }

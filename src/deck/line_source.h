@@ -61,7 +61,9 @@ class LineSource {
   char buffer_[ChunkBytes];  // UTF-8, or the input's single-byte encoding
   std::size_t length_ = 0;
   std::size_t position_ = 0;
-  std::string wideBytes_;  // a UTF-16 or UTF-32 input's bytes not yet decoded
+  bool zeroInChunk_ = false;               // the buffer holds a zero byte
+  bool stopsInChunk_[2] = {false, false};  // and a carriage return, a Ctrl-Z
+  std::string wideBytes_;                  // a UTF-16 or UTF-32 input's bytes not yet decoded
   bool ended_ = false;
   bool failed_ = false;
   bool afterCarriageReturn_ = false;
