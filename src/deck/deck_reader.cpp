@@ -136,6 +136,7 @@ bool DeckReader::Restart(bool report) {
   layoutNotes_.clear();
   const bool table = format_ == DeckFormat::Tsv || format_ == DeckFormat::Csv || rows_;
   if (rows_) {
+    if (!rows_->Rewind()) return false;
     title_ = rows_->Title();
   } else {
     if (!source_.Rewind()) return false;

@@ -103,7 +103,7 @@ void NoteChange(std::string& changes, std::string_view from, std::string_view to
 void EncodingGuess::Feed(std::string_view bytes) {
   for (std::size_t index = 0; index < bytes.size(); ++index) {
     // Plain ASCII, the common case, taken eight bytes at a time.
-    if (Seen >= 3 && Decoder.Missing == 0) {
+    if (Decoder.Missing == 0) {
       std::size_t plain = index;
       while (plain + 8 <= bytes.size()) {
         std::uint64_t word;
@@ -112,17 +112,12 @@ void EncodingGuess::Feed(std::string_view bytes) {
         plain += 8;
       }
       if (plain > index) {
-        Seen += plain - index;
         Previous = static_cast<std::uint8_t>(bytes[plain - 1]);
         index = plain;
         if (index == bytes.size()) break;
       }
     }
     const auto byte = static_cast<std::uint8_t>(bytes[index]);
-    if (Seen < 3)
-      ByteOrderMark =
-          (Seen == 0 || ByteOrderMark) && byte == static_cast<std::uint8_t>("\xEF\xBB\xBF"[Seen]);
-    ++Seen;
     if (ValidUtf8 && (byte >= 0x80 || Decoder.Missing > 0)) {
       ValidUtf8 = FeedUtf8(Decoder, byte) != Utf8Step::Invalid;
     }
@@ -223,12 +218,6 @@ Cp437Text ToCp437(std::string_view utf8) {
     NoteChange(text.Changes, "incomplete UTF-8 sequence", "?");
   }
   return text;
-}
-
-std::size_t CodePointCount(std::string_view utf8) {
-  std::size_t count = 0;
-  for (const char byte : utf8) count += !IsUtf8Continuation(static_cast<std::uint8_t>(byte));
-  return count;
 }
 
 WideEncoding WideEncodingOf(std::string_view start, std::size_t& byteOrderMark) {

@@ -17,8 +17,6 @@ enum class InputEncoding { Utf8, Cp437, Windows1252 };
 struct EncodingGuess {
   Utf8Decoder Decoder;
   bool ValidUtf8 = true;
-  bool ByteOrderMark = false;     // the input begins with a UTF-8 byte order mark
-  std::size_t Seen = 0;           // bytes fed so far
   long Cp437Letters = 0;          // bytes that are letters in code page 437 only
   long WindowsLetters = 0;        // bytes that are letters (or quotes) in Windows-1252 only
   bool WindowsUndefined = false;  // a byte Windows-1252 lacks
@@ -55,6 +53,3 @@ struct Cp437Text {
 // has no transliteration becomes '?'. Control characters (a tab, a line end) become blanks.
 // The bytes never hold a line end, Ctrl-Z or a zero byte, which the loader reads as such.
 Cp437Text ToCp437(std::string_view utf8);
-
-// The number of code points in valid UTF-8 text.
-std::size_t CodePointCount(std::string_view utf8);

@@ -133,8 +133,8 @@ bool LineSource::Spool(int input, std::string& error) {
     total += length;
     if (total > SpoolBound) {
       error =
-          "more than 512 MB through a pipe or a terminal, the most xel-deck copies: name "
-          "the file itself";
+          "more than 512 MB on standard input or through a pipe, the most xel-deck copies: "
+          "name the file itself";
       fine = false;
       break;
     }
