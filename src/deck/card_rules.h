@@ -29,6 +29,8 @@ struct TableLayout {
 class CardRules {
  public:
   // Starts a pass: findings about name's records go to standard error when report is set.
+  // Without report the pass only counts: a card that is surely kept is not made (NextCard and
+  // Finish leave it as it was).
   void Start(const std::string& name, bool reverse, bool report);
   void SetLayout(const TableLayout& layout) { layout_ = layout; }
 

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "deck/card_rules.h"
 #include "deck/csv_record.h"
 #include "deck/deck_html.h"
 #include "deck/deck_reader.h"
 #include "deck/deck_text.h"
+#include "deck/findings.h"
 
 namespace {
 
@@ -154,6 +156,69 @@ TEST(DeckHeaderTest, HeaderLinesAndDeckNames) {
   } names[] = {
       {"Languages::French::Verbs", "Verbs"}, {"Capitals", "Capitals"}, {"A:: B ", "B"}, {"", ""}};
   for (const auto& n : names) EXPECT_EQ(TitleOfDeckName(n.Name), n.Title) << n.Name;
+}
+
+// The card rules on one record each, as any record producer feeds them.
+TableLayout Layout(int question, int answer, bool skipFirstRow = false, int html = -1) {
+  TableLayout layout;
+  layout.QuestionColumn = question;
+  layout.AnswerColumn = answer;
+  layout.SkipFirstRow = skipFirstRow;
+  layout.Html = html;
+  return layout;
+}
+
+TEST(CardRulesTest, ARecordsCards) {
+  using Cards = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    Fields Record;
+    TableLayout Layout;
+    Cards Expected;  // in code page 437
+    long Dropped = 0, QuestionMarks = 0;
+  } cases[] = {
+      {{"q", "a", "more"}, {}, {{"q", "a"}}},
+      {{"tag", "<b>Q</b>", "A<br>B"}, Layout(2, 3), {{"Q", "A / B"}}},
+      {{"{{c1::x}} and {{c2::y}}", "extra"}, {}, {{"[...] and y", "x"}, {"x and [...]", "y"}}},
+      {{"front", "front<hr id=answer>back"}, Layout(1, 2, false, 1), {{"front", "back"}}},
+      {{"caf\xC3\xA9", "[sound:a.mp3] b "}, {}, {{"caf\x82", "b"}}},
+      {{"q", " "}, {}, {}, 1},
+      {{"\xD0\xB6\xD0\xB6", "a"}, {}, {}, 1, 1},  // Cyrillic: only '?' in code page 437
+      {{"q", "a"}, Layout(1, 2, true), {}},       // the first row: column names
+      {{"only"}, {}, {}, 1},
+  };
+  std::vector<std::string> findings;
+  CollectedFindings = &findings;
+  for (const auto& c : cases) {
+    CardRules rules;
+    rules.Start("deck", false, true);
+    rules.SetLayout(c.Layout);
+    Fields fields = c.Record;
+    rules.TakeRecord(fields, 1);
+    Cards cards;
+    for (DeckCard card; rules.NextCard(card);) cards.emplace_back(card.Question, card.Answer);
+    EXPECT_EQ(cards, c.Expected) << c.Record[0];
+    EXPECT_EQ(rules.Dropped(), c.Dropped) << c.Record[0];
+    EXPECT_EQ(rules.QuestionMarkCards(), c.QuestionMarks) << c.Record[0];
+  }
+  CollectedFindings = nullptr;
+}
+
+// A cloze note of many numbers gives its cards one at a time, each whole.
+TEST(CardRulesTest, ClozeCardsOneAtATime) {
+  std::string note;
+  for (int number = 1; number <= 1000; ++number) {
+    note += "{{c" + std::to_string(number) + "::w" + std::to_string(number) + "}} ";
+  }
+  CardRules rules;
+  rules.Start("deck", true, true);  // reversed: the deletion asks
+  rules.TakeTexts(note, "", 7);
+  int count = 0;
+  for (DeckCard card; rules.NextCard(card);) {
+    ++count;
+    EXPECT_EQ(card.Question, "w" + std::to_string(count));
+    EXPECT_EQ(card.Line, 7);
+  }
+  EXPECT_EQ(count, 1000);
 }
 
 TEST(DeckHtmlTest, NestingOfAnyDepthKeepsItsText) {
