@@ -351,6 +351,28 @@ const std::vector<DeckCase>& Cases() {
        {{"Dix-sept", "Seventeen"}, {"Vingt", "Twenty"}},
        ExitLoads,
        {"deck.txt: note: separator ' - ' found (--separator sets another)"}},
+      {"a separator of two characters",
+       "deck.txt",
+       "Hund :: dog\nUhr :: 10:30\n",
+       DeckFormat::Text,
+       "::",
+       {{"Hund", "Dog"}, {"Uhr", "10:30"}},
+       ExitLoads,
+       {}},
+      {"most answers in a script code page 437 lacks",
+       "deck.tsv",
+       "house\t\xD0\xBA\xD1\x8A\xD1\x89\xD0\xB0\nwater\t\xD0\xB2\xD0\xBE\xD0\xB4\xD0\xB0\n"
+       "bread\thlyab\n",
+       DeckFormat::Tsv,
+       "",
+       {{"Bread", "Hlyab"}},
+       ExitLost,
+       {"deck.tsv:1: warning: '\xD0\xBA' as '?', '\xD1\x8A' as '?', '\xD1\x89' as '?', "
+        "'\xD0\xB0' as '?': the answer would show only '?' in Xel; card dropped",
+        "deck.tsv:2: warning: '\xD0\xB2' as '?', '\xD0\xBE' as '?', '\xD0\xB4' as '?', "
+        "'\xD0\xB0' as '?': the answer would show only '?' in Xel; card dropped",
+        "deck.tsv: note: 2 of 3 cards dropped: their script is not in code page 437, which Xel "
+        "shows"}},
       // xel
       {"xel lines Xel skips",
        "deck.xel",
