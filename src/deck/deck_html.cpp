@@ -181,17 +181,20 @@ std::string LineEndsAsSlashes(std::string_view field) {
 }
 
 std::string_view AnswerSide(std::string_view field) {
-  std::string lower(field);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+  const auto lower = [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
+  };
   std::size_t back = std::string_view::npos;
-  for (std::size_t at = lower.find("<hr"); at != std::string::npos;
-       at = lower.find("<hr", at + 1)) {
-    const std::size_t end = lower.find('>', at);
-    if (end == std::string::npos) break;
-    std::string tag = lower.substr(at + 3, end - at - 3);
-    std::erase_if(tag, [](char c) { return c == '"' || c == '\'' || c == ' ' || c == '/'; });
+  for (std::size_t at = field.find('<'); at != std::string_view::npos;
+       at = field.find('<', at + 1)) {
+    if (at + 3 > field.size() || lower(field[at + 1]) != 'h' || lower(field[at + 2]) != 'r')
+      continue;
+    const std::size_t end = field.find('>', at);
+    if (end == std::string_view::npos) break;
+    std::string tag;  // its attributes without quotes, blanks and a closing slash
+    for (const char c : field.substr(at + 3, end - at - 3)) {
+      if (c != '"' && c != '\'' && c != ' ' && c != '/') tag += lower(c);
+    }
     if (tag == "id=answer") back = end + 1;
   }
   return back == std::string_view::npos ? field : field.substr(back);
