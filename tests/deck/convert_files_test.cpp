@@ -1,6 +1,7 @@
 // Which files convert writes, under which names and titles, and what it refuses to touch.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -222,13 +223,10 @@ TEST(ConvertFilesTest, ADeckGoesToStandardOutputWithTheSummaryOnStandardError) {
 }
 
 // Standard input is read once, spooled, and read again to split it.
-TEST(ConvertFilesTest, StandardInputIsSpooledAndSplit) {
-  TemporaryTree tree;
-  WorkingDirectory inTree(tree.Root);
-  tree.WriteFile("pipe-source", NumberedDeck(1500));
+// The conversion with the bytes on standard input, through a pipe fed by a child process.
+ConvertRun ConvertFromPipe(const std::string& bytes, const ConvertOptions& options) {
   int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  const std::string bytes = FileBytes(tree.Path("pipe-source"));
+  if (pipe(pipeEnds) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
     close(pipeEnds[0]);
@@ -244,11 +242,20 @@ TEST(ConvertFilesTest, StandardInputIsSpooledAndSplit) {
   const int savedInput = dup(0);
   dup2(pipeEnds[0], 0);
   close(pipeEnds[0]);
-  ConvertOptions options = OptionsFor("-", "piped.xel");
-  options.From = DeckFormat::Tsv;
   const ConvertRun run = Convert(options);
   dup2(savedInput, 0);
   close(savedInput);
+  kill(child, SIGKILL);  // one that reads no further leaves the writer blocked
+  waitpid(child, nullptr, 0);
+  return run;
+}
+
+TEST(ConvertFilesTest, StandardInputIsSpooledAndSplit) {
+  TemporaryTree tree;
+  WorkingDirectory inTree(tree.Root);
+  ConvertOptions options = OptionsFor("-", "piped.xel");
+  options.From = DeckFormat::Tsv;
+  const ConvertRun run = ConvertFromPipe(NumberedDeck(1500), options);
   EXPECT_EQ(run.Status, ExitLoads) << run.Err;
   EXPECT_EQ(run.Out,
             "wrote piped-1.xel: 1000 cards (0 changed, 0 dropped)\n"
@@ -256,6 +263,19 @@ TEST(ConvertFilesTest, StandardInputIsSpooledAndSplit) {
   std::string title;
   EXPECT_EQ(LoadedCards(tree.Path("piped-2.xel"), &title).size(), 500u);
   EXPECT_EQ(title, "Deck (2 of 2)");
+}
+
+// Endless zero bytes through a pipe end the input: the text before them is read.
+TEST(ConvertFilesTest, EndlessZerosThroughAPipeEndTheInput) {
+  TemporaryTree tree;
+  WorkingDirectory inTree(tree.Root);
+  ConvertOptions options = OptionsFor("-", "piped.xel");
+  options.From = DeckFormat::Text;
+  const ConvertRun run = ConvertFromPipe(
+      "first : card\n" + std::string(std::size_t{17} << 20, '\0') + "x : y\n", options);
+  EXPECT_EQ(run.Status, ExitLoads) << run.Err;
+  EXPECT_EQ(run.Err, "-: note: 16 MB of nothing but zero bytes: the rest, if any, is not read\n");
+  EXPECT_EQ(LoadedCards(tree.Path("piped.xel")), (CardList{{"First", "Card"}}));
 }
 
 TEST(ConvertFilesTest, NoCardAtAllWritesNothing) {
