@@ -17,8 +17,6 @@ enum class InputEncoding { Utf8, Cp437, Windows1252 };
 struct EncodingGuess {
   Utf8Decoder Decoder;
   bool ValidUtf8 = true;
-  bool ByteOrderMark = false;     // the input begins with a UTF-8 byte order mark
-  std::size_t Seen = 0;           // bytes fed so far
   long Cp437Letters = 0;          // bytes that are letters in code page 437 only
   long WindowsLetters = 0;        // bytes that are letters (or quotes) in Windows-1252 only
   bool WindowsUndefined = false;  // a byte Windows-1252 lacks
@@ -27,6 +25,19 @@ struct EncodingGuess {
   void Feed(std::string_view bytes);
   InputEncoding Result() const;
 };
+
+// The encodings of two or four bytes per unit, decoded before anything else is read.
+enum class WideEncoding { None, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
+
+// The wide encoding an input's first bytes show: a byte order mark (its length then in
+// byteOrderMark), or zero bytes in the places where text of mostly ASCII has them in it.
+WideEncoding WideEncodingOf(std::string_view start, std::size_t& byteOrderMark);
+
+// Appends the whole units at the start of bytes to out as UTF-8 (one that is no character as
+// U+FFFD) and returns the bytes taken; with last, the bytes are the input's last and all are
+// taken.
+std::size_t AppendWideAsUtf8(std::string_view bytes, WideEncoding encoding, bool last,
+                             std::string& out);
 
 // Appends the bytes, in the encoding, to out as UTF-8. Bytes below 128 stand for themselves.
 void AppendAsUtf8(std::string_view bytes, InputEncoding encoding, std::string& out);
@@ -42,6 +53,3 @@ struct Cp437Text {
 // has no transliteration becomes '?'. Control characters (a tab, a line end) become blanks.
 // The bytes never hold a line end, Ctrl-Z or a zero byte, which the loader reads as such.
 Cp437Text ToCp437(std::string_view utf8);
-
-// The number of code points in valid UTF-8 text.
-std::size_t CodePointCount(std::string_view utf8);

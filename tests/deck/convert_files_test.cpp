@@ -1,9 +1,14 @@
 // Which files convert writes, under which names and titles, and what it refuses to touch.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -218,13 +223,10 @@ TEST(ConvertFilesTest, ADeckGoesToStandardOutputWithTheSummaryOnStandardError) {
 }
 
 // Standard input is read once, spooled, and read again to split it.
-TEST(ConvertFilesTest, StandardInputIsSpooledAndSplit) {
-  TemporaryTree tree;
-  WorkingDirectory inTree(tree.Root);
-  tree.WriteFile("pipe-source", NumberedDeck(1500));
+// The conversion with the bytes on standard input, through a pipe fed by a child process.
+ConvertRun ConvertFromPipe(const std::string& bytes, const ConvertOptions& options) {
   int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  const std::string bytes = FileBytes(tree.Path("pipe-source"));
+  if (pipe(pipeEnds) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
     close(pipeEnds[0]);
@@ -240,11 +242,20 @@ TEST(ConvertFilesTest, StandardInputIsSpooledAndSplit) {
   const int savedInput = dup(0);
   dup2(pipeEnds[0], 0);
   close(pipeEnds[0]);
-  ConvertOptions options = OptionsFor("-", "piped.xel");
-  options.From = DeckFormat::Tsv;
   const ConvertRun run = Convert(options);
   dup2(savedInput, 0);
   close(savedInput);
+  kill(child, SIGKILL);  // one that reads no further leaves the writer blocked
+  waitpid(child, nullptr, 0);
+  return run;
+}
+
+TEST(ConvertFilesTest, StandardInputIsSpooledAndSplit) {
+  TemporaryTree tree;
+  WorkingDirectory inTree(tree.Root);
+  ConvertOptions options = OptionsFor("-", "piped.xel");
+  options.From = DeckFormat::Tsv;
+  const ConvertRun run = ConvertFromPipe(NumberedDeck(1500), options);
   EXPECT_EQ(run.Status, ExitLoads) << run.Err;
   EXPECT_EQ(run.Out,
             "wrote piped-1.xel: 1000 cards (0 changed, 0 dropped)\n"
@@ -252,6 +263,19 @@ TEST(ConvertFilesTest, StandardInputIsSpooledAndSplit) {
   std::string title;
   EXPECT_EQ(LoadedCards(tree.Path("piped-2.xel"), &title).size(), 500u);
   EXPECT_EQ(title, "Deck (2 of 2)");
+}
+
+// Endless zero bytes through a pipe end the input: the text before them is read.
+TEST(ConvertFilesTest, EndlessZerosThroughAPipeEndTheInput) {
+  TemporaryTree tree;
+  WorkingDirectory inTree(tree.Root);
+  ConvertOptions options = OptionsFor("-", "piped.xel");
+  options.From = DeckFormat::Text;
+  const ConvertRun run = ConvertFromPipe(
+      "first : card\n" + std::string(std::size_t{17} << 20, '\0') + "x : y\n", options);
+  EXPECT_EQ(run.Status, ExitLoads) << run.Err;
+  EXPECT_EQ(run.Err, "-: note: 16 MB of nothing but zero bytes: the rest, if any, is not read\n");
+  EXPECT_EQ(LoadedCards(tree.Path("piped.xel")), (CardList{{"First", "Card"}}));
 }
 
 TEST(ConvertFilesTest, NoCardAtAllWritesNothing) {
@@ -265,6 +289,62 @@ TEST(ConvertFilesTest, NoCardAtAllWritesNothing) {
   EXPECT_EQ(lost.Status, ExitLost);
   EXPECT_NE(lost.Err.find("lost.txt:1: warning: no ':'"), std::string::npos);
   EXPECT_EQ(FolderBytes(tree.Root).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// An input that is no deck is named as what it is; standard input closed is said so.
+TEST(ConvertFilesTest, InputsThatAreNoDeckSayWhatTheyAre) {
+  TemporaryTree tree;
+  WorkingDirectory inTree(tree.Root);
+  tree.MakeDirectory("folder");
+  const int socketHandle = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "socket");
+  ASSERT_EQ(bind(socketHandle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    std::string Input, Error;
+  } cases[] = {{"folder", "folder: error: is a directory, not a deck; nothing written\n"},
+               {"socket", "socket: error: is a socket, not a deck; nothing written\n"}};
+  for (const auto& c : cases) {
+    const ConvertRun run = Convert(OptionsFor(c.Input, "out.xel"));
+    EXPECT_EQ(run.Status, ExitTrouble) << c.Input;
+    EXPECT_EQ(run.Err, c.Error);
+  }
+  close(socketHandle);
+  // Standard input closed: the program itself, run without it.
+  const pid_t child = fork();
+  if (child == 0) {
+    const int err = open("err", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (err < 0 || dup2(err, 2) < 0) _exit(127);
+    close(0);
+    execl(XEL_DECK_PROGRAM, XEL_DECK_PROGRAM, "convert", "-", "out.xel", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == ExitTrouble);
+  EXPECT_EQ(FileBytes(tree.Path("err")), "-: error: standard input is closed; nothing written\n");
+  EXPECT_NE(access(tree.Path("out.xel").c_str(), F_OK), 0);
+}
+
+// A sparse file's holes are passed over, not read: 64 GB of hole between two cards.
+TEST(ConvertFilesTest, HolesOfASparseFileArePassedOver) {
+  TemporaryTree tree;
+  WorkingDirectory inTree(tree.Root);
+  const int handle = open("sparse.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(handle, 0);
+  const std::string first = "first : card\n", last = "last : card\n";
+  const off_t hole = off_t{64} << 30;
+  ASSERT_EQ(write(handle, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  ASSERT_EQ(pwrite(handle, last.data(), last.size(), hole), static_cast<ssize_t>(last.size()));
+  close(handle);
+  const ConvertRun run = Convert(OptionsFor("sparse.txt", "out.xel"));
+  EXPECT_EQ(run.Status, ExitLoads) << run.Err;
+  EXPECT_EQ(LoadedCards(tree.Path("out.xel")), (CardList{{"First", "Card"}, {"Last", "Card"}}));
 }
 
 }  // namespace
