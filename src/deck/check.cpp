@@ -159,8 +159,11 @@ Windows1252Text Windows1252In(const std::string& file) {
   long lines = 1;
   std::string word;       // the word being read, in the file's bytes
   bool wordDone = false;  // the word holding the first byte beyond ASCII is whole
-  for (long count; (count = DiskReadFile(handle, buffer, sizeof buffer)) > 0;) {
-    const std::string_view bytes(buffer, static_cast<std::size_t>(count));
+  bool ended = false;     // a Ctrl-Z ends the text Xel reads
+  for (long count; !ended && (count = DiskReadFile(handle, buffer, sizeof buffer)) > 0;) {
+    std::string_view bytes(buffer, static_cast<std::size_t>(count));
+    ended = bytes.find('\x1A') != std::string_view::npos;
+    bytes = bytes.substr(0, bytes.find('\x1A'));
     guess.Feed(bytes);
     for (std::size_t index = 0; index < bytes.size() && !wordDone; ++index) {
       const auto byte = static_cast<std::uint8_t>(bytes[index]);

@@ -151,6 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   "",
                   {" error: the file is UTF-32 text"}},
+        CheckCase{"Windows-1252 letters only after a Ctrl-Z, which Xel does not read",
+                  "Words\r\nab : cd\r\n\x1A"
+                  "caf\xE9 cr\xE8me\r\n",
+                  true,
+                  1,
+                  "Words",
+                  {"3: warning: a Ctrl-Z here ends the text"}},
         CheckCase{"Windows-1252 text, read as code page 437",
                   "Words\r\nthe caf\xE9s cr\xE8me : coffee with cream\r\ndoesn\x92t : does not\r\n",
                   true,
