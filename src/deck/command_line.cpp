@@ -97,11 +97,14 @@ void AppendOptionHelp(std::string& help, std::span<const OptionEntry> table) {
   for (const OptionEntry& entry : table) {
     std::string head = std::string("  --") + entry.Name;
     if (entry.Value) head += std::string(" ") + entry.Value;
-    if (head.size() + 1 > HelpColumn) head += "\n";
+    if (head.size() + 1 > HelpColumn) {  // too long to share a line with its help
+      help += head + '\n';
+      head.clear();
+    }
     std::string_view lines = entry.Help;
     while (!lines.empty()) {
       const std::size_t end = std::min(lines.find('\n'), lines.size());
-      head.resize(head.size() - head.size() % (HelpColumn + 1) + HelpColumn, ' ');
+      head.resize(HelpColumn, ' ');
       help += head;
       help.append(lines.substr(0, end));
       help += '\n';
