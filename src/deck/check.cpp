@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -197,6 +198,7 @@ class FileCheck : public QuestionFileObserver {
   long LinesAfterTitle = 0;    // lines read after the title before reading stopped
   bool LineFeedsSeen = false;  // a line held a line feed that ends no line
   std::size_t TitleFeeds = 0;  // line feeds in the title line
+  bool BeyondAscii = false;    // a line as read held a byte beyond ASCII
   std::unordered_map<std::string, long> QuestionLines;
 
   void Report(long line, Severity severity, const std::string& message) const {
@@ -205,6 +207,7 @@ class FileCheck : public QuestionFileObserver {
 
   void TitleRead(const LineReader& reader, std::string_view line) override {
     TitleSeen = true;
+    NoteBytes(line);
     // Trimmed as code page 437 text (a zero byte shows as a blank but is none), then shown;
     // the no-title message names the file as the user wrote it.
     const bool blankTitle = line.find_first_not_of(' ') == std::string::npos;
@@ -229,8 +232,9 @@ class FileCheck : public QuestionFileObserver {
     QuestionLines.reserve(MaximumQuestions);
   }
 
-  void LineRead(const LineReader& reader, std::string_view, LineKind kind,
+  void LineRead(const LineReader& reader, std::string_view line, LineKind kind,
                 std::string_view question) override {
+    NoteBytes(line);
     const long number = reader.LineNumber;
     // Told only now: in a file of no other line, the whole file is the title line.
     if (LinesAfterTitle++ == 0) CheckLineFeeds(1, TitleFeeds);
@@ -286,6 +290,12 @@ class FileCheck : public QuestionFileObserver {
   }
 
  private:
+  void NoteBytes(std::string_view line) {
+    BeyondAscii = BeyondAscii || std::any_of(line.begin(), line.end(), [](char byte) {
+                    return static_cast<std::uint8_t>(byte) >= 0x80;
+                  });
+  }
+
   // Question lines after the last one Xel keeps, which it leaves unread.
   void ReportUnread(LineReader& reader) const {
     static std::string line;
@@ -426,7 +436,7 @@ CheckVerdict CheckQuestionFile(const std::string& file) {
                   "the file is " + wide +
                       " text, which Xel does not read (it reads code page 437 or UTF-8): run " +
                       ConvertCommand(file));
-  } else if (reader.Kind == TextKind::Cp437 && reader.InvalidUtf8Line == 0) {
+  } else if (reader.Kind == TextKind::Cp437 && reader.InvalidUtf8Line == 0 && check.BeyondAscii) {
     const Windows1252Text windows = Windows1252In(file);
     if (windows.Line > 0) {
       ReportFinding(file, windows.Line, Severity::Warning,
