@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utf8proc.h>
 
 #include <algorithm>
 #include <cctype>
@@ -326,23 +327,18 @@ class FileCheck : public QuestionFileObserver {
                " lines of an editor as this one; run xel-deck convert on it, into a new file");
   }
 
-  // Characters of the line just read that the loader replaced by "?".
+  // A character of the line just read that Xel cannot show: a broken UTF-8 sequence, or a code
+  // point Unicode does not assign. Every other character Xel shows as it is.
   void CheckReplaced(const LineReader& reader, long line) const {
-    const int count = reader.ReplacedCharacters;
-    if (count == 0) return;
-    std::string message;
+    if (reader.ReplacedCharacters == 0) return;
     if (reader.FirstReplaced == 0xFFFD) {
-      message = "a broken UTF-8 sequence here shows as '?' in Xel";
-    } else {
-      message =
-          CharacterName(reader.FirstReplaced) + " is not in code page 437: Xel shows it as '?'";
+      Report(line, Severity::Warning, "a broken UTF-8 sequence here shows as '?' in Xel");
+    } else if (utf8proc_category(static_cast<utf8proc_int32_t>(reader.FirstReplaced)) ==
+               UTF8PROC_CATEGORY_CN) {
+      Report(line, Severity::Warning,
+             CharacterName(reader.FirstReplaced) +
+                 " is no character Unicode assigns: Xel shows it as '?'");
     }
-    if (count > 1) {
-      message +=
-          " (and " + Plural(count - 1, "more character", "more characters") + " on this line)";
-    }
-    Report(line, Severity::Warning,
-           message + "; xel-deck convert spells such letters in code page 437");
   }
 };
 

@@ -245,21 +245,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "Long",
                   {"2: warning: no colon: Xel skips this line; a question line is 'question : "
                    "answer' (Xel reads only its first 4096 characters)"}},
-        CheckCase{"characters code page 437 lacks",
+        // Xel shows every character Unicode assigns; only the others are told.
+        CheckCase{"characters code page 437 lacks, shown as they are",
                   "Words\r\n\xC5\x93uvre : work\r\nprice : 5 \xE2\x82\xAC or 4 \xC5\x93\r\n"
-                  "caf\xC3\xA9 : coffee\r\n",
+                  "caf\xC3\xA9 : coffee\r\n\xD0\xB4\xD0\xBE\xD0\xBC : house\r\n",
                   true,
-                  3,
+                  4,
                   "Words",
-                  {"2: warning: '\xC5\x93' (U+0153) is not in code page 437: Xel shows it as '?'",
-                   "3: warning: '\xE2\x82\xAC' (U+20AC) is not in code page 437: Xel shows it as "
-                   "'?' (and 1 more character on this line)"}},
-        CheckCase{"a character code page 437 lacks in the title",
-                  "\xC5\x92uvres\r\ncaf\xC3\xA9 : coffee\r\n",
+                  {}},
+        CheckCase{"code points Unicode does not assign",
+                  "\xF4\x8F\xBF\xBFWords\r\ncaf\xC3\xA9 : coffee\r\nalpha \xCD\xB8 : none\r\n",
                   true,
-                  1,
-                  "?uvres",
-                  {"1: warning: '\xC5\x92' (U+0152) is not in code page 437"}},
+                  2,
+                  "?Words",
+                  {"1: warning: '\xF4\x8F\xBF\xBF' (U+10FFFF) is no character Unicode assigns",
+                   "3: warning: '\xCD\xB8' (U+0378) is no character Unicode assigns: Xel shows it "
+                   "as '?'"}},
         CheckCase{"UTF-8 that breaks off",
                   "Words\r\ncaf\xC3\xA9 : coffee\r\nna\xEFve : naive\r\n",
                   true,
