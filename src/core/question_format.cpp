@@ -97,20 +97,28 @@ std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& dat
   LineReader& reader = reading.Reader;
   reader.Abandoned = abandoned;
   std::string& line = reading.Line;
+  QuestionFileObserver* const observer = reading.Observer;
   int count = 0;
   if (OpenLines(reader, fileName) && ReadNextLine(reader, line, TitleWidth, false)) {
     SetTitle(database.TestTitle, line, fileName);
+    if (observer != nullptr) observer->TitleRead(reader, line);
     while (count < MaximumQuestions && ReadStrippedLine(reader, line)) {
-      if (ClassifyLine(line) != LineKind::Question) continue;
+      const LineKind kind = ClassifyLine(line);
+      if (kind != LineKind::Question) {
+        if (observer != nullptr) observer->LineRead(reader, line, kind, {});
+        continue;
+      }
       const QuestionParts parts = SplitQuestionLine(line);
       ++count;
       database.Questions[count].assign(parts.Question);
       database.Answers[count].assign(parts.Answer);
       UpperCaseFirst(database.Questions[count]);  // the line is lower-cased already
       UpperCaseFirst(database.Answers[count]);
+      if (observer != nullptr) observer->LineRead(reader, line, kind, database.Questions[count]);
     }
   }
   const bool whole = reader.Handle >= 0 && !reader.Failed;
+  if (observer != nullptr) observer->ReadingStopped(reader);
   CloseLines(reader);
   if (!whole) return 0;
   SortQuestions(database, count, reading.Order);

@@ -63,12 +63,30 @@ void CaseAsLoaded(std::string& text);
 std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& database,
                               bool (*abandoned)() = nullptr);
 
+// Told what ReadQuestionFile reads, as it reads it, so that a checker reports the loader's own
+// reading of each line instead of reading the file a second way.
+class QuestionFileObserver {
+ public:
+  virtual ~QuestionFileObserver() = default;
+  // Line 1 as read (at most TitleWidth characters), before it is trimmed into the title.
+  virtual void TitleRead(const LineReader& reader, std::string_view line) = 0;
+  // A line after the title as ReadStrippedLine gives it, and its verdict; question is the
+  // question as kept (before the sort), empty for a line that is none.
+  virtual void LineRead(const LineReader& reader, std::string_view line, LineKind kind,
+                        std::string_view question) = 0;
+  // Reading stopped (at the end, a failed read or the last question kept), the file not yet
+  // closed: the observer may read on past what the loader takes. Called whether or not the
+  // file could be opened (reader.Handle < 0 when it could not).
+  virtual void ReadingStopped(LineReader& reader) = 0;
+};
+
 // What reading a question file needs besides its database, too large for the stack. The form
 // above keeps one of its own; a caller with one each may read several files at once.
 struct QuestionFileReading {
   LineReader Reader;
   std::string Line;  // kept, so that its buffer is allocated once
   std::array<std::int16_t, MaximumQuestions + 1> Order{};
+  QuestionFileObserver* Observer = nullptr;  // told each line's verdict; null for the loader
 };
 std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& database,
                               QuestionFileReading& reading, bool (*abandoned)() = nullptr);

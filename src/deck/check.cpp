@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utf8proc.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +13,7 @@
 
 #include "core/line_reader.h"
 #include "core/question_format.h"
+#include "deck/deck_text.h"
 #include "deck/findings.h"
 #include "platform/cp437.h"
 #include "platform/disk.h"
@@ -60,16 +64,255 @@ bool SameFile(int handle, const std::string& file) {
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// A file's reading, line by line, as the loader does it, with what check has seen.
-struct FileCheck {
-  std::string File;  // the Unix path, as the user named it
-  LineReader* Reader = nullptr;
+const char* SkipReason(LineKind kind) {
+  switch (kind) {
+    case LineKind::NoColon:
+      return "no colon: Xel skips this line; a question line is 'question : answer'";
+    case LineKind::ColonTooEarly:
+      return "the first colon is in position 1 or 2: Xel skips this line; a question needs at "
+             "least two characters before its colon";
+    case LineKind::TooShort:
+      return "shorter than 6 characters: Xel skips this line; lengthen the question or the "
+             "answer";
+    default:
+      return nullptr;
+  }
+}
+
+// A word as a shell reads it: quoted unless it is plain.
+std::string ShellWord(const std::string& word) {
+  if (!word.empty() &&
+      word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                             "_-+.,/:=@%") == std::string::npos) {
+    return word;
+  }
+  std::string quoted = "'";
+  for (const char byte : word) quoted += byte == '\'' ? std::string("'\\''") : std::string(1, byte);
+  return quoted + "'";
+}
+
+// The convert that writes the file anew as a question file Xel reads, beside it: "quiz.xel" into
+// "quiz-converted.xel", "notes.txt" into "notes.xel".
+std::string ConvertCommand(const std::string& file) {
+  const std::size_t name = file.rfind('/') + 1;  // 0 without a folder
+  const std::size_t dot = file.rfind('.');
+  const bool extension = dot != std::string::npos && dot > name;
+  const std::string base = extension ? file.substr(0, dot) : file;
+  std::string ending = extension ? file.substr(dot) : "";
+  for (char& byte : ending)
+    byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+  const bool xel = ending == ".xel";
+  return "xel-deck convert --from xel " + ShellWord(file) + " " +
+         ShellWord(base + (xel ? "-converted.xel" : ".xel"));
+}
+
+// The encoding of text that holds zero bytes in every character: UTF-16 or UTF-32, told by its
+// byte order mark or by where its zero bytes stand. Empty for any other text.
+std::string WideEncodingOf(std::string_view head) {
+  if (head.rfind(std::string_view("\xFF\xFE\0\0", 4), 0) == 0 ||
+      head.rfind(std::string_view("\0\0\xFE\xFF", 4), 0) == 0) {
+    return "UTF-32";
+  }
+  if (head.rfind("\xFF\xFE", 0) == 0 || head.rfind("\xFE\xFF", 0) == 0) return "UTF-16";
+  const std::size_t groups = head.size() / 4;
+  if (groups < 2) return {};
+  std::size_t zeros[4] = {};
+  for (std::size_t index = 0; index < groups * 4; ++index) zeros[index % 4] += head[index] == 0;
+  // Mostly ASCII text: its zero bytes fill three of the four places, or every other one.
+  const auto most = [groups](std::size_t count) { return count * 10 >= groups * 9; };
+  const auto few = [groups](std::size_t count) { return count * 10 <= groups; };
+  if ((most(zeros[1]) && most(zeros[2]) && most(zeros[3]) && few(zeros[0])) ||
+      (most(zeros[0]) && most(zeros[1]) && most(zeros[2]) && few(zeros[3]))) {
+    return "UTF-32";
+  }
+  if ((most(zeros[1]) && most(zeros[3]) && few(zeros[0]) && few(zeros[2])) ||
+      (most(zeros[0]) && most(zeros[2]) && few(zeros[1]) && few(zeros[3]))) {
+    return "UTF-16";
+  }
+  return {};
+}
+
+// The file's first bytes, read through Xel's disk services under the loader's name for it. False
+// when Xel finds another file under that name (the name holds a backslash).
+bool ReadHead(const std::string& file, std::string& head) {
+  const int handle = DiskOpenFile(LoaderNameOf(file));
+  if (handle < 0) return true;  // the loader's own reading tells why
+  const bool same = SameFile(handle, file);
+  head.resize(4096);
+  const long count = same ? DiskReadFile(handle, head.data(), head.size()) : 0;
+  head.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+  DiskCloseFile(handle);
+  return same;
+}
+
+// A file that Xel reads as code page 437 though it is Windows-1252 (or Latin-1): the line of
+// its first letter beyond ASCII, and the word it stands in as meant and as Xel shows it.
+struct Windows1252Text {
+  long Line = 0;  // 0 when the file is not such text
+  std::string Meant, Shown;
+};
+
+Windows1252Text Windows1252In(const std::string& file) {
+  Windows1252Text found;
+  const int handle = DiskOpenFile(LoaderNameOf(file));
+  if (handle < 0) return found;
+  EncodingGuess guess;
+  static char buffer[64 * 1024];
+  long lines = 1;
+  std::string word;       // the word being read, in the file's bytes
+  bool wordDone = false;  // the word holding the first byte beyond ASCII is whole
+  bool ended = false;     // a Ctrl-Z ends the text Xel reads
+  for (long count; !ended && (count = DiskReadFile(handle, buffer, sizeof buffer)) > 0;) {
+    std::string_view bytes(buffer, static_cast<std::size_t>(count));
+    ended = bytes.find('\x1A') != std::string_view::npos;
+    bytes = bytes.substr(0, bytes.find('\x1A'));
+    guess.Feed(bytes);
+    for (std::size_t index = 0; index < bytes.size() && !wordDone; ++index) {
+      const auto byte = static_cast<std::uint8_t>(bytes[index]);
+      if (byte >= 0x80 || ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z')) {
+        word += static_cast<char>(byte);
+        if (byte >= 0x80 && found.Line == 0) found.Line = lines;
+        continue;
+      }
+      wordDone = found.Line != 0;
+      if (!wordDone) word.clear();
+      lines += byte == '\r';
+    }
+  }
+  DiskCloseFile(handle);
+  if (found.Line == 0 || guess.Result() != InputEncoding::Windows1252) return {};
+  AppendAsUtf8(word, InputEncoding::Windows1252, found.Meant);
+  found.Shown = Cp437AsUtf8(word);
+  return found;
+}
+
+// xel-deck check as the loader reads the file: each line's verdict is reported as the loader
+// gives it.
+class FileCheck : public QuestionFileObserver {
+ public:
+  std::string File;    // the Unix path, as the user named it
+  bool Quiet = false;  // nothing reported: the file is in another encoding altogether
+  bool TitleSeen = false;
+  bool Opened = false;
+  std::string Title;  // as Xel shows it, in UTF-8
   int Questions = 0;
   long LinesAfterTitle = 0;    // lines read after the title before reading stopped
   bool LineFeedsSeen = false;  // a line held a line feed that ends no line
+  std::size_t TitleFeeds = 0;  // line feeds in the title line
+  bool BeyondAscii = false;    // a line as read held a byte beyond ASCII
+  std::unordered_map<std::string, long> QuestionLines;
 
   void Report(long line, Severity severity, const std::string& message) const {
-    ReportFinding(File, line, severity, message);
+    if (!Quiet) ReportFinding(File, line, severity, message);
+  }
+
+  void TitleRead(const LineReader& reader, std::string_view line) override {
+    TitleSeen = true;
+    NoteBytes(line);
+    // Trimmed as code page 437 text (a zero byte shows as a blank but is none), then shown;
+    // the no-title message names the file as the user wrote it.
+    const bool blankTitle = line.find_first_not_of(' ') == std::string::npos;
+    std::string trimmed;
+    SetTitle(trimmed, line, File);
+    Title = blankTitle ? trimmed : Cp437AsUtf8(trimmed);
+    TitleFeeds = reader.BareLineFeeds;
+    CheckReplaced(reader, 1);
+    if (blankTitle) {
+      Report(1, Severity::Note, "the title line is blank: Xel shows the title \"" + Title + "\"");
+    } else if (TitleFeeds == 0 && ClassifyLine(trimmed) == LineKind::Question) {
+      Report(1, Severity::Warning,
+             "line 1 is the title, though it reads like a question: Xel does not ask it; put a "
+             "title line above it");
+    }
+    if (reader.LineCut && TitleFeeds == 0) {
+      Report(1, Severity::Note,
+             "the title line is longer than " + std::to_string(TitleWidth) +
+                 " characters: Xel shows only the first " + std::to_string(TitleWidth));
+    }
+    QuestionLines.clear();
+    QuestionLines.reserve(MaximumQuestions);
+  }
+
+  void LineRead(const LineReader& reader, std::string_view line, LineKind kind,
+                std::string_view question) override {
+    NoteBytes(line);
+    const long number = reader.LineNumber;
+    // Told only now: in a file of no other line, the whole file is the title line.
+    if (LinesAfterTitle++ == 0) CheckLineFeeds(1, TitleFeeds);
+    CheckLineFeeds(number, reader.BareLineFeeds);
+    if (const char* reason = SkipReason(kind)) {
+      std::string message = reason;
+      if (reader.LineCut) {
+        message += " (Xel reads only its first " + std::to_string(LineBound) + " characters)";
+      }
+      Report(number, Severity::Warning, message);
+      return;
+    }
+    if (kind != LineKind::Question) return;
+    ++Questions;
+    CheckReplaced(reader, number);
+    if (reader.LineCut) {
+      Report(number, Severity::Warning,
+             "longer than " + std::to_string(LineBound) +
+                 " characters after its leading blanks: Xel keeps only the first " +
+                 std::to_string(LineBound));
+    }
+    const auto [entry, added] = QuestionLines.try_emplace(std::string(question), number);
+    if (!added) {
+      Report(number, Severity::Note,
+             "the question \"" + Cp437AsUtf8(question) + "\" is also on line " +
+                 std::to_string(entry->second));
+    }
+  }
+
+  void ReadingStopped(LineReader& reader) override {
+    Opened = reader.Handle >= 0;
+    if (!TitleSeen || reader.Failed) return;
+    if (reader.EndOfText) {
+      bool textAfter = reader.TextAfterEnd;
+      if (!textAfter) {
+        char byte;
+        textAfter = DiskReadFile(reader.Handle, &byte, 1) > 0;
+      }
+      if (textAfter) {
+        Report(reader.EndOfTextLine, Severity::Warning,
+               "a Ctrl-Z here ends the text: Xel reads nothing after it; delete it");
+      } else {
+        Report(reader.EndOfTextLine, Severity::Note,
+               "a Ctrl-Z ends the file here, as in old DOS files");
+      }
+    }
+    if (Questions == MaximumQuestions) ReportUnread(reader);
+    if (reader.InvalidUtf8Line > 0) {
+      Report(reader.InvalidUtf8Line, Severity::Warning,
+             "the file is UTF-8 up to here, but not from here on: Xel reads all of it as code "
+             "page 437, so its letters beyond ASCII show wrongly; save it as UTF-8 again");
+    }
+  }
+
+ private:
+  void NoteBytes(std::string_view line) {
+    BeyondAscii = BeyondAscii || std::any_of(line.begin(), line.end(), [](char byte) {
+                    return static_cast<std::uint8_t>(byte) >= 0x80;
+                  });
+  }
+
+  // Question lines after the last one Xel keeps, which it leaves unread.
+  void ReportUnread(LineReader& reader) const {
+    static std::string line;
+    long unread = 0;
+    long firstUnread = 0;
+    while (ReadStrippedLine(reader, line)) {
+      if (ClassifyLine(line) != LineKind::Question) continue;
+      if (unread++ == 0) firstUnread = reader.LineNumber;
+    }
+    if (unread > 0) {
+      Report(firstUnread, Severity::Warning,
+             "Xel reads at most " + std::to_string(MaximumQuestions) + " questions: the " +
+                 Plural(unread, "question line", "question lines") +
+                 " from here on are not read; xel-deck convert splits a deck into files of " +
+                 std::to_string(MaximumQuestions));
+    }
   }
 
   // Line feeds that end no line, counted in a line.
@@ -84,38 +327,52 @@ struct FileCheck {
                " lines of an editor as this one; run xel-deck convert on it, into a new file");
   }
 
-  // Characters of the line just read that the loader replaced by "?".
-  void CheckReplaced(long line) const {
-    const int count = Reader->ReplacedCharacters;
-    if (count == 0) return;
-    std::string message;
-    if (Reader->FirstReplaced == 0xFFFD) {
-      message = "a broken UTF-8 sequence here shows as '?' in Xel";
-    } else {
-      message =
-          CharacterName(Reader->FirstReplaced) + " is not in code page 437: Xel shows it as '?'";
+  // A character of the line just read that Xel cannot show: a broken UTF-8 sequence, or a code
+  // point Unicode does not assign. Every other character Xel shows as it is.
+  void CheckReplaced(const LineReader& reader, long line) const {
+    if (reader.ReplacedCharacters == 0) return;
+    if (reader.FirstReplaced == 0xFFFD) {
+      Report(line, Severity::Warning, "a broken UTF-8 sequence here shows as '?' in Xel");
+    } else if (utf8proc_category(static_cast<utf8proc_int32_t>(reader.FirstReplaced)) ==
+               UTF8PROC_CATEGORY_CN) {
+      Report(line, Severity::Warning,
+             CharacterName(reader.FirstReplaced) +
+                 " is no character Unicode assigns: Xel shows it as '?'");
     }
-    if (count > 1) {
-      message +=
-          " (and " + Plural(count - 1, "more character", "more characters") + " on this line)";
-    }
-    Report(line, Severity::Warning,
-           message + "; xel-deck convert spells such letters in code page 437");
   }
 };
 
-const char* SkipReason(LineKind kind) {
-  switch (kind) {
-    case LineKind::NoColon:
-      return "no colon: Xel skips this line; a question line is 'question : answer'";
-    case LineKind::ColonTooEarly:
-      return "the first colon is in position 1 or 2: Xel skips this line; a question needs at "
-             "least two characters before its colon";
-    case LineKind::TooShort:
-      return "shorter than 6 characters: Xel skips this line; lengthen the question or the "
-             "answer";
-    default:
-      return nullptr;
+// The error that says why a file without a question loads not.
+void ReportNoQuestion(const FileCheck& check, const LineReader& reader) {
+  if (!check.TitleSeen) {
+    if (!check.Opened || reader.Failed) {
+      check.Report(0, Severity::Error, "cannot be read: a read failed");
+    } else if (reader.EndOfText) {
+      check.Report(1, Severity::Error,
+                   "the file begins with a Ctrl-Z, after which Xel reads nothing: delete it");
+    } else {
+      check.Report(0, Severity::Error,
+                   "the file is empty: Xel needs a title line, then 'question : answer' lines");
+    }
+  } else if (reader.Failed) {
+    check.Report(0, Severity::Error, "cannot be read to its end: a read failed");
+  } else if (check.LinesAfterTitle == 0 && check.TitleFeeds > 0) {
+    check.Report(0, Severity::Error,
+                 "its lines end in a line feed only, as on Unix: Xel ends lines only at a "
+                 "carriage return, so it reads the whole file as its title line; run xel-deck "
+                 "convert on it, into a new file");
+  } else if (check.LineFeedsSeen) {
+    check.Report(0, Severity::Error,
+                 "no question line, as its lines end in line feeds without a carriage return: "
+                 "run xel-deck convert on it, into a new file");
+  } else if (check.LinesAfterTitle == 0) {
+    check.Report(0, Severity::Error,
+                 "the file holds only its title line: Xel needs 'question : answer' lines after "
+                 "it");
+  } else {
+    check.Report(0, Severity::Error,
+                 "no question line: Xel needs at least one 'question : answer' line after the "
+                 "title line (line 1)");
   }
 }
 
@@ -151,171 +408,47 @@ CheckVerdict CheckQuestionFile(const std::string& file) {
     ReportFinding(file, 0, Severity::Error, trouble);
     return verdict;
   }
-  static LineReader reader;  // a chunk buffer too large for the stack
-  reader.Abandoned = nullptr;
-  reader.CountLineEnds = true;
+  std::string head;
+  if (!ReadHead(file, head)) {
+    ReportFinding(file, 0, Severity::Error,
+                  "Xel finds another file under this name, which holds a backslash; rename it");
+    return verdict;
+  }
+  // A file of another encoding altogether gets one finding, what to run: the loader's reading
+  // of it as code page 437 says nothing worth telling.
+  const std::string wide = WideEncodingOf(head);
   FileCheck check;
   check.File = file;
-  check.Reader = &reader;
-  static std::string line;
-  const bool opened = OpenLines(reader, LoaderNameOf(file));
-  if (opened && !SameFile(reader.Handle, file)) {
-    CloseLines(reader);
-    check.Report(0, Severity::Error,
-                 "Xel finds another file under this name, which holds a backslash; rename it");
+  check.Quiet = !wide.empty();
+  static QuestionFileReading reading;  // a chunk buffer too large for the stack
+  static QuestionDatabase database;
+  reading.Reader.CountLineEnds = true;
+  reading.Observer = &check;
+  const int questions = ReadQuestionFile(LoaderNameOf(file), database, reading);
+  reading.Observer = nullptr;
+  const LineReader& reader = reading.Reader;
+  if (!wide.empty()) {
+    ReportFinding(file, 0, questions > 0 ? Severity::Warning : Severity::Error,
+                  "the file is " + wide +
+                      " text, which Xel does not read (it reads code page 437 or UTF-8): run " +
+                      ConvertCommand(file));
+  } else if (reader.Kind == TextKind::Cp437 && reader.InvalidUtf8Line == 0 && check.BeyondAscii) {
+    const Windows1252Text windows = Windows1252In(file);
+    if (windows.Line > 0) {
+      ReportFinding(file, windows.Line, Severity::Warning,
+                    "the file is Windows-1252 (Latin-1) text, but Xel reads it as code page "
+                    "437 and shows \"" +
+                        windows.Meant + "\" as \"" + windows.Shown + "\": run " +
+                        ConvertCommand(file));
+    }
+  }
+  if (questions > 0) {
+    verdict.Loads = true;
+    verdict.Questions = questions;
+    verdict.Title = check.Title;
     return verdict;
   }
-  if (!opened || !ReadNextLine(reader, line, TitleWidth, false)) {
-    const bool failed = !opened || reader.Failed;
-    const bool endOfText = reader.EndOfText;
-    CloseLines(reader);
-    if (failed) {
-      check.Report(0, Severity::Error, "cannot be read: a read failed");
-    } else if (endOfText) {
-      check.Report(1, Severity::Error,
-                   "the file begins with a Ctrl-Z, after which Xel reads nothing: delete it");
-    } else {
-      check.Report(0, Severity::Error,
-                   "the file is empty: Xel needs a title line, then 'question : answer' lines");
-    }
-    return verdict;
-  }
-
-  // Line 1, the title.
-  // Trimmed as code page 437 text (a zero byte shows as a blank but is none), then shown; the
-  // no-title message names the file as the user wrote it.
-  const bool blankTitle = line.find_first_not_of(' ') == std::string::npos;
-  std::string trimmed;
-  SetTitle(trimmed, line, file);
-  const std::string title = blankTitle ? trimmed : Cp437AsUtf8(trimmed);
-  const bool titleFeeds = reader.BareLineFeeds > 0;
-  const std::size_t titleFeedCount = reader.BareLineFeeds;
-  check.CheckReplaced(1);
-  if (reader.Kind == TextKind::Cp437 &&
-      (line.rfind("\xFF\xFE", 0) == 0 || line.rfind("\xFE\xFF", 0) == 0)) {
-    check.Report(1, Severity::Warning,
-                 "the file begins like UTF-16 text: Xel reads code page 437 or UTF-8 only, so "
-                 "every other character is a zero byte to it; save it as UTF-8");
-  }
-  if (blankTitle) {
-    check.Report(1, Severity::Note,
-                 "the title line is blank: Xel shows the title \"" + title + "\"");
-  } else if (!titleFeeds && ClassifyLine(trimmed) == LineKind::Question) {
-    check.Report(1, Severity::Warning,
-                 "line 1 is the title, though it reads like a question: Xel does not ask it; "
-                 "put a title line above it");
-  }
-  if (reader.LineCut && !titleFeeds) {
-    check.Report(1, Severity::Note,
-                 "the title line is longer than " + std::to_string(TitleWidth) +
-                     " characters: Xel shows only the first " + std::to_string(TitleWidth));
-  }
-
-  // The lines after it, as the loader takes them.
-  std::unordered_map<std::string, long> questionLines;
-  questionLines.reserve(MaximumQuestions);
-  std::string question;
-  while (check.Questions < MaximumQuestions && ReadStrippedLine(reader, line)) {
-    const long number = reader.LineNumber;
-    // Told only now: in a file of no other line, the whole file is the title line.
-    if (check.LinesAfterTitle++ == 0) check.CheckLineFeeds(1, titleFeedCount);
-    check.CheckLineFeeds(number, reader.BareLineFeeds);
-    const LineKind kind = ClassifyLine(line);
-    if (const char* reason = SkipReason(kind)) {
-      std::string message = reason;
-      if (reader.LineCut) {
-        message += " (Xel reads only its first " + std::to_string(LineBound) + " characters)";
-      }
-      check.Report(number, Severity::Warning, message);
-      continue;
-    }
-    if (kind != LineKind::Question) continue;
-    ++check.Questions;
-    check.CheckReplaced(number);
-    if (reader.LineCut) {
-      check.Report(number, Severity::Warning,
-                   "longer than " + std::to_string(LineBound) +
-                       " characters after its leading blanks: Xel keeps only the first " +
-                       std::to_string(LineBound));
-    }
-    question.assign(SplitQuestionLine(line).Question);
-    CaseAsLoaded(question);
-    const auto [entry, added] = questionLines.try_emplace(question, number);
-    if (!added) {
-      check.Report(number, Severity::Note,
-                   "the question \"" + Cp437AsUtf8(question) + "\" is also on line " +
-                       std::to_string(entry->second));
-    }
-  }
-  // Xel's verdict is taken here, where its loader stops reading.
-  const bool whole = !reader.Failed;
-  if (whole && reader.EndOfText) {
-    bool textAfter = reader.TextAfterEnd;
-    if (!textAfter) {
-      char byte;
-      textAfter = DiskReadFile(reader.Handle, &byte, 1) > 0;
-    }
-    if (textAfter) {
-      check.Report(reader.EndOfTextLine, Severity::Warning,
-                   "a Ctrl-Z here ends the text: Xel reads nothing after it; delete it");
-    } else {
-      check.Report(reader.EndOfTextLine, Severity::Note,
-                   "a Ctrl-Z ends the file here, as in old DOS files");
-    }
-  }
-  if (whole && check.Questions == MaximumQuestions) {
-    // Question lines after the 1000th that Xel leaves unread.
-    long unread = 0;
-    long firstUnread = 0;
-    while (ReadStrippedLine(reader, line)) {
-      if (ClassifyLine(line) != LineKind::Question) continue;
-      if (unread++ == 0) firstUnread = reader.LineNumber;
-    }
-    if (unread > 0) {
-      check.Report(firstUnread, Severity::Warning,
-                   "Xel reads at most " + std::to_string(MaximumQuestions) + " questions: the " +
-                       Plural(unread, "question line", "question lines") +
-                       " from here on are not read; xel-deck convert splits a deck into files "
-                       "of " +
-                       std::to_string(MaximumQuestions));
-    }
-  }
-  if (reader.InvalidUtf8Line > 0) {
-    check.Report(reader.InvalidUtf8Line, Severity::Warning,
-                 "the file is UTF-8 up to here, but not from here on: Xel reads all of it as "
-                 "code page 437, so its letters beyond ASCII show wrongly; save it as UTF-8 "
-                 "again");
-  }
-  CloseLines(reader);
-
-  if (!whole) {
-    check.Report(0, Severity::Error, "cannot be read to its end: a read failed");
-    return verdict;
-  }
-  if (check.Questions == 0) {
-    if (check.LinesAfterTitle == 0 && titleFeeds) {
-      check.Report(0, Severity::Error,
-                   "its lines end in a line feed only, as on Unix: Xel ends lines only at a "
-                   "carriage return, so it reads the whole file as its title line; run xel-deck "
-                   "convert on it, into a new file");
-    } else if (check.LineFeedsSeen) {
-      check.Report(0, Severity::Error,
-                   "no question line, as its lines end in line feeds without a carriage "
-                   "return: run xel-deck convert on it, into a new file");
-    } else if (check.LinesAfterTitle == 0) {
-      check.Report(0, Severity::Error,
-                   "the file holds only its title line: Xel needs 'question : answer' lines "
-                   "after it");
-    } else {
-      check.Report(0, Severity::Error,
-                   "no question line: Xel needs at least one 'question : answer' line after "
-                   "the title line (line 1)");
-    }
-    return verdict;
-  }
-  verdict.Loads = true;
-  verdict.Questions = check.Questions;
-  verdict.Title = title;
+  ReportNoQuestion(check, reader);
   return verdict;
 }
 

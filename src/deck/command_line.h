@@ -28,5 +28,5 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The help text (every line within 80 columns) and the version line, each ending in a line
 // end.
-extern const char* const HelpText;
+extern const std::string HelpText;
 extern const char* const VersionText;

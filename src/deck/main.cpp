@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   int status = ExitTrouble;
   switch (line.Command) {
     case DeckCommand::Help:
-      std::fputs(HelpText, stdout);
+      std::fputs(HelpText.c_str(), stdout);
       status = ExitLoads;
       break;
     case DeckCommand::Version:

@@ -15,19 +15,25 @@ struct SeparatorChoice {
   std::string Separator;  // empty when no candidate splits the records consistently
   int Fields = 0;         // the number of fields it gives most records
 };
-// The candidate (tab, ";", ",", "|", "=", " - ", " – ", ":") that splits the sample records
-// (UTF-8, comment and header lines left out) most consistently into two fields or more.
+// The candidate (tab, ";", ",", "|", "=", " - ", " – ", ":") that splits the most of the sample
+// records (the first few dozen, UTF-8, comment and header lines left out; blank ones are
+// passed over) into one and the same number of fields, two or more. Ties go to the candidate
+// earlier in that list, then to the fewer fields. Empty when no candidate gets more than half
+// of the records to agree.
 SeparatorChoice SniffSeparator(const std::vector<std::string>& records, RecordSplitter split);
 
-// True when the first row differs in kind from the rows below it: numbers below and none in
-// it, other lengths, values repeated below but not in it. In any language.
+// True when the first row differs in kind from the rows below it, in any language: a word above
+// a column of numbers or identifiers, a name above a handful of repeated values, a short label
+// above values longer or shorter than it, of several words or ending in punctuation. A first
+// cell that stands again in its column below speaks against it.
 bool SniffHeader(const std::vector<std::vector<std::string>>& rows);
 
 struct ColumnChoice {
   int Question = 0;  // counted from 1; 0 when fewer than two columns hold text
   int Answer = 0;
 };
-// The first two columns that hold text; columns of numbers, identifiers, tags or categories,
-// URLs, sounds or images, and mostly empty ones are passed over. rows are the records below
-// any header.
+// The first two columns that hold text. Passed over: columns of numbers, identifiers, URLs,
+// sounds ([sound:x.mp3]) or images (<img ...>), mostly empty ones, and columns of tags or
+// categories (a handful of values repeated down the column) unless fewer than two others hold
+// text. rows are the records below any header.
 ColumnChoice SniffColumns(const std::vector<std::vector<std::string>>& rows);

@@ -130,13 +130,42 @@ INSTANTIATE_TEST_SUITE_P(
                    "2: warning: this line holds 2 line feeds", "2: warning: no colon",
                    " error: no question line, as its lines end in line feeds without a carriage "
                    "return: run xel-deck convert"}},
+        // Text of another encoding altogether: one finding, what to run, however the loader
+        // reads it.
         CheckCase{"UTF-16 text",
                   std::string("\xFF\xFET\0i\0\r\0\n\0q\0u\0e\0s\0:\0a\0n\0\r\0", 25),
                   true,
                   1,
                   " \xE2\x96\xA0T i ",
-                  {"1: warning: the file begins like UTF-16 text",
-                   "2: warning: this line holds 1 line feed"}},
+                  {" warning: the file is UTF-16 text, which Xel does not read (it reads code page "
+                   "437 or UTF-8): run xel-deck convert --from xel "}},
+        CheckCase{"UTF-16 without a byte order mark, which does not load",
+                  std::string("T\0i\0t\0l\0e\0\r\0\n\0a\0b\0\r\0\n\0", 22),
+                  false,
+                  0,
+                  "",
+                  {" error: the file is UTF-16 text"}},
+        CheckCase{"UTF-32 text",
+                  std::string("\xFF\xFE\0\0T\0\0\0\r\0\0\0\n\0\0\0a\0\0\0", 20),
+                  false,
+                  0,
+                  "",
+                  {" error: the file is UTF-32 text"}},
+        CheckCase{"Windows-1252 letters only after a Ctrl-Z, which Xel does not read",
+                  "Words\r\nab : cd\r\n\x1A"
+                  "caf\xE9 cr\xE8me\r\n",
+                  true,
+                  1,
+                  "Words",
+                  {"3: warning: a Ctrl-Z here ends the text"}},
+        CheckCase{"Windows-1252 text, read as code page 437",
+                  "Words\r\nthe caf\xE9s cr\xE8me : coffee with cream\r\ndoesn\x92t : does not\r\n",
+                  true,
+                  2,
+                  "Words",
+                  {"2: warning: the file is Windows-1252 (Latin-1) text, but Xel reads it as code "
+                   "page 437 and shows \"caf\xC3\xA9s\" as \"caf\xCE\x98s\": run xel-deck convert "
+                   "--from xel "}},
         CheckCase{"an empty file", "", false, 0, "", {" error: the file is empty"}},
         CheckCase{
             "only a byte order mark", "\xEF\xBB\xBF", false, 0, "", {" error: the file is empty"}},
@@ -216,21 +245,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "Long",
                   {"2: warning: no colon: Xel skips this line; a question line is 'question : "
                    "answer' (Xel reads only its first 4096 characters)"}},
-        CheckCase{"characters code page 437 lacks",
+        // Xel shows every character Unicode assigns; only the others are told.
+        CheckCase{"characters code page 437 lacks, shown as they are",
                   "Words\r\n\xC5\x93uvre : work\r\nprice : 5 \xE2\x82\xAC or 4 \xC5\x93\r\n"
-                  "caf\xC3\xA9 : coffee\r\n",
+                  "caf\xC3\xA9 : coffee\r\n\xD0\xB4\xD0\xBE\xD0\xBC : house\r\n",
                   true,
-                  3,
+                  4,
                   "Words",
-                  {"2: warning: '\xC5\x93' (U+0153) is not in code page 437: Xel shows it as '?'",
-                   "3: warning: '\xE2\x82\xAC' (U+20AC) is not in code page 437: Xel shows it as "
-                   "'?' (and 1 more character on this line)"}},
-        CheckCase{"a character code page 437 lacks in the title",
-                  "\xC5\x92uvres\r\ncaf\xC3\xA9 : coffee\r\n",
+                  {}},
+        CheckCase{"code points Unicode does not assign",
+                  "\xF4\x8F\xBF\xBFWords\r\ncaf\xC3\xA9 : coffee\r\nalpha \xCD\xB8 : none\r\n",
                   true,
-                  1,
-                  "?uvres",
-                  {"1: warning: '\xC5\x92' (U+0152) is not in code page 437"}},
+                  2,
+                  "?Words",
+                  {"1: warning: '\xF4\x8F\xBF\xBF' (U+10FFFF) is no character Unicode assigns",
+                   "3: warning: '\xCD\xB8' (U+0378) is no character Unicode assigns: Xel shows it "
+                   "as '?'"}},
         CheckCase{"UTF-8 that breaks off",
                   "Words\r\ncaf\xC3\xA9 : coffee\r\nna\xEFve : naive\r\n",
                   true,
@@ -334,6 +364,29 @@ TEST_F(CheckSpecialFiles, NamesThatAreNotPlainDosNames) {
   // A link to a question file is read as the file.
   ASSERT_EQ(symlink("plain.xel", Tree.Path("link.xel").c_str()), 0);
   EXPECT_TRUE(CheckQuestionFile("link.xel").Loads);
+}
+
+TEST_F(CheckSpecialFiles, TheConvertToRunNamesTheFileAndANewOne) {
+  WorkingDirectory here(Tree.Root);
+  Tree.MakeDirectory("dir.d");
+  const std::string utf16("\xFF\xFEq\0:\0a\0", 8);
+  const struct {
+    std::string Name, Command;
+  } cases[] = {
+      {"quiz.xel", "quiz.xel quiz-converted.xel"},
+      {"QUIZ.XEL", "QUIZ.XEL QUIZ-converted.xel"},
+      {"notes.txt", "notes.txt notes.xel"},
+      {"dir.d/quiz", "dir.d/quiz dir.d/quiz.xel"},
+      {"it's mine.xel", "'it'\\''s mine.xel' 'it'\\''s mine-converted.xel'"},
+  };
+  for (const auto& c : cases) {
+    Tree.WriteFile(c.Name, utf16);
+    Collector.Findings.clear();
+    CheckQuestionFile(c.Name);
+    ASSERT_EQ(Collector.Findings.size(), 1u) << c.Name;
+    const std::string& finding = Collector.Findings[0];
+    EXPECT_EQ(finding.substr(finding.find("run ") + 4), "xel-deck convert --from xel " + c.Command);
+  }
 }
 
 TEST(LoaderNameOf, KeepsTheFileTheUnixPathNames) {

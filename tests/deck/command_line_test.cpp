@@ -36,6 +36,17 @@ TEST(ParseCommandLine, ConvertOptionsInEveryForm) {
   EXPECT_TRUE(options.Header == HeaderChoice::Header && options.Reverse && options.Force);
   EXPECT_EQ(options.Input, "in.txt");
   EXPECT_EQ(options.Output, "out.xel");
+
+  const CommandLine more =
+      ParseCommandLine({"convert", "--header", "--deck=Vocabulary::French", "in.apkg",
+                        "--no-header", "--sheet", "Week 2", "--encoding=UTF8", "--sep= - "});
+  ASSERT_EQ(more.Command, DeckCommand::Convert) << more.Error;
+  EXPECT_TRUE(more.Convert.Header == HeaderChoice::NoHeader);  // the last of the two
+  EXPECT_EQ(more.Convert.Deck, "Vocabulary::French");
+  EXPECT_EQ(more.Convert.Sheet, "Week 2");
+  EXPECT_TRUE(more.Convert.Encoding == QuestionEncoding::Utf8);
+  EXPECT_EQ(more.Convert.Separator, " - ");  // an abbreviated name, as getopt_long takes it
+  EXPECT_EQ(more.Convert.Input, "in.apkg");
 }
 
 TEST(ParseCommandLine, ConvertDefaults) {
@@ -47,7 +58,10 @@ TEST(ParseCommandLine, ConvertDefaults) {
   EXPECT_EQ(options.Separator, "");
   EXPECT_EQ(options.QuestionColumn, 0);
   EXPECT_EQ(options.AnswerColumn, 0);
-  EXPECT_FALSE(options.Header == HeaderChoice::Header || options.Reverse || options.Force);
+  EXPECT_TRUE(options.Header == HeaderChoice::Sniffed);
+  EXPECT_FALSE(options.Reverse || options.Force);
+  EXPECT_EQ(options.Deck, "");
+  EXPECT_EQ(options.Sheet, "");
   EXPECT_EQ(options.Input, "-");
   EXPECT_EQ(options.Output, "");
 }
@@ -56,10 +70,10 @@ TEST(ParseCommandLine, Formats) {
   const struct {
     std::string Given;
     DeckFormat Format;
-  } cases[] = {{"xel", DeckFormat::Xel},
-               {"text", DeckFormat::Text},
-               {"Tsv", DeckFormat::Tsv},
-               {"CSV", DeckFormat::Csv}};
+  } cases[] = {{"xel", DeckFormat::Xel},          {"text", DeckFormat::Text},
+               {"Tsv", DeckFormat::Tsv},          {"CSV", DeckFormat::Csv},
+               {"apkg", DeckFormat::AnkiPackage}, {"colpkg", DeckFormat::AnkiPackage},
+               {"ODS", DeckFormat::Ods},          {"xlsx", DeckFormat::Xlsx}};
   for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine({"convert", "--from=" + c.Given, "in"});
     ASSERT_EQ(line.Command, DeckCommand::Convert) << c.Given << ": " << line.Error;
@@ -70,9 +84,10 @@ TEST(ParseCommandLine, Formats) {
 TEST(ParseCommandLine, Separators) {
   const struct {
     std::string Given, Separator;
-  } cases[] = {{"tab", "\t"},  {"Tab", "\t"},           {"comma", ","}, {"SEMICOLON", ";"},
-               {"space", " "}, {"pipe", "|"},           {"colon", ":"}, {"=", "="},
-               {"\t", "\t"},   {"\xC2\xA7", "\xC2\xA7"}};
+  } cases[] = {
+      {"tab", "\t"},  {"Tab", "\t"},  {"comma", ","},  {"SEMICOLON", ";"}, {"space", " "},
+      {"pipe", "|"},  {"colon", ":"}, {"=", "="},      {"\t", "\t"},       {"\xC2\xA7", "\xC2\xA7"},
+      {" - ", " - "}, {"::", "::"},   {"tabs", "tabs"}};
   for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine({"convert", "--separator", c.Given, "in"});
     ASSERT_EQ(line.Command, DeckCommand::Convert) << c.Given << ": " << line.Error;
@@ -108,7 +123,7 @@ TEST(ParseCommandLine, HelpAndVersionWherever) {
 
 TEST(ParseCommandLine, UsageErrors) {
   const std::string separatorError =
-      "--separator takes one character, or tab, comma, semicolon, space, pipe, colon";
+      "--separator takes a UTF-8 text, or tab, comma, semicolon, space, pipe, colon";
   const std::string columnsError = "--columns takes two field numbers from 1, such as 2,1";
   const struct {
     Arguments Given;
@@ -127,11 +142,17 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"convert", "--frob", "a"}, "unknown option '--frob'"},
       {{"convert", "-x", "a"}, "unknown option '-x'"},
       {{"convert", "a", "--from"}, "--from needs a value"},
-      {{"convert", "--from", "ods", "a"}, "--from takes xel, text, tsv or csv, not 'ods'"},
-      {{"convert", "--separator", "ab", "a"}, separatorError},
+      {{"convert", "--from", "pdf", "a"},
+       "--from takes xel, text, tsv, csv, apkg, colpkg, ods or xlsx, not 'pdf'"},
+      {{"convert", "--encoding", "latin1", "a"}, "--encoding takes utf8 or cp437, not 'latin1'"},
       {{"convert", "--separator", "", "a"}, separatorError},
       {{"convert", "--separator", "\xC3", "a"}, separatorError},
-      {{"convert", "--separator", "\n", "a"}, "--separator cannot be a line end"},
+      {{"convert", "--separator", "a\nb", "a"}, "--separator cannot hold a line end"},
+      {{"convert", "--deck=", "a"}, "--deck needs a text"},
+      {{"convert", "--h", "a"}, "unknown option '--h'"},  // --header or --help
+      {{"check", "--from", "csv", "a.xel"}, "unknown option '--from' of check"},
+      {{"check", "--reverse=1", "a.xel"}, "unknown option '--reverse' of check"},
+      {{"convert", "a", "--frob", "--from", "pdf"}, "unknown option '--frob'"},  // the first
       {{"convert", "--columns", "2", "a"}, columnsError},
       {{"convert", "--columns", "0,1", "a"}, columnsError},
       {{"convert", "--columns", "1,2,3", "a"}, columnsError},
@@ -169,8 +190,9 @@ TEST(HelpText, FitsAnEightyColumnTerminal) {
   }
   EXPECT_GE(count, 10);
   // Every option of convert is named.
-  for (const char* option : {"--from", "--title", "--separator", "--columns", "--header",
-                             "--reverse", "--force", "--help", "--version"}) {
+  for (const char* option : {"--from FORMAT", "--title TEXT", "--separator TEXT", "--columns Q,A",
+                             "--header", "--no-header", "--deck NAME", "--sheet NAME",
+                             "--encoding ENC", "--reverse", "--force", "--help", "--version"}) {
     EXPECT_NE(std::string(HelpText).find(option), std::string::npos) << option;
   }
 }
@@ -233,7 +255,7 @@ TEST_F(DeckProgram, HelpAndVersion) {
 TEST_F(DeckProgram, UsageErrorsEndWithStatusTwoAndWriteNothing) {
   for (const Arguments& arguments :
        {Arguments{}, Arguments{"frob"}, Arguments{"check"}, Arguments{"convert"},
-        Arguments{"convert", "--from", "ods", "in.txt"}, Arguments{"check", "-"}}) {
+        Arguments{"convert", "--from", "pdf", "in.txt"}, Arguments{"check", "-"}}) {
     const ProgramRun run = RunDeck(Tree, arguments);
     EXPECT_EQ(run.Status, 2) << ::testing::PrintToString(arguments);
     EXPECT_EQ(run.Out, "");
