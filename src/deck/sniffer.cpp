@@ -9,6 +9,13 @@
 
 namespace {
 
+// The number of code points in valid UTF-8 text.
+std::size_t CodePointCount(std::string_view utf8) {
+  std::size_t count = 0;
+  for (const char byte : utf8) count += !IsUtf8Continuation(static_cast<std::uint8_t>(byte));
+  return count;
+}
+
 // In the order a tie is decided in.
 constexpr std::string_view Candidates[] = {"\t", ";", ",", "|", "=", " - ", " \xE2\x80\x93 ", ":"};
 
@@ -235,7 +242,8 @@ bool SniffHeader(const std::vector<std::vector<std::string>>& rows) {
     if (below.Repeated()) ++votes;  // a name above a handful of repeated values
     if (belowKind != CellKind::Text) continue;
     const std::size_t texts = below.Kinds.at(CellKind::Text);
-    if (texts < 2) continue;
+    // Two values or fewer say too little of the column's lengths and words.
+    if (texts < 3) continue;
     const std::size_t length = CodePointCount(cell);
     // Column names are short labels: one word where the values have several, no closing
     // punctuation where the values have it, a length none of the values has.

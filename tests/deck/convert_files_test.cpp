@@ -57,7 +57,7 @@ TEST(ConvertFilesTest, TheFormatIsGuessedFromTheNameOrTheLines) {
       {"a.CSV", "ask,tell\n", "read as csv (the name ends in .csv)"},
       {"a.tsv", "ask\ttell\n", "read as tsv (the name ends in .tsv)"},
       {"a.txt", "#separator:comma\nask,tell\n", "read as tsv (it begins with #key:value header"},
-      {"a.txt", "ask\ttell\nq2\ta2\nq3 \t a3\n", "read as tsv (most lines hold tabs)"},
+      {"a.txt", "ask\ttell\nyes\tja\nno \t nein\n", "read as tsv (most lines hold tabs)"},
       {"a.txt", "ask : tell\nq2\t: a2\nq3 : a3\n", "read as text (no other format fits)"},
   };
   for (const Guess& guess : guesses) {
