@@ -1,4 +1,5 @@
 // xel-deck: checks question files for Xel and converts other decks into them.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -6,7 +7,33 @@
 #include "deck/check.h"
 #include "deck/command_line.h"
 #include "deck/convert.h"
+#include "deck/deck_writer.h"
 #include "deck/findings.h"
+
+namespace {
+
+// Ends the program as the signal would, once the writer has removed what it made; during a
+// commit the writer first puts the older files back and the signal is raised after.
+void EndOnSignal(int signal) {
+  if (!WriterLeavesOnSignal(signal)) return;
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// The signals that end a conversion from outside; one ignored from the start stays ignored.
+void CatchEndingSignals() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    struct sigaction action {};
+    sigaction(signal, nullptr, &action);
+    if (action.sa_handler == SIG_IGN) continue;
+    action.sa_handler = EndOnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -25,8 +52,15 @@ int main(int argc, char** argv) {
       status = RunCheck(line.Files);
       break;
     case DeckCommand::Convert:
+      CatchEndingSignals();
       status = RunConvert(line.Convert);
-      break;
+      if (const int signal = TakePendingSignal()) {
+        std::fflush(stderr);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+      }
+      // RunConvert has told of its own summary.
+      return status;
     case DeckCommand::Usage:
       std::fprintf(stderr, "xel-deck: %s\nTry 'xel-deck --help' for more information.\n",
                    line.Error.c_str());
