@@ -231,6 +231,7 @@ struct DeckWriter::Output {
   char Hidden[48] = {};
   volatile sig_atomic_t Named = 0;
   bool Exchanged = false;  // in place, the older file under Hidden
+  std::string Older;       // where no exchange is: in place, the older file under this name
   bool Placed = false;     // in place, no older file
 };
 
@@ -598,6 +599,8 @@ bool DeckWriter::Commit(std::string& error) {
   for (Output& output : outputs_) {
     if (output.Named) unlinkat(output.FolderHandle, output.Hidden, 0);
     output.Named = 0;
+    if (!output.Older.empty()) unlinkat(output.FolderHandle, output.Older.c_str(), 0);
+    output.Older.clear();
   }
   for (const Folder& folder : folders_) fsync(folder.Handle);
   committing = 0;
@@ -629,8 +632,8 @@ bool DeckWriter::PlaceAll(std::string& error) {
     const int folder = output.FolderHandle;
     const char* base = output.Base.c_str();
     int result = -1;
-    errno = fault;
     if (fault != 0) {
+      errno = fault;
     } else if (output.Existed) {
       // Still the file Prepare found, exchanged with the new one: the older one is kept
       // under the hidden name until every file is in place.
@@ -643,6 +646,15 @@ bool DeckWriter::PlaceAll(std::string& error) {
       }
       result = renameat2(folder, output.Hidden, folder, base, RENAME_EXCHANGE);
       output.Exchanged = result == 0;
+      if (result != 0 && errno == EINVAL) {
+        // A file system without exchange: the older file linked under a second hidden name,
+        // then replaced.
+        const std::string older = std::string(output.Hidden) + "-older";
+        result = linkat(folder, base, folder, older.c_str(), 0);
+        if (result == 0) output.Older = older;
+        if (result == 0) result = renameat(folder, output.Hidden, folder, base);
+        if (result == 0) output.Named = 0;
+      }
     } else {
       // Never over a file that appeared since Prepare looked.
       result = renameat2(folder, output.Hidden, folder, base, RENAME_NOREPLACE);
@@ -677,6 +689,10 @@ void DeckWriter::PutBack(std::size_t count) {
     if (output.Exchanged) {
       renameat2(folder, output.Hidden, folder, output.Base.c_str(), RENAME_EXCHANGE);
       output.Exchanged = false;
+    } else if (!output.Older.empty()) {
+      if (renameat(folder, output.Older.c_str(), folder, output.Base.c_str()) == 0) {
+        output.Older.clear();
+      }
     } else if (output.Placed) {
       output.Named = 1;
       if (renameat2(folder, output.Base.c_str(), folder, output.Hidden, RENAME_NOREPLACE) != 0) {
