@@ -397,8 +397,6 @@ DeckWriter::~DeckWriter() {
 
 bool DeckWriter::Prepare(const std::vector<std::string>& names, bool force,
                          unsigned long inputDevice, unsigned long inputInode, std::string& error) {
-  mask_ = umask(0);
-  umask(mask_);
   outputs_ = std::vector<Output>(names.size());
   std::vector<std::string> targets(names.size());
   std::vector<bool> viaLinks(names.size());
@@ -407,8 +405,11 @@ bool DeckWriter::Prepare(const std::vector<std::string>& names, bool force,
     output.Name = names[index];
     if (output.Name == "-") {
       struct stat status {};
-      if (fstat(1, &status) == 0 && S_ISREG(status.st_mode) &&
-          SameFile(status, inputDevice, inputInode)) {
+      if (fstat(1, &status) != 0) {  // closed: its number may be any file opened later
+        error = SystemError("cannot write to standard output");
+        return false;
+      }
+      if (S_ISREG(status.st_mode) && SameFile(status, inputDevice, inputInode)) {
         error = "standard output is the input file: name another OUTPUT";
         return false;
       }
@@ -432,7 +433,7 @@ bool DeckWriter::Prepare(const std::vector<std::string>& names, bool force,
     if (output.Name == "-") continue;
     output.FolderHandle = folders_[output.Folder].Handle;
     if (!seen.insert({output.Folder, output.Base}).second) {
-      error = output.Name + " is another of the outputs' files";
+      error = output.Name + " is the same file as another output";
       return false;
     }
     struct stat& status = output.Old;

@@ -76,7 +76,6 @@ class DeckWriter {
   std::vector<Output> outputs_;
   std::vector<Folder> folders_;
   std::unique_ptr<ReadBack> reading_;
-  mode_t mask_ = 022;        // the files' permissions are 0666 without it
   bool keepHandles_ = true;  // false: too many files to keep open, each named once written
 };
 

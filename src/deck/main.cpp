@@ -1,4 +1,8 @@
 // xel-deck: checks question files for Xel and converts other decks into them.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -33,9 +37,23 @@ void CatchEndingSignals() {
   }
 }
 
+// A closed standard output or error is held by a file that refuses every write, so that no
+// file opened later takes its number and what is meant for the stream fails as it should.
+void HoldClosedStreams() {
+  for (const int stream : {1, 2}) {
+    if (fcntl(stream, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int held = open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != stream) {
+      dup2(held, stream);
+      close(held);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  HoldClosedStreams();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLine line = ParseCommandLine(arguments);
   int status = ExitTrouble;

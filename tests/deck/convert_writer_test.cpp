@@ -289,8 +289,8 @@ struct Process {
   std::string Err;  // its standard error's file
 };
 
-// Starts xel-deck with standard output and error to files (out "" : /dev/null is not used:
-// a file in the tree); openFiles, when not 0, bounds its open files.
+// Starts xel-deck with standard output and error to files (out "": standard output closed);
+// openFiles, when not 0, bounds its open files.
 Process StartDeck(const std::vector<std::string>& arguments, const std::string& out,
                   const std::string& err, rlim_t openFiles = 0, int outFlags = O_TRUNC) {
   Process process;
@@ -301,6 +301,7 @@ Process StartDeck(const std::vector<std::string>& arguments, const std::string& 
     const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(output, 1);
     dup2(error, 2);
+    if (out.empty()) close(1);
     if (openFiles > 0) {
       const rlimit limit{openFiles, openFiles};
       setrlimit(RLIMIT_NOFILE, &limit);
@@ -431,6 +432,17 @@ TEST(ConvertWriterTest, StandardOutput) {
             std::string::npos)
       << FileBytes(tree.Path("same.err"));
   EXPECT_EQ(FileBytes(tree.Path("self.xel")), "Self\r\nsun:Sonne\r\n");
+  // Standard output closed: the file is written and status 1 says that only the summary was
+  // lost; the deck itself cannot go there.
+  tree.WriteFile("d.txt", "sun : Sonne\n");
+  const Process closed = StartDeck({"convert", "d.txt", "c.xel"}, "", tree.Path("c.err"));
+  EXPECT_EQ(WEXITSTATUS(WaitFor(closed)), ExitLost) << FileBytes(tree.Path("c.err"));
+  EXPECT_EQ(LoadedCards(tree.Path("c.xel")).size(), 1u);
+  const Process none = StartDeck({"convert", "d.txt", "-"}, "", tree.Path("n.err"));
+  EXPECT_EQ(WEXITSTATUS(WaitFor(none)), ExitTrouble);
+  EXPECT_NE(FileBytes(tree.Path("n.err")).find("cannot write to standard output"),
+            std::string::npos)
+      << FileBytes(tree.Path("n.err"));
   // Into a pipe closed at the other end: ended by SIGPIPE, nothing left in TMPDIR.
   tree.WriteFile("long.tsv", NumberedDeck(1000, std::string(3000, 'q')));
   int ends[2];
