@@ -419,6 +419,33 @@ TEST(ConvertWriterTest, SignalsLeaveNoFileBehindAndNoPartialSet) {
   }
 }
 
+// A writer killed outright leaves its hidden files; the next conversion into the folder
+// removes them, but never those of a writer still at work.
+TEST(ConvertWriterTest, HiddenFilesAreRemovedOnlyWhenTheirWriterHasEnded) {
+  TemporaryTree tree;
+  WorkingDirectory inTree(tree.Root);
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const pid_t alive = fork();
+  if (alive == 0) {
+    pause();
+    _exit(0);
+  }
+  const std::string endedName = ".xel-deck-" + std::to_string(ended) + "-1";
+  const std::string aliveName = ".xel-deck-" + std::to_string(alive) + "-1";
+  tree.WriteFile(endedName, "left");
+  tree.WriteFile(aliveName, "at work");
+  tree.WriteFile(".xel-deck-notes", "not a writer's");
+  tree.WriteFile("d.txt", "sun : Sonne\n");
+  EXPECT_EQ(Convert(OptionsFor("d.txt", "d.xel", false)).Status, ExitLoads);
+  kill(alive, SIGKILL);
+  waitpid(alive, nullptr, 0);
+  EXPECT_EQ(Entry(tree.Path(endedName)), "missing");
+  EXPECT_EQ(Entry(tree.Path(aliveName)), "at work");
+  EXPECT_EQ(Entry(tree.Path(".xel-deck-notes")), "not a writer's");
+}
+
 TEST(ConvertWriterTest, StandardOutput) {
   TemporaryTree tree;
   WorkingDirectory inTree(tree.Root);
