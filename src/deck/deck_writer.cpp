@@ -330,8 +330,8 @@ void RemoveLeftovers(int folder) {
     const long process = std::strtol(entry->d_name + prefix, &end, 10);
     if (end == entry->d_name + prefix || *end != '-' || process <= 0) continue;
     // This process's own number: a process of the same number that has ended left them.
-    const bool ended = process == getpid() ||
-                       (kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH);
+    const bool ended =
+        process == getpid() || (kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH);
     if (!ended) continue;
     unlinkat(folder, entry->d_name, 0);
   }
