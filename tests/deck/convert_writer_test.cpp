@@ -284,19 +284,12 @@ TEST(ConvertWriterTest, ASplitSetIsPutInPlaceWhollyOrNotAtAll) {
 
 // ---- The real program ----------------------------------------------------------------------
 
-struct Process {
-  pid_t Id = -1;
-  std::string Err;  // its standard error's file
-};
-
 // Starts xel-deck with standard output and error to files (out "": standard output closed);
 // openFiles, when not 0, bounds its open files.
-Process StartDeck(const std::vector<std::string>& arguments, const std::string& out,
-                  const std::string& err, rlim_t openFiles = 0, int outFlags = O_TRUNC) {
-  Process process;
-  process.Err = err;
-  process.Id = fork();
-  if (process.Id == 0) {
+pid_t StartDeck(const std::vector<std::string>& arguments, const std::string& out,
+                const std::string& err, rlim_t openFiles = 0, int outFlags = O_TRUNC) {
+  const pid_t process = fork();
+  if (process == 0) {
     const int output = open(out.c_str(), O_WRONLY | O_CREAT | outFlags, 0644);
     const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(output, 1);
@@ -317,9 +310,9 @@ Process StartDeck(const std::vector<std::string>& arguments, const std::string& 
   return process;
 }
 
-int WaitFor(const Process& process) {
+int WaitFor(pid_t process) {
   int status = 0;
-  while (waitpid(process.Id, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(process, &status, 0) < 0 && errno == EINTR) {
   }
   return status;
 }
@@ -356,8 +349,8 @@ TEST(ConvertWriterTest, TwoConversionsOfTheSameNamesNeverMix) {
       std::filesystem::remove_all(tree.Path("out"));
       tree.MakeDirectory("out");
     }
-    const Process first = StartDeck(alpha, tree.Path("a.out"), tree.Path("a.err"));
-    const Process second = StartDeck(beta, tree.Path("b.out"), tree.Path("b.err"));
+    const pid_t first = StartDeck(alpha, tree.Path("a.out"), tree.Path("a.err"));
+    const pid_t second = StartDeck(beta, tree.Path("b.out"), tree.Path("b.err"));
     const int firstStatus = WaitFor(first);
     const int secondStatus = WaitFor(second);
     const std::vector<std::string> titles = PartTitles(tree, "deck", 20);
@@ -396,11 +389,10 @@ TEST(ConvertWriterTest, SignalsLeaveNoFileBehindAndNoPartialSet) {
       const std::string what = std::string(sigabbrev_np(test.Signal)) + " after " +
                                std::to_string(step * 25) + " ms, open files " +
                                std::to_string(test.OpenFiles);
-      const Process process =
-          StartDeck({"convert", tree.Path("deck.tsv"), tree.Path("out/deck.xel")},
-                    tree.Path("run.out"), tree.Path("run.err"), test.OpenFiles);
+      const pid_t process = StartDeck({"convert", tree.Path("deck.tsv"), tree.Path("out/deck.xel")},
+                                      tree.Path("run.out"), tree.Path("run.err"), test.OpenFiles);
       usleep(static_cast<useconds_t>(step * 25000));
-      kill(process.Id, test.Signal);
+      kill(process, test.Signal);
       const int status = WaitFor(process);
       EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0)
           << what << ": " << FileBytes(tree.Path("run.err"));
@@ -410,8 +402,8 @@ TEST(ConvertWriterTest, SignalsLeaveNoFileBehindAndNoPartialSet) {
       }
       if (test.Signal == SIGKILL) {
         // Killed outright, a writer leaves its named files (if any) to the next one.
-        const Process next = StartDeck({"convert", tree.Path("small.tsv"), tree.Path("out/s.xel")},
-                                       tree.Path("run.out"), tree.Path("run.err"));
+        const pid_t next = StartDeck({"convert", tree.Path("small.tsv"), tree.Path("out/s.xel")},
+                                     tree.Path("run.out"), tree.Path("run.err"));
         EXPECT_EQ(WaitFor(next), 0) << what;
       }
       EXPECT_FALSE(HasHiddenFile(tree.Path("out"))) << what;
@@ -452,8 +444,8 @@ TEST(ConvertWriterTest, StandardOutput) {
   tree.WriteFile("self.xel", "Self\r\nsun:Sonne\r\n");
   tree.MakeDirectory("tmp");
   // convert self.xel - >> self.xel: standard output is the input file.
-  const Process same = StartDeck({"convert", "self.xel", "-"}, tree.Path("self.xel"),
-                                 tree.Path("same.err"), 0, O_APPEND);
+  const pid_t same = StartDeck({"convert", "self.xel", "-"}, tree.Path("self.xel"),
+                               tree.Path("same.err"), 0, O_APPEND);
   EXPECT_EQ(WEXITSTATUS(WaitFor(same)), ExitTrouble);
   EXPECT_NE(FileBytes(tree.Path("same.err")).find("standard output is the input file"),
             std::string::npos)
@@ -462,10 +454,10 @@ TEST(ConvertWriterTest, StandardOutput) {
   // Standard output closed: the file is written and status 1 says that only the summary was
   // lost; the deck itself cannot go there.
   tree.WriteFile("d.txt", "sun : Sonne\n");
-  const Process closed = StartDeck({"convert", "d.txt", "c.xel"}, "", tree.Path("c.err"));
+  const pid_t closed = StartDeck({"convert", "d.txt", "c.xel"}, "", tree.Path("c.err"));
   EXPECT_EQ(WEXITSTATUS(WaitFor(closed)), ExitLost) << FileBytes(tree.Path("c.err"));
   EXPECT_EQ(LoadedCards(tree.Path("c.xel")).size(), 1u);
-  const Process none = StartDeck({"convert", "d.txt", "-"}, "", tree.Path("n.err"));
+  const pid_t none = StartDeck({"convert", "d.txt", "-"}, "", tree.Path("n.err"));
   EXPECT_EQ(WEXITSTATUS(WaitFor(none)), ExitTrouble);
   EXPECT_NE(FileBytes(tree.Path("n.err")).find("cannot write to standard output"),
             std::string::npos)
@@ -563,7 +555,7 @@ TEST(ConvertWriterTest, DevicesOtherUsersFilesAFullDiskAndNoProc) {
   }
   // A summary that cannot be written once the files are in place: status 1, the files there.
   ASSERT_EQ(mknod("full-device", S_IFCHR | 0666, makedev(1, 7)), 0);
-  const Process summary = StartDeck({"convert", "d.txt", "s.xel"}, "full-device", "s.err");
+  const pid_t summary = StartDeck({"convert", "d.txt", "s.xel"}, "full-device", "s.err");
   EXPECT_EQ(WEXITSTATUS(WaitFor(summary)), ExitLost);
   EXPECT_NE(FileBytes("s.err").find("the files are written, but not their summary"),
             std::string::npos)
