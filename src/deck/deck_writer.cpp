@@ -342,7 +342,11 @@ void RemoveLeftovers(int folder) {
 // system without locks is written without.
 void LockFolder(int folder, const std::string& path) {
   if (flock(folder, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
-  ReportFinding(path, 0, Severity::Note, "waiting for another xel-deck writing there");
+  // Told at once, not with the findings gathered for later: it says why nothing happens.
+  const std::string note =
+      FindingText(path, 0, Severity::Note, "waiting for another xel-deck writing there");
+  std::fprintf(stderr, "%s\n", note.c_str());
+  std::fflush(stderr);
   while (flock(folder, LOCK_EX) != 0 && errno == EINTR) {
   }
 }

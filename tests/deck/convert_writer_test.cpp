@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -330,6 +331,28 @@ std::vector<std::string> PartTitles(const TemporaryTree& tree, const std::string
     titles.push_back(title.substr(0, title.find(' ')));
   }
   return titles;
+}
+
+// A conversion into a folder that another writer holds waits for it, and says so.
+TEST(ConvertWriterTest, AConversionWaitsForTheFoldersLock) {
+  TemporaryTree tree;
+  tree.MakeDirectory("out");
+  tree.WriteFile("d.txt", "sun : Sonne\n");
+  const int folder = open(tree.Path("out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  const pid_t waiting = StartDeck({"convert", tree.Path("d.txt"), tree.Path("out/d.xel")},
+                                  tree.Path("w.out"), tree.Path("w.err"));
+  for (int tries = 0;
+       tries < 500 && FileBytes(tree.Path("w.err")).find("waiting") == std::string::npos; ++tries) {
+    usleep(10000);
+  }
+  EXPECT_NE(FileBytes(tree.Path("w.err")).find("out: note: waiting for another xel-deck writing"),
+            std::string::npos)
+      << FileBytes(tree.Path("w.err"));
+  EXPECT_EQ(Entry(tree.Path("out/d.xel")), "missing");  // nothing done while it waits
+  close(folder);
+  EXPECT_EQ(WaitFor(waiting), 0);
+  EXPECT_EQ(LoadedCards(tree.Path("out/d.xel")).size(), 1u);
 }
 
 TEST(ConvertWriterTest, TwoConversionsOfTheSameNamesNeverMix) {
