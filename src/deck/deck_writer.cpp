@@ -497,11 +497,16 @@ bool DeckWriter::OpenFolders(std::string& error) {
   for (const std::size_t index : order) {
     Folder& folder = folders_[index];
     folder.Handle = open(folder.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.Handle < 0 && errno == EACCES) {  // a folder that may be written, not listed
+      folder.Handle = open(folder.Path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
     if (folder.Handle < 0) {
       const auto output = std::find_if(outputs_.begin(), outputs_.end(), [index](const Output& o) {
         return o.Name != "-" && o.Folder == index;
       });
-      error = "no folder " + folder.Path + " for " + output->Name;
+      error = errno == ENOENT || errno == ENOTDIR
+                  ? "no folder " + folder.Path + " for " + output->Name
+                  : SystemError("cannot write " + output->Name);
       return false;
     }
     LockFolder(folder.Handle, folder.Path);
@@ -595,10 +600,12 @@ bool DeckWriter::Commit(std::string& error) {
   // One sync per file system rather than one per file: the files' bytes are on the disk
   // before any of their names is.
   for (const Folder& folder : folders_) {
-    if (syncfs(folder.Handle) != 0) {
+    if (syncfs(folder.Handle) == 0) continue;
+    if (errno != EBADF) {
       error = SystemError("cannot sync " + folder.Path);
       return false;
     }
+    sync();  // a folder open only as a path (written, not listed): every file system synced
   }
   committing = 1;
   const bool placed = PlaceAll(error);
