@@ -4,9 +4,6 @@
 // then, the whole set at once, put in place.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,8 +63,6 @@ class DeckWriter {
  private:
   struct Folder;
   struct ReadBack;  // the loader's state and database for reading written files back
-  bool PrepareOutput(Output& output, bool force, unsigned long inputDevice,
-                     unsigned long inputInode, std::string& error);
   bool OpenFolders(std::string& error);
   bool WriteStandardOutput(Output& output, std::string& error);
   bool PlaceAll(std::string& error);
