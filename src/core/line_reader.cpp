@@ -182,7 +182,11 @@ void SkipToLineEnd(LineReader& reader) {
 }  // namespace
 
 bool OpenLines(LineReader& reader, const std::string& fileName) {
-  reader.Handle = DiskOpenFile(fileName);
+  return OpenLines(reader, DiskOpenFile(fileName));
+}
+
+bool OpenLines(LineReader& reader, int handle) {
+  reader.Handle = handle;
   StartReading(reader);
   reader.Failed = false;
   reader.EndOfText = false;

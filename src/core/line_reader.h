@@ -58,6 +58,9 @@ struct LineReader {
 // Opens a regular file by its DOS name and learns its kind (reading it once, then rewinding;
 // a UTF-8 byte order mark is skipped). False when it cannot be opened or read.
 bool OpenLines(LineReader& reader, const std::string& fileName);
+// The same for a file already open for reading (the reader takes the handle over: CloseLines
+// closes it); -1 fails.
+bool OpenLines(LineReader& reader, int handle);
 
 // Reads the next line into line, keeping its first bound characters (with skipLeadingBlanks,
 // counted from its first character that is not a blank). False when the text has no more

@@ -92,14 +92,16 @@ std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& dat
   return ReadQuestionFile(fileName, database, reading, abandoned);
 }
 
-std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& database,
-                              QuestionFileReading& reading, bool (*abandoned)()) {
+namespace {
+
+// The rest of ReadQuestionFile, once OpenLines has opened reading.Reader (opened tells).
+std::int16_t ReadOpenedQuestionFile(bool opened, const std::string& fileName,
+                                    QuestionDatabase& database, QuestionFileReading& reading) {
   LineReader& reader = reading.Reader;
-  reader.Abandoned = abandoned;
   std::string& line = reading.Line;
   QuestionFileObserver* const observer = reading.Observer;
   int count = 0;
-  if (OpenLines(reader, fileName) && ReadNextLine(reader, line, TitleWidth, false)) {
+  if (opened && ReadNextLine(reader, line, TitleWidth, false)) {
     SetTitle(database.TestTitle, line, fileName);
     if (observer != nullptr) observer->TitleRead(reader, line);
     while (count < MaximumQuestions && ReadStrippedLine(reader, line)) {
@@ -123,4 +125,20 @@ std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& dat
   if (!whole) return 0;
   SortQuestions(database, count, reading.Order);
   return static_cast<std::int16_t>(count);
+}
+
+}  // namespace
+
+std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& database,
+                              QuestionFileReading& reading, bool (*abandoned)()) {
+  reading.Reader.Abandoned = abandoned;
+  const bool opened = OpenLines(reading.Reader, fileName);
+  return ReadOpenedQuestionFile(opened, fileName, database, reading);
+}
+
+std::int16_t ReadQuestionFile(int handle, const std::string& fileName, QuestionDatabase& database,
+                              QuestionFileReading& reading) {
+  reading.Reader.Abandoned = nullptr;
+  const bool opened = OpenLines(reading.Reader, handle);
+  return ReadOpenedQuestionFile(opened, fileName, database, reading);
 }

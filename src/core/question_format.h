@@ -90,3 +90,7 @@ struct QuestionFileReading {
 };
 std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& database,
                               QuestionFileReading& reading, bool (*abandoned)() = nullptr);
+// The same through a file already open for reading, which it takes over and closes; fileName
+// only names it in the no-title message.
+std::int16_t ReadQuestionFile(int handle, const std::string& fileName, QuestionDatabase& database,
+                              QuestionFileReading& reading);

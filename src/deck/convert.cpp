@@ -31,13 +31,17 @@ std::string ExtensionOf(const std::string& name) {
 }
 
 // The files the cards go to: OUTPUT itself for up to 1000 cards, else NAME-1.xel, NAME-2.xel...
+// numbered to one width (NAME-01 ... NAME-82), so that a listing sorts them in order.
 std::vector<std::string> OutputNames(const std::string& output, long files) {
   if (files <= 1) return {output};
   std::vector<std::string> names;
   const std::string stem = WithoutExtension(output);
   const std::string extension = ExtensionOf(output);
+  const std::size_t width = std::to_string(files).size();
   for (long file = 1; file <= files; ++file) {
-    names.push_back(stem + "-" + std::to_string(file) + extension);
+    std::string number = std::to_string(file);
+    number.insert(0, width - number.size(), '0');
+    names.push_back(stem + "-" + number + extension);
   }
   return names;
 }
@@ -203,6 +207,12 @@ int RunConvert(const ConvertOptions& options) {
     std::fprintf(stream, "wrote %s: %ld %s (%ld changed, %ld dropped)\n", summary.Name.c_str(),
                  summary.Cards, "cards", summary.Changed, summary.Dropped);
   }
-  std::fflush(stream);
+  // The files are in place: a summary that could not be told is no longer "nothing written".
+  if (std::fflush(stream) != 0 || std::ferror(stream)) {
+    ReportFinding(input, 0, Severity::Error,
+                  "the files are written, but not their summary: cannot write to standard " +
+                      std::string(stream == stdout ? "output" : "error"));
+    return ExitLost;
+  }
   return reader.Dropped() > 0 ? ExitLost : ExitLoads;
 }

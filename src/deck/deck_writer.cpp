@@ -1,17 +1,25 @@
 #include "deck/deck_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <set>
+#include <utility>
 
 #include "core/question_format.h"
+#include "deck/findings.h"
 #include "platform/cp437.h"
 #include "platform/utf8.h"
 
@@ -91,19 +99,20 @@ struct DeckWriter::ReadBack {
 namespace {
 
 // The loader's view of a written file, compared with what it was meant to hold.
-bool LoadsAsMeant(int handle, const std::string& title, const std::vector<CardLine>& lines,
-                  QuestionDatabase& database, QuestionFileReading& reading,
+bool LoadsAsMeant(int handle, const std::string& name, const std::string& title,
+                  const std::vector<CardLine>& lines, QuestionDatabase& database,
+                  QuestionFileReading& reading,
                   std::vector<std::pair<std::string, std::string>>& meant, std::string& error) {
-  // Read through the open file, so that neither the folder's name nor its code page matters.
-  const std::string name = "C:\\proc\\self\\fd\\" + std::to_string(handle);
-  const int count = ReadQuestionFile(name, database, reading);
+  // Read through the open file, so that neither its name nor the folder's matters.
+  const int count =
+      lseek(handle, 0, SEEK_SET) == 0 ? ReadQuestionFile(dup(handle), name, database, reading) : 0;
   if (count != static_cast<int>(lines.size())) {
-    error = "internal error: the written file loads with " + std::to_string(count) +
+    error = "internal error: the written " + name + " loads with " + std::to_string(count) +
             " questions, not " + std::to_string(lines.size());
     return false;
   }
   if (database.TestTitle != title) {
-    error = "internal error: the written file loads with another title";
+    error = "internal error: the written " + name + " loads with another title";
     return false;
   }
   // What each line was meant to load as: split at its colon (the only one in its question),
@@ -124,8 +133,8 @@ bool LoadsAsMeant(int handle, const std::string& title, const std::vector<CardLi
   for (int index = 1; index <= count; ++index) {
     const auto& [question, answer] = meant[order[index - 1]];
     if (database.Questions[index] != question || database.Answers[index] != answer) {
-      error = "internal error: the written file loads question \"" + database.Questions[index] +
-              "\" with other text than meant";
+      error = "internal error: the written " + name + " loads question \"" +
+              database.Questions[index] + "\" with other text than meant";
       return false;
     }
   }
@@ -194,71 +203,322 @@ std::string TitleLine(const std::string& utf8Title, std::string& changes) {
   return text;
 }
 
-DeckWriter::DeckWriter() = default;
+// ---- Placing files ----------------------------------------------------------------------
 
-DeckWriter::~DeckWriter() { Abandon(); }
+// How a file made unnamed (O_TMPFILE) in a folder is given a name there.
+enum class LinkWay {
+  None,       // it cannot be: files are made under their hidden names
+  EmptyPath,  // linkat of the handle itself
+  ProcPath,   // linkat of /proc/self/fd/N
+};
 
-bool DeckWriter::Prepare(const std::vector<std::string>& names, bool force,
-                         unsigned long inputDevice, unsigned long inputInode, std::string& error) {
-  force_ = force;
-  mask_ = umask(0);  // read here, as no other thread may then be making files
-  umask(mask_);
-  outputs_.clear();
-  for (const std::string& name : names) {
-    outputs_.push_back({name, {}});
-    if (name == "-") continue;
+struct DeckWriter::Folder {
+  std::string Path;
+  int Handle = -1;  // open, locked while the set is written
+  LinkWay Link = LinkWay::None;
+};
+
+struct DeckWriter::Output {
+  std::string Name;  // as given; "-" is standard output
+  std::size_t Folder = 0;
+  std::string Base;      // the file's name in its folder, where links lead
+  bool Existed = false;  // a file to replace was there at Prepare
+  struct stat Old {};    // that file: identity, mode, owner
+  int Handle = -1;       // the written file while it is unnamed
+  int FolderHandle = -1;
+  // The hidden name it has while named and not in place (after a replacement: the older
+  // file's), for a signal handler to remove.
+  char Hidden[48] = {};
+  volatile sig_atomic_t Named = 0;
+  bool Exchanged = false;  // in place, the older file under Hidden
+  std::string Older;       // where no exchange is: in place, the older file under this name
+  bool Placed = false;     // in place, no older file
+};
+
+int (*CommitStepFault)(std::size_t index) = nullptr;
+
+namespace {
+
+constexpr char HiddenPrefix[] = ".xel-deck-";
+
+// What a signal handler needs of the writer at work.
+volatile sig_atomic_t committing = 0;
+volatile sig_atomic_t pendingSignal = 0;
+DeckWriter::Output* signalOutputs = nullptr;  // set only while a writer has outputs
+volatile sig_atomic_t signalOutputCount = 0;
+
+std::string SignalName(int signal) {
+  const char* name = sigabbrev_np(signal);
+  return name ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
+// What a file that is not regular is, for the message that refuses it.
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Where name leads through its symbolic links; the last one may lead nowhere yet. viaLink
+// tells that name is a link.
+bool ResolveLinks(const std::string& name, std::string& target, bool& viaLink, std::string& error) {
+  target = name;
+  viaLink = false;
+  for (int hop = 0; hop < 40; ++hop) {
     struct stat status {};
-    if (stat(name.c_str(), &status) == 0) {
-      if (status.st_dev == inputDevice && status.st_ino == inputInode) {
-        error = name + " is the input file: name another OUTPUT";
-        return false;
-      }
-      if (S_ISDIR(status.st_mode)) {
-        error = name + " is a directory";
-        return false;
-      }
-      if (!force) {
-        error = name + " exists: --force replaces it";
-        return false;
-      }
-    } else if (errno != ENOENT) {
+    if (lstat(target.c_str(), &status) != 0) {
+      if (errno == ENOENT) return true;
       error = SystemError(name);
       return false;
     }
-    struct stat folder {};
-    if (stat(FolderOf(name).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
-      error = "no folder " + FolderOf(name) + " for " + name;
+    if (!S_ISLNK(status.st_mode)) return true;
+    viaLink = true;
+    std::string link(4096, '\0');
+    const ssize_t length = readlink(target.c_str(), link.data(), link.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+      error = SystemError(name);
       return false;
     }
+    link.resize(static_cast<std::size_t>(length));
+    target = link[0] == '/' ? link : FolderOf(target) + "/" + link;
+  }
+  errno = ELOOP;
+  error = SystemError(name);
+  return false;
+}
+
+std::string ProcPath(int handle) { return "/proc/self/fd/" + std::to_string(handle); }
+
+// How files made unnamed in the folder can be named: tried on a throw-away one, linked to
+// ".", which exists (EEXIST) once the way itself is allowed.
+LinkWay LinkWayOf(int folder) {
+  const int handle = openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (handle < 0) return LinkWay::None;
+  LinkWay way = LinkWay::None;
+  if (linkat(handle, "", folder, ".", AT_EMPTY_PATH) != 0 && errno == EEXIST) {
+    way = LinkWay::EmptyPath;
+  } else if (linkat(AT_FDCWD, ProcPath(handle).c_str(), folder, ".", AT_SYMLINK_FOLLOW) != 0 &&
+             errno == EEXIST) {
+    way = LinkWay::ProcPath;
+  }
+  close(handle);
+  return way;
+}
+
+bool LinkUnnamed(int handle, LinkWay way, int folder, const char* name) {
+  if (way == LinkWay::EmptyPath) return linkat(handle, "", folder, name, AT_EMPTY_PATH) == 0;
+  return linkat(AT_FDCWD, ProcPath(handle).c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Removes the hidden files that writers which have ended left in the folder (a writer killed
+// outright cannot remove its own). Called with the folder locked, so that no writer at work
+// owns them; the process named in each is asked as well.
+void RemoveLeftovers(int folder) {
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* directory = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (directory == nullptr) {
+    if (listing >= 0) close(listing);
+    return;
+  }
+  const std::size_t prefix = sizeof HiddenPrefix - 1;
+  while (const dirent* entry = readdir(directory)) {
+    if (std::strncmp(entry->d_name, HiddenPrefix, prefix) != 0) continue;
+    char* end = nullptr;
+    const long process = std::strtol(entry->d_name + prefix, &end, 10);
+    if (end == entry->d_name + prefix || *end != '-' || process <= 0) continue;
+    // This process's own number: a process of the same number that has ended left them.
+    const bool ended =
+        process == getpid() || (kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH);
+    if (!ended) continue;
+    unlinkat(folder, entry->d_name, 0);
+  }
+  closedir(directory);
+}
+
+// Locks the folder for this writer, waiting (with a note) while another holds it. A file
+// system without locks is written without.
+void LockFolder(int folder, const std::string& path) {
+  if (flock(folder, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+  // Told at once, not with the findings gathered for later: it says why nothing happens.
+  const std::string note =
+      FindingText(path, 0, Severity::Note, "waiting for another xel-deck writing there");
+  std::fprintf(stderr, "%s\n", note.c_str());
+  std::fflush(stderr);
+  while (flock(folder, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+bool SameFile(const struct stat& status, unsigned long device, unsigned long inode) {
+  return status.st_dev == device && status.st_ino == inode;
+}
+
+// A file kept open unnamed, for standard output: a memory file, else one in the temporary
+// folder, removed at once.
+int UnnamedScratchFile() {
+  const int memory = memfd_create("xel-deck", MFD_CLOEXEC);
+  if (memory >= 0) return memory;
+  const char* folder = std::getenv("TMPDIR");
+  const std::string path = folder && *folder ? folder : "/tmp";
+  const int unnamed = open(path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) return unnamed;
+  std::string pattern = path + "/.xel-deck-XXXXXX";
+  const int handle = mkostemp(pattern.data(), O_CLOEXEC);
+  if (handle >= 0) unlink(pattern.c_str());
+  return handle;
+}
+
+}  // namespace
+
+bool WriterLeavesOnSignal(int signal) {
+  if (committing) {
+    pendingSignal = signal;
+    return false;
+  }
+  DeckWriter::Output* outputs = signalOutputs;
+  for (sig_atomic_t index = 0; outputs && index < signalOutputCount; ++index) {
+    if (outputs[index].Named) unlinkat(outputs[index].FolderHandle, outputs[index].Hidden, 0);
   }
   return true;
 }
 
-bool DeckWriter::Finish(Worker& worker, std::string& error) {
-  if (worker.Thread.joinable()) worker.Thread.join();
-  if (!worker.Failed) return true;
-  error = worker.Error;
-  return false;
+int TakePendingSignal() {
+  const int signal = pendingSignal;
+  pendingSignal = 0;
+  return signal;
 }
 
-bool DeckWriter::Write(std::size_t index, const std::string& title, std::vector<CardLine>& lines,
-                       std::string& error) {
-  Worker& worker = workers_[index % Workers];
-  if (!Finish(worker, error)) return false;
-  worker.Lines.swap(lines);
-  worker.Title = title;
-  if (!worker.Reading) worker.Reading = std::make_unique<ReadBack>();
-  Output& output = outputs_.at(index);
-  handed_ = index + 1;
-  worker.Thread =
-      std::thread([this, &output, &worker]() { worker.Failed = !WriteNow(output, worker); });
+DeckWriter::DeckWriter() = default;
+
+DeckWriter::~DeckWriter() {
+  Abandon();
+  signalOutputCount = 0;
+  signalOutputs = nullptr;
+  for (Folder& folder : folders_) {
+    if (folder.Handle >= 0) close(folder.Handle);  // the lock goes with it
+  }
+}
+
+bool DeckWriter::Prepare(const std::vector<std::string>& names, bool force,
+                         unsigned long inputDevice, unsigned long inputInode, std::string& error) {
+  outputs_ = std::vector<Output>(names.size());
+  std::vector<std::string> targets(names.size());
+  std::vector<bool> viaLinks(names.size());
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    Output& output = outputs_[index];
+    output.Name = names[index];
+    if (output.Name == "-") {
+      struct stat status {};
+      if (fstat(1, &status) != 0) {  // closed: its number may be any file opened later
+        error = SystemError("cannot write to standard output");
+        return false;
+      }
+      if (S_ISREG(status.st_mode) && SameFile(status, inputDevice, inputInode)) {
+        error = "standard output is the input file: name another OUTPUT";
+        return false;
+      }
+      continue;
+    }
+    bool viaLink = false;
+    if (!ResolveLinks(output.Name, targets[index], viaLink, error)) return false;
+    viaLinks[index] = viaLink;
+    const std::string folder = FolderOf(targets[index]);
+    const std::size_t slash = targets[index].rfind('/');
+    output.Base = slash == std::string::npos ? targets[index] : targets[index].substr(slash + 1);
+    const auto known = std::find_if(folders_.begin(), folders_.end(),
+                                    [&folder](const Folder& each) { return each.Path == folder; });
+    output.Folder = static_cast<std::size_t>(known - folders_.begin());
+    if (known == folders_.end()) folders_.push_back({folder, -1, LinkWay::None});
+  }
+  if (!OpenFolders(error)) return false;
+  std::set<std::pair<std::size_t, std::string>> seen;
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    Output& output = outputs_[index];
+    if (output.Name == "-") continue;
+    output.FolderHandle = folders_[output.Folder].Handle;
+    if (!seen.insert({output.Folder, output.Base}).second) {
+      error = output.Name + " is the same file as another output";
+      return false;
+    }
+    struct stat& status = output.Old;
+    if (fstatat(output.FolderHandle, output.Base.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) {
+        error = SystemError(output.Name);
+        return false;
+      }
+      if (viaLinks[index] && !force) {
+        error = output.Name + " is a link to " + targets[index] +
+                ", which does not exist: --force writes it";
+        return false;
+      }
+      continue;
+    }
+    if (SameFile(status, inputDevice, inputInode)) {
+      error = output.Name + " is the input file: name another OUTPUT";
+      return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+      error = output.Name + " is " + KindOf(status.st_mode) + ": only regular files are written";
+      return false;
+    }
+    if (!force) {
+      error = output.Name + " exists: --force replaces it";
+      return false;
+    }
+    output.Existed = true;
+  }
+  // Unnamed files stay open until the commit: as many handles as files, if the system allows.
+  rlimit limit{};
+  constexpr rlim_t Spare = 64;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < names.size() + Spare &&
+      limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, names.size() + Spare);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  keepHandles_ = limit.rlim_cur >= names.size() + Spare;
+  for (std::size_t index = 0; index < outputs_.size(); ++index) {
+    std::snprintf(outputs_[index].Hidden, sizeof outputs_[index].Hidden, "%s%ld-%zu", HiddenPrefix,
+                  static_cast<long>(getpid()), index + 1);
+  }
+  signalOutputs = outputs_.data();
+  signalOutputCount = static_cast<sig_atomic_t>(outputs_.size());
   return true;
 }
 
-bool DeckWriter::WriteNow(Output& output, Worker& worker) {
-  const std::string& title = worker.Title;
-  const std::vector<CardLine>& lines = worker.Lines;
-  std::string& error = worker.Error;
+bool DeckWriter::OpenFolders(std::string& error) {
+  // Locked in the order of their names, so that two writers never wait for each other.
+  std::vector<std::size_t> order(folders_.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [this](std::size_t a, std::size_t b) { return folders_[a].Path < folders_[b].Path; });
+  for (const std::size_t index : order) {
+    Folder& folder = folders_[index];
+    folder.Handle = open(folder.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.Handle < 0 && errno == EACCES) {  // a folder that may be written, not listed
+      folder.Handle = open(folder.Path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (folder.Handle < 0) {
+      const auto output = std::find_if(outputs_.begin(), outputs_.end(), [index](const Output& o) {
+        return o.Name != "-" && o.Folder == index;
+      });
+      error = errno == ENOENT || errno == ENOTDIR
+                  ? "no folder " + folder.Path + " for " + output->Name
+                  : SystemError("cannot write " + output->Name);
+      return false;
+    }
+    LockFolder(folder.Handle, folder.Path);
+    RemoveLeftovers(folder.Handle);
+    folder.Link = LinkWayOf(folder.Handle);
+  }
+  return true;
+}
+
+bool DeckWriter::Write(std::size_t index, const std::string& title,
+                       const std::vector<CardLine>& lines, std::string& error) {
+  Output& output = outputs_.at(index);
   std::string bytes;
   std::size_t total = title.size() + 2;
   for (const CardLine& line : lines) total += line.Text.size() + 2;
@@ -273,101 +533,196 @@ bool DeckWriter::WriteNow(Output& output, Worker& worker) {
   // UTF-8 of the same characters instead, which the loader reads back as the same bytes.
   if (ReadsAsUtf8(bytes)) bytes = AsUtf8(bytes);
 
-  std::string folder;
+  int handle = -1;
   if (output.Name == "-") {
-    const char* temporary = std::getenv("TMPDIR");
-    folder = temporary && *temporary ? temporary : "/tmp";
+    handle = UnnamedScratchFile();
+  } else if (folders_[output.Folder].Link != LinkWay::None && keepHandles_) {
+    handle = openat(output.FolderHandle, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   } else {
-    folder = FolderOf(output.Name);
+    output.Named = 1;  // before the file exists, so that a signal never misses it
+    handle =
+        openat(output.FolderHandle, output.Hidden, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+    if (handle < 0) output.Named = 0;
   }
-  std::string temporary = folder + "/.xel-deck-XXXXXX";
-  const int handle = mkstemp(temporary.data());
   if (handle < 0) {
-    error = SystemError("cannot make a temporary file in " + folder);
+    error = SystemError("cannot write " + output.Name);
     return false;
   }
-  output.Temporary = temporary;
-  bool good = fchmod(handle, 0666 & ~mask_) == 0 || output.Name == "-";
-  if (!good || !WriteAll(handle, bytes) || fsync(handle) != 0) {
-    error = SystemError("cannot write " + temporary);
-    good = false;
+  if (output.Existed) {
+    // The replaced file's owner and group where this process may give them, then its mode.
+    if (fchown(handle, output.Old.st_uid, output.Old.st_gid) != 0 &&
+        fchown(handle, static_cast<uid_t>(-1), output.Old.st_gid) != 0) {
+      // neither may be given: the file stays this process's own
+    }
+    fchmod(handle, output.Old.st_mode & 07777);
   }
-  ReadBack& reading = *worker.Reading;
-  good = good && LoadsAsMeant(handle, title, lines, reading.Database, reading.Reading,
-                              reading.Meant, error);
-  close(handle);
-  if (!good) {
-    unlink(temporary.c_str());
-    output.Temporary.clear();
+  if (!reading_) reading_ = std::make_unique<ReadBack>();
+  bool good = WriteAll(handle, bytes);
+  if (!good) error = SystemError("cannot write " + output.Name);
+  good = good && LoadsAsMeant(handle, output.Name, title, lines, reading_->Database,
+                              reading_->Reading, reading_->Meant, error);
+  if (good && output.Named) {
+    close(handle);  // named: found again by its name
+  } else if (good) {
+    output.Handle = handle;
+  } else {
+    close(handle);
+    if (output.Named) unlinkat(output.FolderHandle, output.Hidden, 0);
+    output.Named = 0;
   }
   return good;
 }
 
+bool DeckWriter::WriteStandardOutput(Output& output, std::string& error) {
+  char buffer[64 * 1024];
+  off_t offset = 0;
+  bool good = output.Handle >= 0;
+  while (good) {
+    const ssize_t count = pread(output.Handle, buffer, sizeof buffer, offset);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      good = count == 0;
+      break;
+    }
+    offset += count;
+    good = WriteAll(1, std::string(buffer, static_cast<std::size_t>(count)));
+  }
+  if (!good) error = SystemError("cannot write to standard output");
+  close(output.Handle);
+  output.Handle = -1;
+  return good;
+}
+
 bool DeckWriter::Commit(std::string& error) {
-  // Every worker waited for, then the first failure in file order told.
-  for (Worker& worker : workers_) {
-    if (worker.Thread.joinable()) worker.Thread.join();
+  if (outputs_.size() == 1 && outputs_[0].Name == "-") {
+    return WriteStandardOutput(outputs_[0], error);
   }
-  for (std::size_t index = handed_ > Workers ? handed_ - Workers : 0; index < handed_; ++index) {
-    if (!Finish(workers_[index % Workers], error)) return false;
-  }
-  for (Output& output : outputs_) {
-    if (output.Temporary.empty()) continue;
-    if (output.Name == "-") {
-      const int handle = open(output.Temporary.c_str(), O_RDONLY | O_CLOEXEC);
-      bool good = handle >= 0;
-      char buffer[64 * 1024];
-      while (good) {
-        const ssize_t count = read(handle, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) {
-          good = count == 0;
-          break;
-        }
-        good = WriteAll(1, std::string(buffer, static_cast<std::size_t>(count)));
-      }
-      if (handle >= 0) close(handle);
-      unlink(output.Temporary.c_str());
-      output.Temporary.clear();
-      if (!good) {
-        error = SystemError("cannot write to standard output");
-        return false;
-      }
-      continue;
-    }
-    int result;
-    if (force_) {
-      result = rename(output.Temporary.c_str(), output.Name.c_str());
-    } else {
-      // Never replaces a file that appeared since Prepare looked.
-      result = renameat2(AT_FDCWD, output.Temporary.c_str(), AT_FDCWD, output.Name.c_str(),
-                         RENAME_NOREPLACE);
-      if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        result = link(output.Temporary.c_str(), output.Name.c_str());
-        if (result == 0) unlink(output.Temporary.c_str());
-      }
-    }
-    if (result != 0) {
-      error = errno == EEXIST ? output.Name + " exists: --force replaces it"
-                              : SystemError("cannot put " + output.Name + " in place");
+  // One sync per file system rather than one per file: the files' bytes are on the disk
+  // before any of their names is.
+  for (const Folder& folder : folders_) {
+    if (syncfs(folder.Handle) == 0) continue;
+    if (errno != EBADF) {
+      error = SystemError("cannot sync " + folder.Path);
       return false;
     }
-    output.Temporary.clear();
-    const int folder = open(FolderOf(output.Name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-      fsync(folder);
-      close(folder);
+    sync();  // a folder open only as a path (written, not listed): every file system synced
+  }
+  committing = 1;
+  const bool placed = PlaceAll(error);
+  // The hidden names now hold the older files (or, put back, the new ones): removed.
+  for (Output& output : outputs_) {
+    if (output.Named) unlinkat(output.FolderHandle, output.Hidden, 0);
+    output.Named = 0;
+    if (!output.Older.empty()) unlinkat(output.FolderHandle, output.Older.c_str(), 0);
+    output.Older.clear();
+  }
+  for (const Folder& folder : folders_) fsync(folder.Handle);
+  committing = 0;
+  return placed;
+}
+
+bool DeckWriter::PlaceAll(std::string& error) {
+  // Every file named first, under its hidden name: then each step below can be undone.
+  for (Output& output : outputs_) {
+    if (output.Handle < 0) continue;
+    output.Named = 1;
+    if (!LinkUnnamed(output.Handle, folders_[output.Folder].Link, output.FolderHandle,
+                     output.Hidden)) {
+      output.Named = 0;
+      error = SystemError("cannot put " + output.Name + " in place");
+      return false;
     }
+    close(output.Handle);
+    output.Handle = -1;
+  }
+  for (std::size_t index = 0; index < outputs_.size(); ++index) {
+    Output& output = outputs_[index];
+    const int fault = CommitStepFault ? CommitStepFault(index) : 0;
+    if (pendingSignal) {
+      error = "interrupted by " + SignalName(pendingSignal);
+      PutBack(index);
+      return false;
+    }
+    const int folder = output.FolderHandle;
+    const char* base = output.Base.c_str();
+    int result = -1;
+    if (fault != 0) {
+      errno = fault;
+    } else if (output.Existed) {
+      // Still the file Prepare found, exchanged with the new one: the older one is kept
+      // under the hidden name until every file is in place.
+      struct stat status {};
+      if (fstatat(folder, base, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !SameFile(status, output.Old.st_dev, output.Old.st_ino)) {
+        error = output.Name + " changed while the files were written";
+        PutBack(index);
+        return false;
+      }
+      result = renameat2(folder, output.Hidden, folder, base, RENAME_EXCHANGE);
+      output.Exchanged = result == 0;
+      if (result != 0 && errno == EINVAL) {
+        // A file system without exchange: the older file linked under a second hidden name,
+        // then replaced.
+        const std::string older = std::string(output.Hidden) + "-older";
+        result = linkat(folder, base, folder, older.c_str(), 0);
+        if (result == 0) output.Older = older;
+        if (result == 0) result = renameat(folder, output.Hidden, folder, base);
+        if (result == 0) output.Named = 0;
+      }
+    } else {
+      // Never over a file that appeared since Prepare looked.
+      result = renameat2(folder, output.Hidden, folder, base, RENAME_NOREPLACE);
+      if (result != 0 && errno == EINVAL) {
+        result = linkat(folder, output.Hidden, folder, base, 0);
+        if (result == 0) unlinkat(folder, output.Hidden, 0);
+      }
+      if (result == 0) output.Named = 0;
+      output.Placed = result == 0;
+    }
+    if (result != 0) {
+      error = errno == EEXIST ? output.Name + " appeared while the files were written"
+                              : SystemError("cannot put " + output.Name + " in place");
+      PutBack(index);
+      return false;
+    }
+  }
+  if (pendingSignal) {
+    error = "interrupted by " + SignalName(pendingSignal);
+    PutBack(outputs_.size());
+    return false;
   }
   return true;
 }
 
-void DeckWriter::Abandon() {
-  for (Worker& worker : workers_) {
-    if (worker.Thread.joinable()) worker.Thread.join();
+// Undoes the placing of the first count outputs: the older files back under their names,
+// the new names removed.
+void DeckWriter::PutBack(std::size_t count) {
+  for (std::size_t index = count; index-- > 0;) {
+    Output& output = outputs_[index];
+    const int folder = output.FolderHandle;
+    if (output.Exchanged) {
+      renameat2(folder, output.Hidden, folder, output.Base.c_str(), RENAME_EXCHANGE);
+      output.Exchanged = false;
+    } else if (!output.Older.empty()) {
+      if (renameat(folder, output.Older.c_str(), folder, output.Base.c_str()) == 0) {
+        output.Older.clear();
+      }
+    } else if (output.Placed) {
+      output.Named = 1;
+      if (renameat2(folder, output.Base.c_str(), folder, output.Hidden, RENAME_NOREPLACE) != 0) {
+        unlinkat(folder, output.Base.c_str(), 0);
+        output.Named = 0;
+      }
+      output.Placed = false;
+    }
   }
+}
+
+void DeckWriter::Abandon() {
   for (Output& output : outputs_) {
-    if (!output.Temporary.empty()) unlink(output.Temporary.c_str());
-    output.Temporary.clear();
+    if (output.Handle >= 0) close(output.Handle);
+    output.Handle = -1;
+    if (output.Named) unlinkat(output.FolderHandle, output.Hidden, 0);
+    output.Named = 0;
   }
 }

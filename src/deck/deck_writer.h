@@ -1,14 +1,11 @@
 // Question files written so that Xel loads exactly the cards meant: each card's line checked
-// against the loader's line rules, each file written to a temporary file beside its place,
-// synced, read back by the loader and compared card by card, and only then put in place.
+// against the loader's line rules, each file written unnamed (or under a hidden name) in its
+// folder, read back by the loader through its open handle and compared card by card, and only
+// then, the whole set at once, put in place.
 #pragma once
 
-#include <sys/types.h>
-
-#include <array>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "deck/deck_reader.h"
@@ -34,53 +31,57 @@ void LineOfCard(const DeckCard& card, CardLine& line);
 // The title line as written: code page 437, blanks trimmed, at most TitleWidth characters.
 std::string TitleLine(const std::string& utf8Title, std::string& changes);
 
-// A set of question files written together: all of them are put in place, or none.
+// A set of question files written together: all of them are put in place, or none, and the
+// files they replace are then exactly as before. Only regular files are written: an output
+// that is a link is written where the link leads. While a set is written, its folders are
+// locked against another xel-deck writing there (the second one waits).
 class DeckWriter {
  public:
   DeckWriter();
   ~DeckWriter();
+  DeckWriter(const DeckWriter&) = delete;
+  DeckWriter& operator=(const DeckWriter&) = delete;
+
   // Checks the names before anything is written: none may be the input file (device and
-  // inode), none may exist unless force, each folder must exist. "-" is standard output.
+  // inode; standard output's file too), none may exist unless force, and none may be
+  // anything but a regular file; each folder must exist. "-" is standard output. Removes
+  // the hidden files that writers which have ended left in the folders.
   bool Prepare(const std::vector<std::string>& names, bool force, unsigned long inputDevice,
                unsigned long inputInode, std::string& error);
-  // Writes file index of the set to its temporary file, syncs it, reads it back with the
-  // loader and compares. The work is done on a thread of its own while the caller reads the
-  // next files' cards, up to Workers files at once, each read back with its own reader;
-  // lines is taken over and given the lines of a file written before (or none), whose
-  // buffers the caller may reuse. False with a message when the file handed over
-  // Workers files before failed; Commit tells of the others.
-  bool Write(std::size_t index, const std::string& title, std::vector<CardLine>& lines,
+  // Writes file index of the set, unnamed, and reads it back with the loader through its
+  // handle and compares. False with a message that names that file.
+  bool Write(std::size_t index, const std::string& title, const std::vector<CardLine>& lines,
              std::string& error);
-  // Puts every written file in place (standard output: copies it there). False with a message.
+  // Syncs the written files and puts every one in place (standard output: copies it there).
+  // False with a message; the older files are then as they were.
   bool Commit(std::string& error);
   // Removes what was written and not put in place.
   void Abandon();
 
- private:
-  struct Output {
-    std::string Name;
-    std::string Temporary;  // empty until written
-  };
-  struct ReadBack;  // a worker's loader state and database, kept from file to file
-  // A thread writing one file of the set, and what it works on.
-  struct Worker {
-    std::thread Thread;
-    std::vector<CardLine> Lines;
-    std::string Title;
-    bool Failed = false;
-    std::string Error;
-    std::unique_ptr<ReadBack> Reading;
-  };
-  // Enough for the reading of the next files' cards never to wait on a read-back.
-  static constexpr std::size_t Workers = 3;
+  struct Output;  // one file of the set (public for the signal handler's table)
 
-  // Waits for the worker's file; false with its message when it failed.
-  bool Finish(Worker& worker, std::string& error);
-  bool WriteNow(Output& output, Worker& worker);
+ private:
+  struct Folder;
+  struct ReadBack;  // the loader's state and database for reading written files back
+  bool OpenFolders(std::string& error);
+  bool WriteStandardOutput(Output& output, std::string& error);
+  bool PlaceAll(std::string& error);
+  void PutBack(std::size_t placed);
 
   std::vector<Output> outputs_;
-  bool force_ = false;
-  mode_t mask_ = 022;                    // the files' permissions are 0666 without it
-  std::array<Worker, Workers> workers_;  // file index is written by workers_[index % Workers]
-  std::size_t handed_ = 0;               // files handed to Write so far
+  std::vector<Folder> folders_;
+  std::unique_ptr<ReadBack> reading_;
+  bool keepHandles_ = true;  // false: too many files to keep open, each named once written
 };
+
+// Called by a signal handler (async-signal-safe). Removes the hidden files of the writer at
+// work and returns true: the process may end. While a writer puts a set in place it notes
+// the signal and returns false instead: the writer then puts the older files back, its
+// Commit fails with the signal's name, and TakePendingSignal hands the signal on.
+bool WriterLeavesOnSignal(int signal);
+// The signal noted during a commit, cleared; 0 when none.
+int TakePendingSignal();
+
+// For tests: when set, asked before part index of a set is put in place; a nonzero return
+// is that step's failure (an errno value). It may also act (make a file, raise a signal).
+extern int (*CommitStepFault)(std::size_t index);
