@@ -114,11 +114,9 @@ int RunConvert(const ConvertOptions& options) {
   if (!reader.Open(options, error)) return Trouble(input, error);
 
   // First pass: the cards counted, so that the number of files is known before any is written.
-  if (!reader.Restart(false)) return Trouble(input, "cannot be read");
-  long total = 0;
+  const long total = reader.CountCards();
+  if (total < 0) return Trouble(input, "cannot be read");
   DeckCard card;
-  while (reader.Next(card)) ++total;
-  if (reader.Failed()) return Trouble(input, "cannot be read");
   if (total == 0) {
     reader.Restart(true);  // the reasons, told
     while (reader.Next(card)) {

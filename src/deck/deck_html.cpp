@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <string>
 
 namespace {
 
@@ -63,23 +63,36 @@ bool IsBreakElement(const char* name) {
                      [name](const char* brk) { return std::strcmp(name, brk) == 0; });
 }
 
-void WalkNodes(xmlNode* node, SlashedText& out, DroppedMedia& dropped) {
-  for (; node != nullptr; node = node->next) {
+// Walks the tree in document order without recursion, so that no nesting is too deep.
+void WalkNodes(xmlNode* root, SlashedText& out, DroppedMedia& dropped) {
+  xmlNode* node = root;
+  while (node != nullptr) {
+    bool descend = false;
     if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
       if (node->content != nullptr) AddHtmlText(reinterpret_cast<const char*>(node->content), out);
+    } else if (node->type == XML_ELEMENT_NODE) {
+      const char* name = reinterpret_cast<const char*>(node->name);
+      if (std::strcmp(name, "img") == 0) {
+        ++dropped.Images;
+      } else if (std::strcmp(name, "script") != 0 && std::strcmp(name, "style") != 0) {
+        if (IsBreakElement(name)) out.Break();
+        descend = node->children != nullptr;
+        if (!descend && IsBreakElement(name)) out.Break();
+      }
+    }
+    if (descend) {
+      node = node->children;
       continue;
     }
-    if (node->type != XML_ELEMENT_NODE) continue;
-    const char* name = reinterpret_cast<const char*>(node->name);
-    if (std::strcmp(name, "img") == 0) {
-      ++dropped.Images;
-      continue;
+    // Up to the next sibling, closing each element left on the way.
+    while (node != nullptr && node != root && node->next == nullptr) {
+      node = node->parent;
+      if (node != nullptr && node->type == XML_ELEMENT_NODE &&
+          IsBreakElement(reinterpret_cast<const char*>(node->name))) {
+        out.Break();
+      }
     }
-    if (std::strcmp(name, "script") == 0 || std::strcmp(name, "style") == 0) continue;
-    const bool breaks = IsBreakElement(name);
-    if (breaks) out.Break();
-    WalkNodes(node->children, out, dropped);
-    if (breaks) out.Break();
+    node = node == nullptr || node == root ? nullptr : node->next;
   }
 }
 
@@ -138,10 +151,11 @@ std::string HtmlToText(std::string_view field, DroppedMedia& dropped) {
   }();
   (void)initialised;
   SlashedText out;
-  // Parsed as the body of a document, so that text before any tag is kept as text.
+  // Parsed as the body of a document, so that text before any tag is kept as text; at any
+  // depth (XML_PARSE_HUGE lifts the HTML parser's bound of 256 levels too).
   htmlDocPtr document =
       htmlReadMemory(field.data(), static_cast<int>(field.size()), nullptr, "UTF-8",
-                     HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+                     HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | XML_PARSE_HUGE);
   if (document != nullptr) {
     WalkNodes(xmlDocGetRootElement(document), out, dropped);
     xmlFreeDoc(document);
@@ -166,15 +180,26 @@ std::string LineEndsAsSlashes(std::string_view field) {
   return out.Finish();
 }
 
-std::vector<std::pair<std::string, std::string>> ClozeCards(std::string_view text) {
-  struct Deletion {
-    std::size_t Start, End;  // the whole {{...}} in text
-    int Number;
-    std::string_view Text, Hint;
-  };
-  std::vector<Deletion> deletions;
+std::string_view AnswerSide(std::string_view field) {
+  std::string lower(field);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  std::size_t back = std::string_view::npos;
+  for (std::size_t at = lower.find("<hr"); at != std::string::npos;
+       at = lower.find("<hr", at + 1)) {
+    const std::size_t end = lower.find('>', at);
+    if (end == std::string::npos) break;
+    std::string tag = lower.substr(at + 3, end - at - 3);
+    std::erase_if(tag, [](char c) { return c == '"' || c == '\'' || c == ' ' || c == '/'; });
+    if (tag == "id=answer") back = end + 1;
+  }
+  return back == std::string_view::npos ? field : field.substr(back);
+}
+
+ClozeNote::ClozeNote(std::string_view text) : text_(text) {
   std::size_t from = 0;
-  while (deletions.size() < 1000) {
+  while (deletions_.size() < 1000) {
     const std::size_t start = text.find("{{c", from);
     if (start == std::string_view::npos) break;
     std::size_t index = start + 3;
@@ -194,30 +219,31 @@ std::vector<std::pair<std::string, std::string>> ClozeCards(std::string_view tex
       hint = body.substr(hintAt + 2);
       body = body.substr(0, hintAt);
     }
-    deletions.push_back({start, end + 2, number, body, hint});
+    deletions_.push_back({start, end + 2, number, body, hint});
+    numbers_.push_back(number);
     from = end + 2;
   }
-  std::map<int, int> numbers;  // in number order
-  for (const Deletion& deletion : deletions) ++numbers[deletion.Number];
-  std::vector<std::pair<std::string, std::string>> cards;
-  for (const auto& [number, count] : numbers) {
-    std::string question, answer;
-    std::size_t at = 0;
-    for (const Deletion& deletion : deletions) {
-      question.append(text.substr(at, deletion.Start - at));
-      if (deletion.Number == number) {
-        question += '[';
-        question.append(deletion.Hint.empty() ? std::string_view("...") : deletion.Hint);
-        question += ']';
-        if (!answer.empty()) answer += ", ";
-        answer.append(deletion.Text);
-      } else {
-        question.append(deletion.Text);
-      }
-      at = deletion.End;
+  std::sort(numbers_.begin(), numbers_.end());
+  numbers_.erase(std::unique(numbers_.begin(), numbers_.end()), numbers_.end());
+}
+
+void ClozeNote::Card(int index, std::string& question, std::string& answer) const {
+  const int number = numbers_[static_cast<std::size_t>(index)];
+  question.clear();
+  answer.clear();
+  std::size_t at = 0;
+  for (const Deletion& deletion : deletions_) {
+    question.append(text_.substr(at, deletion.Start - at));
+    if (deletion.Number == number) {
+      question += '[';
+      question.append(deletion.Hint.empty() ? std::string_view("...") : deletion.Hint);
+      question += ']';
+      if (!answer.empty()) answer += ", ";
+      answer.append(deletion.Text);
+    } else {
+      question.append(deletion.Text);
     }
-    question.append(text.substr(at));
-    cards.emplace_back(std::move(question), std::move(answer));
+    at = deletion.End;
   }
-  return cards;
+  question.append(text_.substr(at));
 }

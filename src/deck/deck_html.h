@@ -28,8 +28,28 @@ std::string HtmlToText(std::string_view field, DroppedMedia& dropped);
 // Line ends in a plain field as " / ", in the same way.
 std::string LineEndsAsSlashes(std::string_view field);
 
+// The back of Anki's answer side "FRONT<hr id=answer>BACK": the field after its last
+// <hr id=answer> (quoted or not, any case); the whole field when it has none.
+std::string_view AnswerSide(std::string_view field);
+
 // A cloze note ({{c1::text}} or {{c1::text::hint}}): one card per cloze number, in number
 // order, its question the text with that number's deletions shown as "[...]" (or "[hint]")
-// and the others as their text, its answer the deleted text (several joined by ", ").
-// Empty when the text holds no cloze.
-std::vector<std::pair<std::string, std::string>> ClozeCards(std::string_view text);
+// and the others as their text, its answer the deleted text (several joined by ", "). The
+// cards are made one at a time, so that a note of many numbers costs the memory of one.
+class ClozeNote {
+ public:
+  // The text is kept by reference: it must outlive the note.
+  explicit ClozeNote(std::string_view text);
+  int Cards() const { return static_cast<int>(numbers_.size()); }  // 0: no cloze in it
+  void Card(int index, std::string& question, std::string& answer) const;
+
+ private:
+  struct Deletion {
+    std::size_t Start, End;  // the whole {{...}} in the text
+    int Number;
+    std::string_view Text, Hint;
+  };
+  std::string_view text_;
+  std::vector<Deletion> deletions_;
+  std::vector<int> numbers_;  // the cloze numbers, in order, each once
+};

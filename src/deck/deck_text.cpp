@@ -230,3 +230,71 @@ std::size_t CodePointCount(std::string_view utf8) {
   for (const char byte : utf8) count += !IsUtf8Continuation(static_cast<std::uint8_t>(byte));
   return count;
 }
+
+WideEncoding WideEncodingOf(std::string_view start, std::size_t& byteOrderMark) {
+  byteOrderMark = 0;
+  const auto begins = [start](std::string_view mark) {
+    return start.substr(0, mark.size()) == mark;
+  };
+  using namespace std::string_view_literals;
+  if (begins("\xFF\xFE\0\0"sv)) return byteOrderMark = 4, WideEncoding::Utf32Le;
+  if (begins("\0\0\xFE\xFF"sv)) return byteOrderMark = 4, WideEncoding::Utf32Be;
+  if (begins("\xFF\xFE"sv)) return byteOrderMark = 2, WideEncoding::Utf16Le;
+  if (begins("\xFE\xFF"sv)) return byteOrderMark = 2, WideEncoding::Utf16Be;
+  // Without a mark: zero bytes in the same places of (nearly) every unit, and (nearly) none
+  // in the others. Text in a single-byte encoding holds no zero byte at all.
+  const auto zerosAt = [start](std::size_t unit, std::size_t place) {
+    std::size_t zeros = 0, units = 0;
+    for (std::size_t at = place; at < start.size(); at += unit, ++units) zeros += start[at] == 0;
+    return units == 0 ? 0.0 : static_cast<double>(zeros) / static_cast<double>(units);
+  };
+  if (start.size() < 8) return WideEncoding::None;
+  const double z0 = zerosAt(4, 0), z1 = zerosAt(4, 1), z2 = zerosAt(4, 2), z3 = zerosAt(4, 3);
+  if (z0 < 0.1 && z2 > 0.9 && z3 > 0.9) return WideEncoding::Utf32Le;
+  if (z3 < 0.1 && z0 > 0.9 && z1 > 0.9) return WideEncoding::Utf32Be;
+  const double even = zerosAt(2, 0), odd = zerosAt(2, 1);
+  if (even < 0.1 && odd > 0.5) return WideEncoding::Utf16Le;
+  if (odd < 0.1 && even > 0.5) return WideEncoding::Utf16Be;
+  return WideEncoding::None;
+}
+
+std::size_t AppendWideAsUtf8(std::string_view bytes, WideEncoding encoding, bool last,
+                             std::string& out) {
+  const bool wide32 = encoding == WideEncoding::Utf32Le || encoding == WideEncoding::Utf32Be;
+  const bool big = encoding == WideEncoding::Utf16Be || encoding == WideEncoding::Utf32Be;
+  const std::size_t unit = wide32 ? 4 : 2;
+  const auto unitAt = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t index = 0; index < unit; ++index) {
+      const auto byte = static_cast<std::uint8_t>(bytes[at + (big ? index : unit - 1 - index)]);
+      value = (value << 8) | byte;
+    }
+    return value;
+  };
+  constexpr char32_t Replacement = 0xFFFD;
+  std::size_t at = 0;
+  for (; at + unit <= bytes.size(); at += unit) {
+    std::uint32_t value = unitAt(at);
+    if (!wide32 && value >= 0xD800 && value < 0xDC00) {
+      if (at + 2 * unit > bytes.size()) {
+        if (!last) return at;  // the pair's second half comes with the next bytes
+        AppendUtf8(out, Replacement);
+        continue;
+      }
+      const std::uint32_t low = unitAt(at + unit);
+      if (low >= 0xDC00 && low < 0xE000) {
+        AppendUtf8(out, 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00));
+        at += unit;
+        continue;
+      }
+      value = Replacement;
+    }
+    const bool character = value < 0x110000 && (value < 0xD800 || value >= 0xE000);
+    AppendUtf8(out, character ? static_cast<char32_t>(value) : Replacement);
+  }
+  if (last && at < bytes.size()) {
+    AppendUtf8(out, Replacement);
+    at = bytes.size();
+  }
+  return at;
+}

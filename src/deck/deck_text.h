@@ -28,6 +28,19 @@ struct EncodingGuess {
   InputEncoding Result() const;
 };
 
+// The encodings of two or four bytes per unit, decoded before anything else is read.
+enum class WideEncoding { None, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
+
+// The wide encoding an input's first bytes show: a byte order mark (its length then in
+// byteOrderMark), or zero bytes in the places where text of mostly ASCII has them in it.
+WideEncoding WideEncodingOf(std::string_view start, std::size_t& byteOrderMark);
+
+// Appends the whole units at the start of bytes to out as UTF-8 (one that is no character as
+// U+FFFD) and returns the bytes taken; with last, the bytes are the input's last and all are
+// taken.
+std::size_t AppendWideAsUtf8(std::string_view bytes, WideEncoding encoding, bool last,
+                             std::string& out);
+
 // Appends the bytes, in the encoding, to out as UTF-8. Bytes below 128 stand for themselves.
 void AppendAsUtf8(std::string_view bytes, InputEncoding encoding, std::string& out);
 

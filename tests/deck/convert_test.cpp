@@ -132,13 +132,14 @@ const std::vector<DeckCase>& Cases() {
        "\xC9\xA3 : gamma\n",
        DeckFormat::Text,
        "",
-       {{"Oeuf", "Egg"}, {"Ore", "Ear"}, {"Eur", "Euro"}, {"X ", "\"quoted\""}, {"? ", "Gamma"}},
-       ExitLoads,
+       {{"Oeuf", "Egg"}, {"Ore", "Ear"}, {"Eur", "Euro"}, {"X ", "\"quoted\""}},
+       ExitLost,
        {"deck.txt:1: warning: card changed: '\xC5\x93' as 'oe'",
         "deck.txt:2: warning: card changed: '\xC3\xB8' as 'o'",
         "deck.txt:3: warning: card changed: '\xE2\x82\xAC' as 'EUR'",
         "deck.txt:4: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'",
-        "deck.txt:5: warning: card changed: '\xC9\xA3' as '?'"}},
+        "deck.txt:5: warning: '\xC9\xA3' as '?': the question would show only '?' in Xel; card "
+        "dropped"}},
       // tsv
       {"tsv with header lines",
        "deck.tsv",

@@ -135,6 +135,14 @@ TEST(DeckHtmlTest, SoundsAreDropped) {
 
 TEST(DeckHtmlTest, AClozeNoteGivesOneCardPerNumber) {
   using Cards = std::vector<std::pair<std::string, std::string>>;
+  const auto ClozeCards = [](std::string_view text) {
+    const ClozeNote note(text);
+    Cards cards(static_cast<std::size_t>(note.Cards()));
+    for (int index = 0; index < note.Cards(); ++index) {
+      note.Card(index, cards[index].first, cards[index].second);
+    }
+    return cards;
+  };
   EXPECT_EQ(ClozeCards("no cloze here"), Cards{});
   EXPECT_EQ(ClozeCards("{{c1::Ottawa}} is in {{c2::Canada}}"),
             (Cards{{"[...] is in Canada", "Ottawa"}, {"Ottawa is in [...]", "Canada"}}));

@@ -1,0 +1,235 @@
+#include "deck/card_rules.h"
+
+#include <algorithm>
+
+#include "deck/deck_text.h"
+#include "deck/findings.h"
+
+namespace {
+
+bool IsBlank(char character) { return character == ' ' || character == '\t'; }
+
+std::string_view TrimmedView(std::string_view text) {
+  std::size_t first = 0, last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+void TrimInPlace(std::string& text) {
+  std::size_t last = text.size();
+  while (last > 0 && IsBlank(text[last - 1])) --last;
+  text.resize(last);
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  if (first > 0) text.erase(0, first);
+}
+
+// Printable ASCII only: code page 437 as it is.
+bool IsPlainAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char byte) { return byte >= 32 && byte < 127; });
+}
+
+// A character that converting to code page 437 keeps, and that is neither a blank nor '?'.
+bool IsShownAscii(char byte) { return byte > ' ' && byte < 127 && byte != '?'; }
+
+// What a field holds that needs more than taking it as it is, found in one scan.
+enum FieldMark : unsigned {
+  MarkupMark = 1,   // '<' or '&': perhaps HTML
+  SoundMark = 2,    // '[': perhaps [sound:...]
+  ClozeMark = 4,    // '{': perhaps {{c1::...}}
+  LineEndMark = 8,  // a line end of a quoted field
+};
+
+unsigned MarksOf(const std::string& text) {
+  unsigned marks = 0;
+  for (const char byte : text) {
+    switch (byte) {
+      case '<':
+      case '&':
+        marks |= MarkupMark;
+        break;
+      case '[':
+        marks |= SoundMark;
+        break;
+      case '{':
+        marks |= ClozeMark;
+        break;
+      case '\r':
+      case '\n':
+        marks |= LineEndMark;
+        break;
+      default:
+        break;
+    }
+  }
+  return marks;
+}
+
+}  // namespace
+
+void CardRules::Start(const std::string& name, bool reverse, bool report) {
+  name_ = name;
+  reverse_ = reverse;
+  report_ = report;
+  firstRecord_ = true;
+  dropped_ = furtherFields_ = kept_ = questionMarks_ = 0;
+  single_ = false;
+  cloze_ = ClozeNote(std::string_view());
+  nextCloze_ = 0;
+}
+
+void CardRules::Drop(long line, const std::string& why) {
+  ++dropped_;
+  if (report_) ReportFinding(name_, line, Severity::Warning, why + "; card dropped");
+}
+
+void CardRules::Note(long line, const std::string& what) const {
+  if (report_) ReportFinding(name_, line, Severity::Note, what);
+}
+
+bool CardRules::Finish(std::string& question, std::string& answer, long line, std::string changes,
+                       DeckCard& card) {
+  if (reverse_) std::swap(question, answer);
+  // Counting needs only whether the card is kept: a side with a character code page 437
+  // keeps as it is is never empty, nor only '?', once converted.
+  if (!report_ && std::any_of(question.begin(), question.end(), IsShownAscii) &&
+      std::any_of(answer.begin(), answer.end(), IsShownAscii)) {
+    ++kept_;
+    return true;
+  }
+  card.Line = line;
+  card.Changes = std::move(changes);
+  std::string* texts[2] = {&question, &answer};
+  std::string* results[2] = {&card.Question, &card.Answer};
+  bool onlyMarks[2] = {false, false};
+  for (int which = 0; which < 2; ++which) {
+    std::string& text = *texts[which];
+    TrimInPlace(text);
+    if (IsPlainAscii(text)) {
+      results[which]->swap(text);  // the card's old buffer left for the next card's text
+      continue;
+    }
+    Cp437Text converted = ToCp437(text);
+    TrimInPlace(converted.Bytes);
+    onlyMarks[which] = !converted.Bytes.empty() &&
+                       std::all_of(converted.Bytes.begin(), converted.Bytes.end(),
+                                   [](char byte) { return byte == '?' || IsBlank(byte); }) &&
+                       std::any_of(text.begin(), text.end(), [](char byte) { return byte != '?'; });
+    *results[which] = std::move(converted.Bytes);
+    if (!converted.Changes.empty()) {
+      if (!card.Changes.empty()) card.Changes += "; ";
+      card.Changes += converted.Changes;
+    }
+  }
+  const std::string why = card.Changes.empty() ? "" : card.Changes + ": ";
+  for (int which = 0; which < 2; ++which) {
+    const char* side = which == 0 ? "the question" : "the answer";
+    if (results[which]->empty()) {
+      Drop(line, why + side + " is empty");
+      return false;
+    }
+    if (onlyMarks[which]) {
+      ++questionMarks_;
+      Drop(line, why + side + " would show only '?' in Xel");
+      return false;
+    }
+  }
+  ++kept_;
+  return true;
+}
+
+void CardRules::TakeRecord(std::vector<std::string>& fields, long line) {
+  single_ = false;
+  nextCloze_ = cloze_.Cards();
+  if (std::exchange(firstRecord_, false) && layout_.SkipFirstRow) {
+    Note(line, "the first row names the columns: not a card");
+    return;
+  }
+  const auto special = [this](int column) {
+    return std::find(layout_.SpecialColumns.begin(), layout_.SpecialColumns.end(), column) !=
+           layout_.SpecialColumns.end();
+  };
+  const int questionColumn = layout_.QuestionColumn, answerColumn = layout_.AnswerColumn;
+  const int count = static_cast<int>(fields.size());
+  for (int column = 1; column <= count; ++column) {
+    if (column != questionColumn && column != answerColumn && !special(column) &&
+        !TrimmedView(fields[column - 1]).empty()) {
+      ++furtherFields_;
+    }
+  }
+  if (questionColumn > count) {
+    Drop(line, "no field " + std::to_string(questionColumn) + " for the question");
+    return;
+  }
+  // Each field as text: sounds dropped, HTML read, Anki's answer side cut to its back.
+  DroppedMedia media;
+  const int columns[2] = {questionColumn, answerColumn};
+  unsigned marked = 0;
+  for (int which = 0; which < 2; ++which) {
+    std::string& out = texts_[which];
+    out.clear();
+    if (columns[which] > count) continue;
+    std::string& text = fields[columns[which] - 1];
+    const unsigned marks = MarksOf(text);
+    marked |= marks;
+    if (marks & SoundMark) text = WithoutSounds(text, media);
+    const bool html =
+        layout_.Html == 1 || (layout_.Html != 0 && (marks & MarkupMark) && LooksLikeHtml(text));
+    if (html) {
+      out = HtmlToText(which == 1 ? AnswerSide(text) : std::string_view(text), media);
+    } else if (marks & LineEndMark) {
+      out = LineEndsAsSlashes(text);
+    } else {
+      out.swap(text);  // the field keeps a buffer for the next record
+    }
+  }
+  if (media.Sounds > 0) {
+    Note(line,
+         std::to_string(media.Sounds) + (media.Sounds == 1 ? " sound" : " sounds") + " dropped");
+  }
+  if (media.Images > 0) {
+    Note(line,
+         std::to_string(media.Images) + (media.Images == 1 ? " image" : " images") + " dropped");
+  }
+  line_ = line;
+  if ((marked & (ClozeMark | MarkupMark)) && texts_[0].find("{{c") != std::string::npos) {
+    clozeText_.swap(texts_[0]);
+    cloze_ = ClozeNote(clozeText_);
+    nextCloze_ = 0;
+    if (cloze_.Cards() > 0) {
+      if (!TrimmedView(texts_[1]).empty()) ++furtherFields_;  // its answer is its deletion
+      return;
+    }
+    clozeText_.swap(texts_[0]);
+  }
+  if (answerColumn > count) {
+    Drop(line, "no field " + std::to_string(answerColumn) + " for the answer");
+    return;
+  }
+  single_ = true;
+}
+
+void CardRules::TakeTexts(std::string_view question, std::string_view answer, long line) {
+  line_ = line;
+  clozeText_.assign(question);
+  cloze_ = ClozeNote(clozeText_);
+  nextCloze_ = 0;
+  single_ = cloze_.Cards() == 0;
+  if (single_) {
+    texts_[0].swap(clozeText_);
+    texts_[1].assign(answer);
+  }
+}
+
+bool CardRules::NextCard(DeckCard& card) {
+  if (single_) {
+    single_ = false;
+    return Finish(texts_[0], texts_[1], line_, {}, card);
+  }
+  while (nextCloze_ < cloze_.Cards()) {
+    cloze_.Card(nextCloze_++, question_, answer_);
+    if (Finish(question_, answer_, line_, {}, card)) return true;
+  }
+  return false;
+}

@@ -1,0 +1,32 @@
+// Records that are not lines of text: a spreadsheet's rows, an Anki package's notes. Each
+// reader of such a format is a RowSource; DeckReader makes their rows into cards by the same
+// card rules as a CSV record's.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "deck/convert.h"
+
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  // Back to the first row. False on a read error.
+  virtual bool Rewind() = 0;
+  // The next row's fields in UTF-8, and the number findings name it by (its row, or its
+  // note's place, from 1). False at the end, or on an error (then Failed()).
+  virtual bool NextRow(std::vector<std::string>& fields, long& line) = 0;
+  virtual bool Failed() const = 0;
+  // True for a table (a spreadsheet): its header row and columns are found as a CSV's are,
+  // and each field is told HTML or not by itself. False for notes already made into the
+  // front and back as the card shows them: field 1 the question's HTML, field 2 the answer's.
+  virtual bool IsTable() const = 0;
+  // The deck's title (a package's deck, its last name after "::"); empty when none.
+  virtual std::string Title() const { return {}; }
+};
+
+// Opens the reader of a format that is not read as lines (AnkiPackage, Ods, Xlsx). Null with
+// a message when it cannot be read.
+std::unique_ptr<RowSource> OpenRowSource(const ConvertOptions& options, DeckFormat format,
+                                         std::string& error);

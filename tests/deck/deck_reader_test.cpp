@@ -1,0 +1,169 @@
+// The reader's pure pieces, each a table: the record parser, the wide encodings, Anki's
+// answer side, header lines and deck names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "deck/csv_record.h"
+#include "deck/deck_html.h"
+#include "deck/deck_reader.h"
+#include "deck/deck_text.h"
+
+namespace {
+
+using Fields = std::vector<std::string>;
+
+TEST(SplitRecordTest, FieldsAsSpreadsheetsWriteThem) {
+  const struct {
+    std::string Record, Separator;
+    Fields Expected;
+    bool Open = false;  // a quoted field goes on past the end
+  } cases[] = {
+      {"a,b,c", ",", {"a", "b", "c"}},
+      {"a,,", ",", {"a", "", ""}},
+      {"", ",", {""}},
+      {"\"a,b\",c", ",", {"a,b", "c"}},
+      {"\"say \"\"hi\"\"\",x", ",", {"say \"hi\"", "x"}},
+      {"a\"b\",c", ",", {"a\"b\"", "c"}},  // a quote inside an unquoted field is text
+      {"\"closed\"tail,x", ",", {"closedtail", "x"}},
+      {"\"open,field", ",", {"open,field"}, true},
+      {"dix-sept - seventeen", " - ", {"dix-sept", "seventeen"}},
+      {"a\t\tb", "\t", {"a", "", "b"}},
+      {"Haus=house=home", "=", {"Haus", "house", "home"}},
+      {"a;b", "", {"a;b"}},
+  };
+  for (const auto& c : cases) {
+    Fields fields = {"old", "buffers", "kept", "here", "too"};
+    EXPECT_EQ(SplitRecord(c.Record, c.Separator, fields), c.Open) << c.Record;
+    EXPECT_EQ(fields, c.Expected) << c.Record;
+  }
+}
+
+TEST(SplitRecordTest, AQuotedFieldGoesOnOverLines) {
+  Fields fields;
+  EXPECT_TRUE(SplitRecord("x,\"first", ",", fields));
+  EXPECT_TRUE(SplitRecord("second", ",", fields, true));
+  EXPECT_FALSE(SplitRecord("third\",y", ",", fields, true));
+  EXPECT_EQ(fields, (Fields{"x", "first\nsecond\nthird", "y"}));
+}
+
+TEST(SplitRecordTest, AnyNumberOfFields) {
+  std::string record = "1";
+  for (int field = 2; field <= 1100; ++field) record += "," + std::to_string(field);
+  Fields fields;
+  SplitWholeRecord(record, ",", fields);
+  ASSERT_EQ(fields.size(), 1100u);
+  EXPECT_EQ(fields[1099], "1100");
+}
+
+TEST(SeparatorNamedTest, NamesAndTexts) {
+  const struct {
+    std::string Name, Separator;
+  } cases[] = {{"Tab", "\t"},  {"\\t", "\t"},  {" Semicolon ", ";"}, {"comma", ","}, {"Pipe", "|"},
+               {"space", " "}, {"colon", ":"}, {" - ", " - "},       {"::", "::"},   {"\t", "\t"},
+               {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(SeparatorNamed(c.Name), c.Separator) << c.Name;
+}
+
+TEST(WideEncodingTest, ToldByTheByteOrderMarkOrTheZeroBytes) {
+  using namespace std::string_literals;
+  const struct {
+    std::string Start;
+    WideEncoding Expected;
+    std::size_t Mark;
+  } cases[] = {
+      {"\xFF\xFE"
+       "a\0b\0"s,
+       WideEncoding::Utf16Le, 2},
+      {"\xFE\xFF\0a\0b"s, WideEncoding::Utf16Be, 2},
+      {"\xFF\xFE\0\0a\0\0\0"s, WideEncoding::Utf32Le, 4},
+      {"\0\0\xFE\xFF\0\0\0a"s, WideEncoding::Utf32Be, 4},
+      {"q\0:\0a\0\n\0"s, WideEncoding::Utf16Le, 0},
+      {"\0q\0:\0a\0\n"s, WideEncoding::Utf16Be, 0},
+      {"q\0\0\0:\0\0\0a\0\0\0"s, WideEncoding::Utf32Le, 0},
+      {"\0\0\0q\0\0\0:\0\0\0a"s, WideEncoding::Utf32Be, 0},
+      {"plain text : here\n"s, WideEncoding::None, 0},
+      {"\xEF\xBB\xBFutf-8 : bom\n"s, WideEncoding::None, 0},
+      {std::string(64, '\0'), WideEncoding::None, 0},  // a hole is no text
+  };
+  for (const auto& c : cases) {
+    std::size_t mark = 99;
+    EXPECT_EQ(WideEncodingOf(c.Start, mark), c.Expected) << testing::PrintToString(c.Start);
+    EXPECT_EQ(mark, c.Mark);
+  }
+}
+
+TEST(WideEncodingTest, DecodedToUtf8InPieces) {
+  using namespace std::string_literals;
+  const struct {
+    std::string Bytes;
+    WideEncoding Encoding;
+    std::string Utf8;
+  } cases[] = {
+      {"c\0\xE9\0"s, WideEncoding::Utf16Le, "c\xC3\xA9"},
+      {"\0c\0\xE9"s, WideEncoding::Utf16Be, "c\xC3\xA9"},
+      {"\x3D\xD8\x00\xDE"s, WideEncoding::Utf16Le, "\xF0\x9F\x98\x80"},  // a surrogate pair
+      {"\x00\xDE"
+       "a\0"s,
+       WideEncoding::Utf16Le,
+       "\xEF\xBF\xBD"
+       "a"},  // a lone low half
+      {"\x00\xF6\x01\x00"s, WideEncoding::Utf32Le, "\xF0\x9F\x98\x80"},
+      {"\0\0\0a\0\x11\0\0"s, WideEncoding::Utf32Be, "a\xEF\xBF\xBD"},  // past U+10FFFF
+  };
+  for (const auto& c : cases) {
+    std::string whole;
+    EXPECT_EQ(AppendWideAsUtf8(c.Bytes, c.Encoding, true, whole), c.Bytes.size());
+    EXPECT_EQ(whole, c.Utf8) << testing::PrintToString(c.Bytes);
+    // Fed a byte at a time, the decoding takes only whole characters and gives the same.
+    std::string pieces, pending;
+    for (const char byte : c.Bytes) {
+      pending += byte;
+      pending.erase(0, AppendWideAsUtf8(pending, c.Encoding, false, pieces));
+    }
+    AppendWideAsUtf8(pending, c.Encoding, true, pieces);
+    EXPECT_EQ(pieces, c.Utf8) << testing::PrintToString(c.Bytes);
+  }
+}
+
+TEST(AnswerSideTest, TheBackAfterAnkisAnswerRule) {
+  const struct {
+    std::string Field, Back;
+  } cases[] = {{"front<hr id=answer>back", "back"},        {"front<hr id=\"answer\">back", "back"},
+               {"front <HR ID='answer' /> back", " back"}, {"a<hr id=answer>b<hr id=answer>c", "c"},
+               {"just an answer", "just an answer"},       {"one<hr>two", "one<hr>two"},
+               {"x<hr id=answer", "x<hr id=answer"}};
+  for (const auto& c : cases) EXPECT_EQ(AnswerSide(c.Field), c.Back) << c.Field;
+}
+
+TEST(DeckHeaderTest, HeaderLinesAndDeckNames) {
+  DeckHeader header;
+  EXPECT_TRUE(ReadHeaderLine("#separator:Pipe", header));
+  EXPECT_TRUE(ReadHeaderLine("#html:false", header));
+  EXPECT_TRUE(ReadHeaderLine("#deck:Languages::French::Verbs", header));
+  EXPECT_TRUE(ReadHeaderLine("#tags column:3", header));
+  EXPECT_TRUE(ReadHeaderLine("#guid column:1999", header));
+  EXPECT_FALSE(ReadHeaderLine("# a comment", header));
+  EXPECT_FALSE(ReadHeaderLine("France\tParis", header));
+  EXPECT_EQ(header.Separator, "Pipe");
+  EXPECT_EQ(header.Html, 0);
+  EXPECT_EQ(header.SpecialColumns, (std::vector<int>{3, 1999}));
+  const struct {
+    std::string Name, Title;
+  } names[] = {
+      {"Languages::French::Verbs", "Verbs"}, {"Capitals", "Capitals"}, {"A:: B ", "B"}, {"", ""}};
+  for (const auto& n : names) EXPECT_EQ(TitleOfDeckName(n.Name), n.Title) << n.Name;
+}
+
+TEST(DeckHtmlTest, NestingOfAnyDepthKeepsItsText) {
+  for (const int depth : {255, 256, 257, 5000, 80000}) {
+    std::string html;
+    for (int level = 0; level < depth; ++level) html += "<b>";
+    html += "deep";
+    DroppedMedia dropped;
+    EXPECT_EQ(HtmlToText(html, dropped), "deep") << depth;
+  }
+}
+
+}  // namespace
