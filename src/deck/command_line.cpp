@@ -21,13 +21,17 @@ const char* const HelpText =
     "                     directory unless given; - is standard input or output\n"
     "\n"
     "Options of convert:\n"
-    "  --from FORMAT      INPUT's format: xel, text, tsv or csv (default: guessed)\n"
+    "  --from FORMAT      INPUT's format: xel, text, tsv, csv, apkg, colpkg, ods or\n"
+    "                     xlsx (default: guessed)\n"
     "  --title TEXT       the title line (default: the deck's name, else INPUT's)\n"
     "  --separator C      the field separator, one character or tab, comma,\n"
     "                     semicolon, space, pipe, colon (default: text :, tsv tab,\n"
     "                     csv comma)\n"
     "  --columns Q,A      the question and answer fields, counted from 1\n"
     "  --header           the first csv row names the columns: skip it\n"
+    "  --deck NAME        the deck of an Anki package to convert (default: each\n"
+    "                     deck to a file named after it)\n"
+    "  --sheet NAME       the sheet of a spreadsheet (default: the first)\n"
     "  --reverse          swap question and answer\n"
     "  --force            replace output files that exist\n"
     "\n"
@@ -131,20 +135,25 @@ bool ParseFormat(std::string_view value, DeckFormat& format, std::string& error)
   } Formats[] = {{"xel", DeckFormat::Xel},
                  {"text", DeckFormat::Text},
                  {"tsv", DeckFormat::Tsv},
-                 {"csv", DeckFormat::Csv}};
+                 {"csv", DeckFormat::Csv},
+                 {"apkg", DeckFormat::AnkiPackage},
+                 {"colpkg", DeckFormat::AnkiPackage},
+                 {"ods", DeckFormat::Ods},
+                 {"xlsx", DeckFormat::Xlsx}};
   for (const auto& entry : Formats) {
     if (SameLetters(value, entry.Name)) {
       format = entry.Format;
       return true;
     }
   }
-  error = "--from takes xel, text, tsv or csv, not '" + std::string(value) + "'";
+  error = "--from takes xel, text, tsv, csv, apkg, colpkg, ods or xlsx, not '" + std::string(value) + "'";
   return false;
 }
 
 // The options that take a value.
 bool TakesValue(std::string_view name) {
-  return name == "--from" || name == "--title" || name == "--separator" || name == "--columns";
+  return name == "--from" || name == "--title" || name == "--separator" || name == "--columns" ||
+         name == "--deck" || name == "--sheet";
 }
 
 // One option of convert with its value (when it takes one). False with error set when the
@@ -160,6 +169,14 @@ bool ApplyConvertOption(std::string_view name, std::string_view value, ConvertOp
       return false;
     }
     options.Title.assign(value);
+    return true;
+  }
+  if (name == "--deck" || name == "--sheet") {
+    if (value.empty()) {
+      error = std::string(name) + " needs a name";
+      return false;
+    }
+    (name == "--deck" ? options.Deck : options.Sheet).assign(value);
     return true;
   }
   if (name == "--header") {

@@ -1,9 +1,31 @@
 #include "deck/zip_archive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 ZipArchive OpenZip(const std::string& path, std::string& error) {
+  // Opened here first, so that a file that cannot be read says why in the system's words.
+  const int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat status;
+  if (handle < 0 || fstat(handle, &status) != 0) {
+    error = std::string("cannot be read: ") + std::strerror(errno);
+    if (handle >= 0) close(handle);
+    return nullptr;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    close(handle);
+    error = S_ISDIR(status.st_mode) ? "is a directory, not a deck"
+                                    : "is not a regular file: a zip archive is read from a file";
+    return nullptr;
+  }
   int code = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  zip_t* archive = zip_fdopen(handle, ZIP_RDONLY, &code);  // takes the handle when it opens
   if (!archive) {
+    close(handle);
     zip_error_t reason;
     zip_error_init_with_code(&reason, code);
     error = code == ZIP_ER_NOZIP ? std::string("is not a zip archive")

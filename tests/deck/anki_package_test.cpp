@@ -15,35 +15,6 @@
 
 namespace {
 
-// Basic, basic and reversed, and cloze note types; the decks Geography and A::B (and A, a
-// parent without cards of its own); a card of Geography's lent to a filtered deck.
-FixtureCollection SampleCollection() {
-  FixtureCollection collection;
-  const std::string back = "{{FrontSide}}\n\n<hr id=answer>\n\n{{Back}}";
-  collection.Types = {
-      {100, "Basic", false, {"Front", "Back"}, {{"{{Front}}", back}}},
-      {200,
-       "Basic (and reversed card)",
-       false,
-       {"Front", "Back"},
-       {{"{{Front}}", back}, {"{{Back}}", "{{FrontSide}}<hr id=answer>{{Front}}"}}},
-      {300,
-       "Cloze",
-       true,
-       {"Text", "Back Extra"},
-       {{"{{cloze:Text}}", "{{cloze:Text}}<br>\n{{Back Extra}}"}}},
-  };
-  collection.Decks = {{1, "Default"}, {10, "Geography"}, {20, "A::B"}, {30, "A"}, {40, "Due"}};
-  collection.Notes = {
-      {1001, 100, "France\x1FParis", {{0, 10}}},
-      {1002, 200, "dog\x1FHund", {{1, 20}, {0, 20}}},
-      {1003, 300, "{{c1::Paris}} is in {{c2::France}}\x1F<i>extra</i>", {{0, 20}, {1, 20}}},
-      {1004, 100, "<b>Rome</b>\x1FItaly", {{0, 40, 10}}},  // in a filtered deck, from Geography
-      {1005, 999, "no such type\x1Fx", {{0, 10}}},
-  };
-  return collection;
-}
-
 using CardRecord = std::tuple<long long, std::string, std::string, bool>;
 
 std::vector<CardRecord> ReadDeck(AnkiPackage& package, long long deck) {

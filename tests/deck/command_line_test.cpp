@@ -127,7 +127,8 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"convert", "--frob", "a"}, "unknown option '--frob'"},
       {{"convert", "-x", "a"}, "unknown option '-x'"},
       {{"convert", "a", "--from"}, "--from needs a value"},
-      {{"convert", "--from", "ods", "a"}, "--from takes xel, text, tsv or csv, not 'ods'"},
+      {{"convert", "--from", "pdf", "a"},
+       "--from takes xel, text, tsv, csv, apkg, colpkg, ods or xlsx, not 'pdf'"},
       {{"convert", "--separator", "ab", "a"}, separatorError},
       {{"convert", "--separator", "", "a"}, separatorError},
       {{"convert", "--separator", "\xC3", "a"}, separatorError},
@@ -233,7 +234,7 @@ TEST_F(DeckProgram, HelpAndVersion) {
 TEST_F(DeckProgram, UsageErrorsEndWithStatusTwoAndWriteNothing) {
   for (const Arguments& arguments :
        {Arguments{}, Arguments{"frob"}, Arguments{"check"}, Arguments{"convert"},
-        Arguments{"convert", "--from", "ods", "in.txt"}, Arguments{"check", "-"}}) {
+        Arguments{"convert", "--from", "pdf", "in.txt"}, Arguments{"check", "-"}}) {
     const ProgramRun run = RunDeck(Tree, arguments);
     EXPECT_EQ(run.Status, 2) << ::testing::PrintToString(arguments);
     EXPECT_EQ(run.Out, "");

@@ -106,6 +106,35 @@ inline std::string FileContents(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+// Basic, basic and reversed, and cloze note types; the decks Geography and A::B (and A, a
+// parent without cards of its own); a card of Geography's lent to a filtered deck.
+inline FixtureCollection SampleCollection() {
+  FixtureCollection collection;
+  const std::string back = "{{FrontSide}}\n\n<hr id=answer>\n\n{{Back}}";
+  collection.Types = {
+      {100, "Basic", false, {"Front", "Back"}, {{"{{Front}}", back}}},
+      {200,
+       "Basic (and reversed card)",
+       false,
+       {"Front", "Back"},
+       {{"{{Front}}", back}, {"{{Back}}", "{{FrontSide}}<hr id=answer>{{Front}}"}}},
+      {300,
+       "Cloze",
+       true,
+       {"Text", "Back Extra"},
+       {{"{{cloze:Text}}", "{{cloze:Text}}<br>\n{{Back Extra}}"}}},
+  };
+  collection.Decks = {{1, "Default"}, {10, "Geography"}, {20, "A::B"}, {30, "A"}, {40, "Due"}};
+  collection.Notes = {
+      {1001, 100, "France\x1FParis", {{0, 10}}},
+      {1002, 200, "dog\x1FHund", {{1, 20}, {0, 20}}},
+      {1003, 300, "{{c1::Paris}} is in {{c2::France}}\x1F<i>extra</i>", {{0, 20}, {1, 20}}},
+      {1004, 100, "<b>Rome</b>\x1FItaly", {{0, 40, 10}}},  // in a filtered deck, from Geography
+      {1005, 999, "no such type\x1Fx", {{0, 10}}},
+  };
+  return collection;
+}
+
 // The collection as an SQLite database file's bytes, in the form's schema: the note types and
 // decks as JSON in col (legacy) or in their own tables with protobuf settings (newest, kept in
 // write-ahead-log mode as Anki keeps it).
