@@ -22,19 +22,22 @@ int main(int argc, char** argv) {
     const long long deck = note % 3 == 0 ? 20 : 10;
     switch (note % 4) {
       case 0:
-        collection.Notes.push_back(
-            {note, 300,
-             "The {{c1::river}} number " + n + " runs past the {{c2::mountain::a hill}}\x1F" +
-                 "<i>extra " + n + "</i>",
-             {{0, deck}, {1, deck}}});
+        collection.Notes.push_back({note,
+                                    300,
+                                    "The {{c1::river}} number " + n +
+                                        " runs past the {{c2::mountain::a hill}}\x1F" +
+                                        "<i>extra " + n + "</i>",
+                                    {{0, deck}, {1, deck}}});
         break;
       case 1:
-        collection.Notes.push_back(
-            {note, 200, "<b>word " + n + "</b> caf\xC3\xA9\x1Fthe translation of " + n,
-             {{0, deck}, {1, deck}}});
+        collection.Notes.push_back({note,
+                                    200,
+                                    "<b>word " + n + "</b> caf\xC3\xA9\x1Fthe translation of " + n,
+                                    {{0, deck}, {1, deck}}});
         break;
       default:
-        collection.Notes.push_back({note, 100,
+        collection.Notes.push_back({note,
+                                    100,
                                     "question " + n + " about the river and the mountain<br>" +
                                         "[sound:q" + n + ".mp3]\x1F" + "answer " + n +
                                         ": the long way round the hill",

@@ -46,8 +46,9 @@ for ((run = 0; run < runs; run++)); do
   fi
   memory=$kilobytes
 done
-cards=$(cat out/*.xel | tr -d '\r' | grep -vc -e '^$' || true)
-echo "30,000 notes ($(ls out | wc -l) files, $cards lines): ${best} s, peak ${memory} KB"
+files=$(find out -name '*.xel' | wc -l)
+cards=$(($(cat out/*.xel | wc -l) - files))  # each file's first line is its title
+echo "30,000 notes: $cards cards in $files files, ${best} s, peak ${memory} KB"
 
 "$build/xel_make_package" large.apkg 300000
 read -r seconds kilobytes < <(convert large.apkg)

@@ -252,7 +252,7 @@ void RegisterVfs() {
 
 struct NoteType {
   bool Cloze = false;
-  std::vector<std::string> Fields;                          // names, in order
+  std::vector<std::string> Fields;                             // names, in order
   std::vector<std::pair<std::string, std::string>> Templates;  // front and back, in order
 };
 
@@ -263,15 +263,15 @@ struct Statement {
 
 std::string_view ColumnText(sqlite3_stmt* statement, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  return text ? std::string_view(text, static_cast<std::size_t>(
-                                           sqlite3_column_bytes(statement, column)))
+  return text ? std::string_view(text,
+                                 static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
               : std::string_view();
 }
 
 std::string_view ColumnBlob(sqlite3_stmt* statement, int column) {
   const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
-  return bytes ? std::string_view(bytes, static_cast<std::size_t>(
-                                            sqlite3_column_bytes(statement, column)))
+  return bytes ? std::string_view(bytes,
+                                  static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
                : std::string_view();
 }
 
@@ -370,8 +370,8 @@ struct AnkiPackage::Collection {
         for (auto& field : fields) noteType.Fields.push_back(std::move(field.second));
         std::vector<std::pair<int, std::pair<std::string, std::string>>> templates;
         for (const auto& card : type.at("tmpls")) {
-          templates.push_back({card.value("ord", 0),
-                               {card.value("qfmt", ""), card.value("afmt", "")}});
+          templates.push_back(
+              {card.value("ord", 0), {card.value("qfmt", ""), card.value("afmt", "")}});
         }
         std::stable_sort(templates.begin(), templates.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -410,8 +410,9 @@ bool AnkiPackage::Open(const std::string& path, std::string& error) {
     }
   }
   if (collectionName_.empty()) {
-    error = "is a zip archive without a flash-card collection (collection.anki21b, "
-            "collection.anki21 or collection.anki2)";
+    error =
+        "is a zip archive without a flash-card collection (collection.anki21b, "
+        "collection.anki21 or collection.anki2)";
     return false;
   }
   zip_stat_t status;
@@ -425,9 +426,8 @@ bool AnkiPackage::Open(const std::string& path, std::string& error) {
   if (collection->Handle < 0) return false;
   {
     const ZipEntry entry = OpenZipEntry(archive.get(), collectionName_, error);
-    if (!entry ||
-        !CopyCollection(entry.get(), collectionName_ == CollectionNames[0], collection->Handle,
-                        error)) {
+    if (!entry || !CopyCollection(entry.get(), collectionName_ == CollectionNames[0],
+                                  collection->Handle, error)) {
       return false;
     }
   }
@@ -439,10 +439,9 @@ bool AnkiPackage::Open(const std::string& path, std::string& error) {
     return false;
   }
   bool newest = false;
-  if (!collection->Each("SELECT name FROM sqlite_master WHERE type = 'table'", error,
-                        [&newest](sqlite3_stmt* row) {
-                          newest = newest || ColumnText(row, 0) == "notetypes";
-                        })) {
+  if (!collection->Each(
+          "SELECT name FROM sqlite_master WHERE type = 'table'", error,
+          [&newest](sqlite3_stmt* row) { newest = newest || ColumnText(row, 0) == "notetypes"; })) {
     return false;
   }
   std::map<long long, std::string> deckNames;
@@ -512,8 +511,8 @@ bool AnkiPackage::Next(PackageCard& card) {
     const auto type = collection_->Types.find(sqlite3_column_int64(cards, 1));
     const long long ord = sqlite3_column_int64(cards, 3);
     if (type == collection_->Types.end() || type->second.Templates.empty() ||
-        (!type->second.Cloze && (ord < 0 || ord >= static_cast<long long>(
-                                                       type->second.Templates.size())))) {
+        (!type->second.Cloze &&
+         (ord < 0 || ord >= static_cast<long long>(type->second.Templates.size())))) {
       ++skipped_;
       continue;
     }

@@ -15,9 +15,8 @@ std::string_view Trim(std::string_view text) {
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 bool StartsWithNoCase(std::string_view text, std::string_view start) {
-  return text.size() >= start.size() &&
-         std::equal(start.begin(), start.end(), text.begin(),
-                    [](char a, char b) { return a == Lower(b); });
+  return text.size() >= start.size() && std::equal(start.begin(), start.end(), text.begin(),
+                                                   [](char a, char b) { return a == Lower(b); });
 }
 
 // The text without its tags.
@@ -76,8 +75,7 @@ struct Renderer {
   void Part(std::size_t& at, std::string_view closing, bool shown, int depth) {
     while (at < Format.size()) {
       const std::size_t open = Format.find("{{", at);
-      const std::size_t close =
-          open == std::string_view::npos ? open : Format.find("}}", open + 2);
+      const std::size_t close = open == std::string_view::npos ? open : Format.find("}}", open + 2);
       if (close == std::string_view::npos) {
         if (shown) Out.append(Format.substr(at));
         at = Format.size();
@@ -177,16 +175,17 @@ std::string_view AfterAnswerRule(std::string_view answer) {
 }
 
 bool FieldIsEmpty(std::string_view value) {
-  static constexpr std::string_view Nothing[] = {"<br>", "<br/>", "<br />", "<div>", "</div>",
-                                                 "&nbsp;"};
+  static constexpr std::string_view Nothing[] = {"<br>",  "<br/>",  "<br />",
+                                                 "<div>", "</div>", "&nbsp;"};
   while (!value.empty()) {
     const char c = value.front();
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
       value.remove_prefix(1);
       continue;
     }
-    const auto* piece = std::find_if(std::begin(Nothing), std::end(Nothing),
-                                     [value](std::string_view n) { return StartsWithNoCase(value, n); });
+    const auto* piece =
+        std::find_if(std::begin(Nothing), std::end(Nothing),
+                     [value](std::string_view n) { return StartsWithNoCase(value, n); });
     if (piece == std::end(Nothing)) return false;
     value.remove_prefix(piece->size());
   }

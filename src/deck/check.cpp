@@ -10,6 +10,7 @@
 
 #include "core/line_reader.h"
 #include "core/question_format.h"
+#include "deck/file_kind.h"
 #include "deck/findings.h"
 #include "platform/cp437.h"
 #include "platform/disk.h"
@@ -49,6 +50,12 @@ std::string WholeFileTrouble(const std::string& file) {
   if (access(file.c_str(), R_OK) != 0) {
     return std::string("cannot be read: ") + std::strerror(errno);
   }
+  // A package or a spreadsheet is converted; a file that is no deck is named as what it is.
+  const FileKind kind = KindOfPath(file);
+  if (kind == FileKind::AnkiPackage || kind == FileKind::Ods || kind == FileKind::Xlsx) {
+    return std::string(NameOfKind(kind)) + ": run xel-deck convert on it";
+  }
+  if (!IsDeckKind(kind)) return std::string(NameOfKind(kind)) + ", not a question file";
   return {};
 }
 

@@ -132,21 +132,18 @@ bool ParseFormat(std::string_view value, DeckFormat& format, std::string& error)
   constexpr struct {
     std::string_view Name;
     DeckFormat Format;
-  } Formats[] = {{"xel", DeckFormat::Xel},
-                 {"text", DeckFormat::Text},
-                 {"tsv", DeckFormat::Tsv},
-                 {"csv", DeckFormat::Csv},
-                 {"apkg", DeckFormat::AnkiPackage},
-                 {"colpkg", DeckFormat::AnkiPackage},
-                 {"ods", DeckFormat::Ods},
-                 {"xlsx", DeckFormat::Xlsx}};
+  } Formats[] = {{"xel", DeckFormat::Xel},          {"text", DeckFormat::Text},
+                 {"tsv", DeckFormat::Tsv},          {"csv", DeckFormat::Csv},
+                 {"apkg", DeckFormat::AnkiPackage}, {"colpkg", DeckFormat::AnkiPackage},
+                 {"ods", DeckFormat::Ods},          {"xlsx", DeckFormat::Xlsx}};
   for (const auto& entry : Formats) {
     if (SameLetters(value, entry.Name)) {
       format = entry.Format;
       return true;
     }
   }
-  error = "--from takes xel, text, tsv, csv, apkg, colpkg, ods or xlsx, not '" + std::string(value) + "'";
+  error = "--from takes xel, text, tsv, csv, apkg, colpkg, ods or xlsx, not '" +
+          std::string(value) + "'";
   return false;
 }
 

@@ -12,10 +12,10 @@
 #include "core/question_format.h"
 #include "deck/anki_package.h"
 #include "deck/deck_reader.h"
-#include "deck/file_kind.h"
-#include "deck/row_source.h"
 #include "deck/deck_writer.h"
+#include "deck/file_kind.h"
 #include "deck/findings.h"
+#include "deck/row_source.h"
 
 namespace {
 
@@ -113,10 +113,9 @@ int Trouble(const std::string& file, const std::string& message) {
 // Empty when the input is no package (or its decks cannot be listed: the reader then says why).
 std::vector<std::string> PackageDecks(const ConvertOptions& options,
                                       std::shared_ptr<AnkiPackage>& package) {
-  const bool isPackage =
-      options.From == DeckFormat::AnkiPackage ||
-      (options.From == DeckFormat::Guess && options.Input != "-" &&
-       KindOfPath(options.Input) == FileKind::AnkiPackage);
+  const bool isPackage = options.From == DeckFormat::AnkiPackage ||
+                         (options.From == DeckFormat::Guess && options.Input != "-" &&
+                          KindOfPath(options.Input) == FileKind::AnkiPackage);
   if (!isPackage) return {};
   if (!options.Deck.empty()) return {options.Deck};
   std::string error;
@@ -175,7 +174,8 @@ int RunConvert(const ConvertOptions& options) {
   // any other input is one deck.
   std::shared_ptr<AnkiPackage> package;  // held, so that the collection is read out once
   const std::vector<std::string> decks = PackageDecks(options, package);
-  const bool folder = !options.Output.empty() && options.Output != "-" && IsDirectory(options.Output);
+  const bool folder =
+      !options.Output.empty() && options.Output != "-" && IsDirectory(options.Output);
   if (decks.size() > 1 && !options.Output.empty() && !folder) {
     return Trouble(input, "holds " + std::to_string(decks.size()) +
                               " decks: name a folder as OUTPUT, or pick one with --deck NAME");
@@ -315,5 +315,5 @@ int RunConvert(const ConvertOptions& options) {
   }
   std::fflush(stream);
   return droppedAll > 0 || plans.size() < std::max<std::size_t>(decks.size(), 1) ? ExitLost
-                                                                                  : ExitLoads;
+                                                                                 : ExitLoads;
 }

@@ -104,11 +104,17 @@ constexpr Magic Magics[] = {
     {0, std::string_view("SQLite format 3\x00", 16), FileKind::Sqlite},
     {0, "\x1F\x8B", FileKind::Gzip},
     {0, "BZh", FileKind::Bzip2},
-    {0, "\xFD" "7zXZ", FileKind::Xz},
+    {0,
+     "\xFD"
+     "7zXZ",
+     FileKind::Xz},
     {0, "\x28\xB5\x2F\xFD", FileKind::Zstd},
     {0, "7z\xBC\xAF\x27\x1C", FileKind::SevenZip},
     {0, "Rar!\x1A\x07", FileKind::Rar},
-    {0, "\x7F" "ELF", FileKind::Elf},
+    {0,
+     "\x7F"
+     "ELF",
+     FileKind::Elf},
     {0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", FileKind::OldOfficeDocument},
 };
 
@@ -190,40 +196,74 @@ FileKind KindOfPath(const std::string& path) {
 
 std::string_view NameOfKind(FileKind kind) {
   switch (kind) {
-    case FileKind::Text: return "a text file";
-    case FileKind::Utf8WithByteOrderMark: return "UTF-8 text with a byte order mark";
-    case FileKind::Utf16LittleEndian: return "UTF-16 text (little-endian)";
-    case FileKind::Utf16BigEndian: return "UTF-16 text (big-endian)";
-    case FileKind::Utf32LittleEndian: return "UTF-32 text (little-endian)";
-    case FileKind::Utf32BigEndian: return "UTF-32 text (big-endian)";
-    case FileKind::AnkiPackage: return "an Anki package";
-    case FileKind::Ods: return "an OpenDocument spreadsheet";
-    case FileKind::Xlsx: return "an Excel spreadsheet";
-    case FileKind::Zip: return "a zip archive without a flash-card collection";
-    case FileKind::OpenDocumentText: return "an OpenDocument text document";
-    case FileKind::WordDocument: return "a Word document";
-    case FileKind::OldOfficeDocument: return "a Microsoft Office document of the old form";
-    case FileKind::Pdf: return "a PDF document";
-    case FileKind::Png: return "a PNG image";
-    case FileKind::Jpeg: return "a JPEG image";
-    case FileKind::Gif: return "a GIF image";
-    case FileKind::WebP: return "a WebP image";
-    case FileKind::Bmp: return "a BMP image";
-    case FileKind::Tiff: return "a TIFF image";
-    case FileKind::Mp3: return "an MP3 sound";
-    case FileKind::Ogg: return "an Ogg sound or video";
-    case FileKind::Flac: return "a FLAC sound";
-    case FileKind::Wave: return "a WAVE sound";
-    case FileKind::Mp4: return "an MP4 video or sound";
-    case FileKind::Sqlite: return "an SQLite database";
-    case FileKind::Gzip: return "a gzip-compressed file";
-    case FileKind::Bzip2: return "a bzip2-compressed file";
-    case FileKind::Xz: return "an xz-compressed file";
-    case FileKind::Zstd: return "a zstd-compressed file";
-    case FileKind::SevenZip: return "a 7-Zip archive";
-    case FileKind::Rar: return "a RAR archive";
-    case FileKind::Elf: return "an executable program (ELF)";
-    case FileKind::WindowsExecutable: return "a Windows program";
+    case FileKind::Text:
+      return "a text file";
+    case FileKind::Utf8WithByteOrderMark:
+      return "UTF-8 text with a byte order mark";
+    case FileKind::Utf16LittleEndian:
+      return "UTF-16 text (little-endian)";
+    case FileKind::Utf16BigEndian:
+      return "UTF-16 text (big-endian)";
+    case FileKind::Utf32LittleEndian:
+      return "UTF-32 text (little-endian)";
+    case FileKind::Utf32BigEndian:
+      return "UTF-32 text (big-endian)";
+    case FileKind::AnkiPackage:
+      return "an Anki package";
+    case FileKind::Ods:
+      return "an OpenDocument spreadsheet";
+    case FileKind::Xlsx:
+      return "an Excel spreadsheet";
+    case FileKind::Zip:
+      return "a zip archive without a flash-card collection";
+    case FileKind::OpenDocumentText:
+      return "an OpenDocument text document";
+    case FileKind::WordDocument:
+      return "a Word document";
+    case FileKind::OldOfficeDocument:
+      return "a Microsoft Office document of the old form";
+    case FileKind::Pdf:
+      return "a PDF document";
+    case FileKind::Png:
+      return "a PNG image";
+    case FileKind::Jpeg:
+      return "a JPEG image";
+    case FileKind::Gif:
+      return "a GIF image";
+    case FileKind::WebP:
+      return "a WebP image";
+    case FileKind::Bmp:
+      return "a BMP image";
+    case FileKind::Tiff:
+      return "a TIFF image";
+    case FileKind::Mp3:
+      return "an MP3 sound";
+    case FileKind::Ogg:
+      return "an Ogg sound or video";
+    case FileKind::Flac:
+      return "a FLAC sound";
+    case FileKind::Wave:
+      return "a WAVE sound";
+    case FileKind::Mp4:
+      return "an MP4 video or sound";
+    case FileKind::Sqlite:
+      return "an SQLite database";
+    case FileKind::Gzip:
+      return "a gzip-compressed file";
+    case FileKind::Bzip2:
+      return "a bzip2-compressed file";
+    case FileKind::Xz:
+      return "an xz-compressed file";
+    case FileKind::Zstd:
+      return "a zstd-compressed file";
+    case FileKind::SevenZip:
+      return "a 7-Zip archive";
+    case FileKind::Rar:
+      return "a RAR archive";
+    case FileKind::Elf:
+      return "an executable program (ELF)";
+    case FileKind::WindowsExecutable:
+      return "a Windows program";
   }
   return "a file";
 }

@@ -84,7 +84,8 @@ std::unique_ptr<RowSource> OpenRowSource(const ConvertOptions& options, DeckForm
                                          std::string& error) {
   if (format == DeckFormat::Ods || format == DeckFormat::Xlsx) {
     auto rows = std::make_unique<SheetRows>();
-    if (!rows->Open(options, format == DeckFormat::Ods ? SpreadsheetKind::Ods : SpreadsheetKind::Xlsx,
+    if (!rows->Open(options,
+                    format == DeckFormat::Ods ? SpreadsheetKind::Ods : SpreadsheetKind::Xlsx,
                     error)) {
       return nullptr;
     }
@@ -104,10 +105,9 @@ std::unique_ptr<RowSource> OpenRowSource(const ConvertOptions& options, DeckForm
   } else if (package->Decks().size() == 1) {
     deck = &package->Decks().front();
   } else {
-    error = package->Decks().empty()
-                ? "holds no card"
-                : "holds " + std::to_string(package->Decks().size()) +
-                      " decks: --deck NAME picks one";
+    error = package->Decks().empty() ? "holds no card"
+                                     : "holds " + std::to_string(package->Decks().size()) +
+                                           " decks: --deck NAME picks one";
     return nullptr;
   }
   return std::make_unique<PackageRows>(package, *deck);

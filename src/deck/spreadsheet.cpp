@@ -41,8 +41,7 @@ class XmlStream {
   // Moves to the next node (past the current element's contents after Skip()). False at the
   // end; Failed() tells a damaged document from its end.
   bool Step() {
-    const int result =
-        skip_ ? xmlTextReaderNext(reader_) : xmlTextReaderRead(reader_);
+    const int result = skip_ ? xmlTextReaderNext(reader_) : xmlTextReaderRead(reader_);
     skip_ = false;
     failed_ = result < 0;
     return result == 1;
@@ -92,8 +91,8 @@ class XmlStream {
 
  private:
   static int Read(void* context, char* buffer, int length) {
-    const zip_int64_t got = zip_fread(static_cast<zip_file_t*>(context), buffer,
-                                      static_cast<zip_uint64_t>(length));
+    const zip_int64_t got =
+        zip_fread(static_cast<zip_file_t*>(context), buffer, static_cast<zip_uint64_t>(length));
     return got < 0 ? -1 : static_cast<int>(got);
   }
 

@@ -50,10 +50,10 @@ class SpreadsheetReader {
   SpreadsheetKind kind_ = SpreadsheetKind::Ods;
   std::vector<std::string> sheetNames_;
   std::string sheetName_;
-  std::string sheetEntry_;                 // the zip entry of the sheet's XML
+  std::string sheetEntry_;                  // the zip entry of the sheet's XML
   std::vector<std::string> sharedStrings_;  // an xlsx workbook's table of strings
   std::string error_;
-  long nextRow_ = 1;  // the number of the row read next
+  long nextRow_ = 1;   // the number of the row read next
   SheetRow repeated_;  // a row the sheet repeats, given again repeatLeft_ more times
   long repeatLeft_ = 0;
   long odsTable_ = 0;     // the sheet's place among an ods document's tables

@@ -28,9 +28,9 @@ ZipArchive OpenZip(const std::string& path, std::string& error) {
     close(handle);
     zip_error_t reason;
     zip_error_init_with_code(&reason, code);
-    error = code == ZIP_ER_NOZIP ? std::string("is not a zip archive")
-                                 : std::string("cannot be read as a zip archive: ") +
-                                       zip_error_strerror(&reason);
+    error = code == ZIP_ER_NOZIP
+                ? std::string("is not a zip archive")
+                : std::string("cannot be read as a zip archive: ") + zip_error_strerror(&reason);
     zip_error_fini(&reason);
   }
   return ZipArchive(archive);
@@ -73,8 +73,7 @@ bool ReadZipEntry(zip_t* archive, const std::string& name, std::size_t limit, st
   while (done < text.size()) {
     const zip_int64_t got = zip_fread(entry.get(), text.data() + done, text.size() - done);
     if (got <= 0) {
-      error = name + " is damaged: " +
-              (got < 0 ? zip_file_strerror(entry.get()) : "it ends early");
+      error = name + " is damaged: " + (got < 0 ? zip_file_strerror(entry.get()) : "it ends early");
       return false;
     }
     done += static_cast<std::size_t>(got);

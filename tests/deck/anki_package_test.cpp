@@ -47,9 +47,10 @@ TEST_P(AnkiPackageTest, EachDeckGivesItsCardsAsTheTemplatesShowThem) {
   EXPECT_TRUE(std::filesystem::is_empty(tree.Path("tmp")));
 
   std::vector<std::tuple<long long, std::string, long>> decks;
-  for (const PackageDeck& deck : package.Decks()) decks.emplace_back(deck.Id, deck.Name, deck.Cards);
-  EXPECT_EQ(decks, (std::vector<std::tuple<long long, std::string, long>>{
-                       {20, "A::B", 4}, {10, "Geography", 3}}));
+  for (const PackageDeck& deck : package.Decks())
+    decks.emplace_back(deck.Id, deck.Name, deck.Cards);
+  EXPECT_EQ(decks, (std::vector<std::tuple<long long, std::string, long>>{{20, "A::B", 4},
+                                                                          {10, "Geography", 3}}));
   EXPECT_EQ(DeckTitle("A::B"), "B");
   EXPECT_EQ(package.FindDeck("A::B")->Id, 20);
   EXPECT_EQ(package.FindDeck("B")->Id, 20);  // the last name, when only one deck has it
@@ -89,7 +90,8 @@ TEST(AnkiPackageDamageTest, BadPackagesGiveAMessage) {
   TemporaryTree tree;
   const FixtureCollection sample = SampleCollection();
   const std::string legacy = CollectionBytes(sample, CollectionForm::Anki2, tree.Path("s.db"));
-  const std::string newest = Zstd(CollectionBytes(sample, CollectionForm::Anki21b, tree.Path("s.db")));
+  const std::string newest =
+      Zstd(CollectionBytes(sample, CollectionForm::Anki21b, tree.Path("s.db")));
   struct Case {
     std::string Name;
     std::vector<ZipFixtureEntry> Entries;  // none: the file is "not a zip" text
@@ -101,9 +103,11 @@ TEST(AnkiPackageDamageTest, BadPackagesGiveAMessage) {
       {"cut.apkg", {{"collection.anki21b", newest.substr(0, newest.size() / 2)}}, "ends early"},
       {"garbage.apkg", {{"collection.anki21b", "not zstd at all"}}, "damaged collection"},
       {"empty.apkg", {{"collection.anki21b", ""}}, "damaged collection"},
-      {"nosqlite.apkg", {{"collection.anki2", "hello, world, not a database of any kind "
-                                              "but long enough for a header ........."
-                                              "..........................................."}},
+      {"nosqlite.apkg",
+       {{"collection.anki2",
+         "hello, world, not a database of any kind "
+         "but long enough for a header ........."
+         "..........................................."}},
        "file is not a database"},
       {"half.apkg", {{"collection.anki2", legacy.substr(0, legacy.size() / 2)}}, "damaged"},
       {"head.apkg", {{"collection.anki2", legacy.substr(0, 4096)}}, "damaged"},

@@ -91,7 +91,7 @@ TEST(CardTemplateTest, ProtobufFieldsAreFoundByNumber) {
   const std::string longText(300, 'q');  // a length of two bytes
   const std::string message = Varint(1 << 3) + Varint(1) + Bytes(3, ".card { }") +
                               Varint(6 << 3 | 1) + std::string(8, '\xFF') +  // fixed 64
-                              Varint(7 << 3 | 5) + "\1\2\3\4"s +            // fixed 32
+                              Varint(7 << 3 | 5) + "\1\2\3\4"s +             // fixed 32
                               Bytes(2, longText) + Bytes(9, "x") + Bytes(9, "last");
   std::string_view text;
   std::uint64_t number = 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "deck/check.h"
 #include "deck/convert.h"
 #include "deck/deck_test_support.h"
 #include "deck/findings.h"
@@ -32,7 +33,7 @@ TEST(ConvertFormatsTest, EachDeckOfAPackageIsAFileNamedAfterIt) {
                       {"Hund", "Dog"},
                       {"Paris is in [...]", "France"},
                       {"[...] is in france", "Paris"}}));  // as the loader keeps them
-  EXPECT_EQ(title, "B");  // the deck's last name
+  EXPECT_EQ(title, "B");                                   // the deck's last name
   EXPECT_EQ(LoadedCards(tree.Path("out/Geography.xel"), &title),
             (CardList{{"France", "Paris"}, {"Rome", "Italy"}}));
   EXPECT_EQ(title, "Geography");
@@ -99,6 +100,21 @@ TEST(ConvertFormatsTest, AFileThatIsNoDeckIsNamedAsWhatItIs) {
     EXPECT_NE(run.Err.find(": error: " + message), std::string::npos) << run.Err;
     EXPECT_FALSE(std::filesystem::exists(tree.Path("x.xel")));
   }
+}
+
+TEST(ConvertFormatsTest, CheckNamesWhatAFileIsAndWhatToRun) {
+  TemporaryTree tree;
+  WritePackage(tree.Path("shared.apkg"), SampleCollection(), CollectionForm::Anki2);
+  tree.WriteFile("photo.xel", "\x89PNG\r\n\x1A\n");
+  std::vector<std::string> findings;
+  CollectedFindings = &findings;
+  EXPECT_FALSE(CheckQuestionFile(tree.Path("shared.apkg")).Loads);
+  EXPECT_FALSE(CheckQuestionFile(tree.Path("photo.xel")).Loads);
+  CollectedFindings = nullptr;
+  EXPECT_EQ(findings,
+            (std::vector<std::string>{
+                tree.Path("shared.apkg") + ": error: an Anki package: run xel-deck convert on it",
+                tree.Path("photo.xel") + ": error: a PNG image, not a question file"}));
 }
 
 }  // namespace

@@ -50,11 +50,15 @@ TEST(FileKindTest, FirstBytesTellTheKind) {
       {"BM\x36\x10\x0e\0\0\0\0\0\x36\0\0\0"s, "a.bmp", FileKind::Bmp},
       {"BMW : car maker\n", "cars.txt", FileKind::Text},  // "BM" alone is text
       {"ID3\x04\0\0\0\0\0\0"s, "a.mp3", FileKind::Mp3},
-      {"\0\0\0\x20" "ftypisom"s, "a.mp4", FileKind::Mp4},
+      {"\0\0\0\x20"
+       "ftypisom"s,
+       "a.mp4", FileKind::Mp4},
       {"SQLite format 3\0\x10\0"s, "collection.anki2", FileKind::Sqlite},
       {"\x1F\x8B\x08\0"s, "deck.txt.gz", FileKind::Gzip},
       {"\x28\xB5\x2F\xFD\x04\0"s, "a.zst", FileKind::Zstd},
-      {"\x7F" "ELF\x02\x01\x01"s, "xel", FileKind::Elf},
+      {"\x7F"
+       "ELF\x02\x01\x01"s,
+       "xel", FileKind::Elf},
       {"MZ" + std::string(58, '\0') + "\x40\0\0\0"s + "PE\0\0"s, "a.exe",
        FileKind::WindowsExecutable},
       {"MZ: Mozambique" + std::string(60, ' '), "countries.txt", FileKind::Text},
@@ -100,9 +104,9 @@ TEST(FileKindTest, ZipEntriesTellTheKind) {
 TEST(FileKindTest, PathsAreLookedIntoAndNamed) {
   TemporaryTree tree;
   WriteZip(tree.Path("deck.apkg"), {{"photo.jpg", "\xFF\xD8\xFF"}});
-  WriteZip(tree.Path("words.zip"), {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet",
-                                     true},
-                                    {"content.xml", "<x/>"}});
+  WriteZip(tree.Path("words.zip"),
+           {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
+            {"content.xml", "<x/>"}});
   WriteZip(tree.Path("Book.zip"), {{"[Content_Types].xml", "<x/>"}, {"xl/workbook.xml", "<x/>"}});
   tree.WriteFile("scan.txt", "%PDF-1.4\n%...");
   EXPECT_EQ(KindOfPath(tree.Path("deck.apkg")), FileKind::Zip);  // no collection inside

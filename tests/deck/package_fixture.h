@@ -198,12 +198,13 @@ inline std::string CollectionBytes(const FixtureCollection& collection, Collecti
     for (const FixtureNoteType& type : collection.Types) {
       if (models.size() > 1) models += ",";
       models += "\"" + std::to_string(type.Id) + "\": {\"id\": " + std::to_string(type.Id) +
-                ", \"name\": " + JsonString(type.Name) + ", \"type\": " +
-                (type.Cloze ? "1" : "0") + ", \"css\": \".card {}\", \"flds\": [";
+                ", \"name\": " + JsonString(type.Name) + ", \"type\": " + (type.Cloze ? "1" : "0") +
+                ", \"css\": \".card {}\", \"flds\": [";
       // Written in reverse order: the order is the "ord" numbers'.
       for (std::size_t ord = type.Fields.size(); ord-- > 0;) {
-        models += "{\"name\": " + JsonString(type.Fields[ord]) + ", \"ord\": " +
-                  std::to_string(ord) + ", \"sticky\": false}" + (ord > 0 ? "," : "");
+        models += "{\"name\": " + JsonString(type.Fields[ord]) +
+                  ", \"ord\": " + std::to_string(ord) + ", \"sticky\": false}" +
+                  (ord > 0 ? "," : "");
       }
       models += "], \"tmpls\": [";
       for (std::size_t ord = type.Templates.size(); ord-- > 0;) {
@@ -268,7 +269,8 @@ inline void WritePackage(const std::string& path, const FixtureCollection& colle
     update.Types = {{1, "Basic", false, {"Front", "Back"}, {{"{{Front}}", "{{Back}}"}}}};
     update.Decks = {{1, "Default"}};
     update.Notes = {{1, 1, "Please update to the latest Anki version\x1F", {{0, 1}}}};
-    entries.push_back({"collection.anki2", CollectionBytes(update, CollectionForm::Anki2, scratch)});
+    entries.push_back(
+        {"collection.anki2", CollectionBytes(update, CollectionForm::Anki2, scratch)});
     bytes = Zstd(bytes);
   }
   entries.insert(entries.begin(), {CollectionEntry(form), bytes});

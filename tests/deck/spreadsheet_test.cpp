@@ -46,25 +46,29 @@ TEST(SpreadsheetTest, OdsRowsAndCellsAsTheSheetHoldsThem) {
   TemporaryTree tree;
   const std::string words =
       "<table:table table:name=\"Wörter\"><table:table-column table:number-columns-repeated=\"3\"/>"
-      "<table:table-header-rows><table:table-row>" + Cell("Frage") + Cell("Antwort") +
+      "<table:table-header-rows><table:table-row>" +
+      Cell("Frage") + Cell("Antwort") +
       "</table:table-row></table:table-header-rows>"
-      "<table:table-row>" + Cell("Haus<text:s text:c=\"2\"/>x") + Cell("<text:span>house</text:span>") +
+      "<table:table-row>" +
+      Cell("Haus<text:s text:c=\"2\"/>x") + Cell("<text:span>house</text:span>") +
       "<table:table-cell table:number-columns-repeated=\"16380\"/></table:table-row>"
       "<table:table-row table:number-rows-repeated=\"3\"><table:table-cell/></table:table-row>"
-      "<table:table-row>" + Cell("a") + "<table:table-cell table:number-columns-repeated=\"2\"/>" +
-      Cell("b") + "</table:table-row>"
-      "<table:table-row table:number-rows-repeated=\"2\">" + Cell("x") +
-      Cell("y", " table:number-columns-repeated=\"2\"") + "</table:table-row>"
+      "<table:table-row>" +
+      Cell("a") + "<table:table-cell table:number-columns-repeated=\"2\"/>" + Cell("b") +
+      "</table:table-row>"
+      "<table:table-row table:number-rows-repeated=\"2\">" +
+      Cell("x") + Cell("y", " table:number-columns-repeated=\"2\"") +
+      "</table:table-row>"
       "<table:table-row-group><table:table-row>"
       "<table:table-cell><office:annotation><text:p>a comment</text:p></office:annotation>"
       "<text:p>line 1</text:p><text:p>line<text:tab/>2<text:line-break/>3</text:p>"
-      "</table:table-cell><table:covered-table-cell/>" + Cell("3.5") +
+      "</table:table-cell><table:covered-table-cell/>" +
+      Cell("3.5") +
       "</table:table-row></table:table-row-group>"
       "<table:table-row table:number-rows-repeated=\"1048560\"><table:table-cell "
       "table:number-columns-repeated=\"1024\"/></table:table-row></table:table>";
-  const std::string other =
-      "<table:table table:name=\"Other\"><table:table-row>" + Cell("chat") + Cell("cat") +
-      "</table:table-row></table:table>";
+  const std::string other = "<table:table table:name=\"Other\"><table:table-row>" + Cell("chat") +
+                            Cell("cat") + "</table:table-row></table:table>";
   WriteOds(tree.Path("words.ods"), words + other);
 
   SpreadsheetReader reader;
@@ -73,12 +77,8 @@ TEST(SpreadsheetTest, OdsRowsAndCellsAsTheSheetHoldsThem) {
   EXPECT_EQ(reader.SheetNames(), (std::vector<std::string>{"Wörter", "Other"}));
   EXPECT_EQ(reader.SheetName(), "Wörter");
   const Rows expected = {
-      {1, {"Frage", "Antwort"}},
-      {2, {"Haus  x", "house"}},
-      {6, {"a", "", "", "b"}},
-      {7, {"x", "y", "y"}},
-      {8, {"x", "y", "y"}},
-      {9, {"line 1\nline\t2\n3", "", "3.5"}},
+      {1, {"Frage", "Antwort"}}, {2, {"Haus  x", "house"}}, {6, {"a", "", "", "b"}},
+      {7, {"x", "y", "y"}},      {8, {"x", "y", "y"}},      {9, {"line 1\nline\t2\n3", "", "3.5"}},
   };
   EXPECT_EQ(ReadRows(reader), expected);
   EXPECT_EQ(reader.Error(), "");
@@ -93,10 +93,11 @@ TEST(SpreadsheetTest, OdsRowsAndCellsAsTheSheetHoldsThem) {
 
 TEST(SpreadsheetTest, OdsRowsRepeatedBeyondTheSheetAreCut) {
   TemporaryTree tree;
-  WriteOds(tree.Path("r.ods"), "<table:table table:name=\"S\"><table:table-row "
-                               "table:number-rows-repeated=\"1048570\"/><table:table-row "
-                               "table:number-rows-repeated=\"99999999\">" + Cell("z") +
-                               "</table:table-row></table:table>");
+  WriteOds(tree.Path("r.ods"),
+           "<table:table table:name=\"S\"><table:table-row "
+           "table:number-rows-repeated=\"1048570\"/><table:table-row "
+           "table:number-rows-repeated=\"99999999\">" +
+               Cell("z") + "</table:table-row></table:table>");
   SpreadsheetReader reader;
   std::string error;
   ASSERT_TRUE(reader.Open(tree.Path("r.ods"), SpreadsheetKind::Ods, "", error)) << error;
@@ -116,15 +117,22 @@ TEST(SpreadsheetTest, XlsxRowsThroughTheWorkbookAndSharedStrings) {
       "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   const std::string workbook =
       "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" +
-      relationships + "\"><sheets><sheet name=\"Vocab\" sheetId=\"1\" r:id=\"rId2\"/>"
+      relationships +
+      "\"><sheets><sheet name=\"Vocab\" sheetId=\"1\" r:id=\"rId2\"/>"
       "<sheet name=\"Second\" sheetId=\"2\" r:id=\"rId1\"/></sheets></workbook>";
   const std::string workbookRelationships =
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"" + relationships + "/worksheet\" "
+      "<Relationship Id=\"rId1\" Type=\"" +
+      relationships +
+      "/worksheet\" "
       "Target=\"worksheets/sheet1.xml\"/>"
-      "<Relationship Id=\"rId2\" Type=\"" + relationships + "/worksheet\" "
+      "<Relationship Id=\"rId2\" Type=\"" +
+      relationships +
+      "/worksheet\" "
       "Target=\"/xl/worksheets/sheet2.xml\"/>"
-      "<Relationship Id=\"rId3\" Type=\"" + relationships + "/sharedStrings\" "
+      "<Relationship Id=\"rId3\" Type=\"" +
+      relationships +
+      "/sharedStrings\" "
       "Target=\"sharedStrings.xml\"/></Relationships>";
   const std::string strings =
       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"4\">"
@@ -183,11 +191,17 @@ TEST(SpreadsheetTest, DamagedSpreadsheetsGiveAMessage) {
       {"text.ods", SpreadsheetKind::Ods, {}, "is not a zip archive"},
       {"nocontent.ods", SpreadsheetKind::Ods, {{"mimetype", "x"}}, "has no content.xml"},
       {"cut.ods", SpreadsheetKind::Ods, {{"content.xml", cut}}, "not well-formed"},
-      {"notables.ods", SpreadsheetKind::Ods, {{"content.xml", OdsHead + std::string(OdsTail)}},
+      {"notables.ods",
+       SpreadsheetKind::Ods,
+       {{"content.xml", OdsHead + std::string(OdsTail)}},
        "holds no sheet"},
-      {"noworkbook.xlsx", SpreadsheetKind::Xlsx, {{"_rels/.rels", XlsxRelationships}},
+      {"noworkbook.xlsx",
+       SpreadsheetKind::Xlsx,
+       {{"_rels/.rels", XlsxRelationships}},
        "has no xl/_rels/workbook.xml.rels"},
-      {"badxml.xlsx", SpreadsheetKind::Xlsx, {{"_rels/.rels", "<Relationships><"}},
+      {"badxml.xlsx",
+       SpreadsheetKind::Xlsx,
+       {{"_rels/.rels", "<Relationships><"}},
        "not well-formed"},
   };
   for (const Case& test : cases) {
