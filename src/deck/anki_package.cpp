@@ -275,6 +275,12 @@ std::string_view ColumnBlob(sqlite3_stmt* statement, int column) {
                : std::string_view();
 }
 
+// A deck's last name, after its last "::".
+std::string_view LastName(std::string_view fullName) {
+  const std::size_t at = fullName.rfind("::");
+  return at == std::string_view::npos ? fullName : fullName.substr(at + 2);
+}
+
 }  // namespace
 
 struct AnkiPackage::Collection {
@@ -389,11 +395,6 @@ struct AnkiPackage::Collection {
   }
 };
 
-std::string_view DeckTitle(std::string_view fullName) {
-  const std::size_t at = fullName.rfind("::");
-  return at == std::string_view::npos ? fullName : fullName.substr(at + 2);
-}
-
 AnkiPackage::AnkiPackage() = default;
 AnkiPackage::~AnkiPackage() = default;
 
@@ -484,7 +485,7 @@ const PackageDeck* AnkiPackage::FindDeck(std::string_view name) const {
   }
   const PackageDeck* found = nullptr;
   for (const PackageDeck& deck : decks_) {
-    if (DeckTitle(deck.Name) == name) {
+    if (LastName(deck.Name) == name) {
       if (found) return nullptr;  // two decks of that last name: the full name is needed
       found = &deck;
     }

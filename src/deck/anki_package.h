@@ -15,9 +15,6 @@ struct PackageDeck {
   long Cards = 0;    // its cards in the collection (each number of a cloze note one)
 };
 
-// The deck's last name, after its last "::": the title of its question file.
-std::string_view DeckTitle(std::string_view fullName);
-
 // One card of a deck, as the note type's templates show it.
 struct PackageCard {
   long long NoteId = 0;  // the note's id in the collection

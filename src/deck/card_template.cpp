@@ -56,7 +56,8 @@ struct Renderer {
     const std::string_view value = Fields.Value(name);
     bool text = false;
     for (const std::string_view filter : filters) {
-      if (filter == "type" || filter.starts_with("tts")) return;
+      // On the front {{type:Field}} is a box to type into; on the back it shows the answer.
+      if ((filter == "type" && Side == CardSide::Question) || filter.starts_with("tts")) return;
       if (filter == "cloze" || filter == "cloze-only") {
         if (Side == CardSide::Answer) return;
       } else if (filter == "text") {

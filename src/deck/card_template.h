@@ -24,8 +24,9 @@ struct NoteFields {
 
 // The template with its tags replaced: {{Field}}, {{text:Field}} (tags stripped),
 // {{hint:Field}}, {{cloze:Field}} (the text as it stands on the question side, nothing on the
-// answer side) and any other filter's field as its value; {{type:Field}}, {{tts ...:Field}},
-// {{FrontSide}} and special fields (Tags, Deck, Card) dropped; {{#Field}}...{{/Field}} kept
+// answer side), {{type:Field}} (nothing on the question side, the value on the answer side)
+// and any other filter's field as its value; {{tts ...:Field}}, {{FrontSide}} and special
+// fields (Tags, Deck, Card) dropped; {{#Field}}...{{/Field}} kept
 // when the field is not empty and {{^Field}}...{{/Field}} when it is.
 std::string RenderCardTemplate(std::string_view format, const NoteFields& fields, CardSide side);
 

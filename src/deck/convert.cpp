@@ -109,21 +109,24 @@ int Trouble(const std::string& file, const std::string& message) {
   return ExitTrouble;
 }
 
-// A package's decks, each converted as a deck of its own: named by --deck, else all of them.
-// Empty when the input is no package (or its decks cannot be listed: the reader then says why).
+// A package's decks, each converted as a deck of its own, by their full names: the one --deck
+// names, else all of them. Empty when the input is no package, or its decks cannot be listed
+// (the reader then says why); --deck's own name when it names none (likewise).
 std::vector<std::string> PackageDecks(const ConvertOptions& options,
                                       std::shared_ptr<AnkiPackage>& package) {
   const bool isPackage = options.From == DeckFormat::AnkiPackage ||
                          (options.From == DeckFormat::Guess && options.Input != "-" &&
                           KindOfPath(options.Input) == FileKind::AnkiPackage);
   if (!isPackage) return {};
-  if (!options.Deck.empty()) return {options.Deck};
   std::string error;
   package = OpenPackage(options.Input, error);
-  std::vector<std::string> names;
-  if (package) {
-    for (const PackageDeck& deck : package->Decks()) names.push_back(deck.Name);
+  if (!package) return {};
+  if (!options.Deck.empty()) {
+    const PackageDeck* deck = package->FindDeck(options.Deck);
+    return {deck ? deck->Name : options.Deck};
   }
+  std::vector<std::string> names;
+  for (const PackageDeck& deck : package->Decks()) names.push_back(deck.Name);
   return names;
 }
 

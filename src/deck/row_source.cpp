@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "deck/anki_package.h"
+#include "deck/deck_reader.h"
 #include "deck/spreadsheet.h"
 
 namespace {
@@ -35,7 +36,7 @@ class PackageRows : public RowSource {
   }
   bool Failed() const override { return failed_; }
   bool IsTable() const override { return false; }
-  std::string Title() const override { return std::string(DeckTitle(deck_.Name)); }
+  std::string Title() const override { return TitleOfDeckName(deck_.Name); }
 
  private:
   std::shared_ptr<AnkiPackage> package_;

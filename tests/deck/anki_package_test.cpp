@@ -51,7 +51,6 @@ TEST_P(AnkiPackageTest, EachDeckGivesItsCardsAsTheTemplatesShowThem) {
     decks.emplace_back(deck.Id, deck.Name, deck.Cards);
   EXPECT_EQ(decks, (std::vector<std::tuple<long long, std::string, long>>{{20, "A::B", 4},
                                                                           {10, "Geography", 3}}));
-  EXPECT_EQ(DeckTitle("A::B"), "B");
   EXPECT_EQ(package.FindDeck("A::B")->Id, 20);
   EXPECT_EQ(package.FindDeck("B")->Id, 20);  // the last name, when only one deck has it
   EXPECT_EQ(package.FindDeck("A"), nullptr);

@@ -25,6 +25,7 @@ TEST(CardTemplateTest, TagsAreReplacedAsTheCardShowsThem) {
       {"{{text:Front}}", CardSide::Question, "chien"},
       {"{{hint:Back}}", CardSide::Question, "dog"},
       {"{{Front}}{{type:Back}}", CardSide::Question, "<b>chien</b>"},
+      {"{{Front}}<hr id=answer>{{type:Back}}", CardSide::Answer, "<b>chien</b><hr id=answer>dog"},
       {"{{tts en_US:Back}}{{Back}}", CardSide::Question, "dog"},
       {"{{furigana:Back}}", CardSide::Question, "dog"},  // other filters give the value
       {"{{FrontSide}}<hr id=answer>{{Back}}", CardSide::Answer, "<hr id=answer>dog"},

@@ -40,11 +40,18 @@ TEST(ConvertFormatsTest, EachDeckOfAPackageIsAFileNamedAfterIt) {
   EXPECT_NE(run.Out.find("wrote " + tree.Path("out/A-B.xel") + ": 4 cards"), std::string::npos)
       << run.Out;
 
-  // --deck picks one, by its full or its last name; several decks need a folder.
+  // --deck picks one, by its full or its last name, named after the deck unless OUTPUT is
+  // given; several decks need a folder.
   ConvertOptions options = OptionsFor(tree, "shared.apkg", "b.xel");
   options.Deck = "B";
   EXPECT_EQ(Convert(options).Status, ExitLoads);
   EXPECT_EQ(LoadedCards(tree.Path("b.xel")).size(), 4u);
+  {
+    WorkingDirectory here(tree.Path());
+    options.Output.clear();
+    EXPECT_EQ(Convert(options).Status, ExitLoads);
+    EXPECT_EQ(LoadedCards(tree.Path("A-B.xel")).size(), 4u);
+  }
   options.Deck = "Nowhere";
   ConvertRun failed = Convert(options);
   EXPECT_EQ(failed.Status, ExitTrouble);

@@ -93,12 +93,14 @@ void RenderTemplate(std::string_view bytes) {
   for (const CardSide side : {CardSide::Question, CardSide::Answer}) {
     const std::string shown = RenderCardTemplate(format, fields, side);
     const std::string_view back = AfterAnswerRule(shown);
-    FUZZ_CHECK(back.data() >= shown.data() && back.data() + back.size() == shown.data() + shown.size());
+    FUZZ_CHECK(back.data() >= shown.data() &&
+               back.data() + back.size() == shown.data() + shown.size());
   }
   std::string_view field;
   std::uint64_t number = 0;
   if (ProtobufBytes(bytes, 1, field)) {
-    FUZZ_CHECK(field.data() >= bytes.data() && field.data() + field.size() <= bytes.data() + bytes.size());
+    FUZZ_CHECK(field.data() >= bytes.data() &&
+               field.data() + field.size() <= bytes.data() + bytes.size());
   }
   ProtobufVarint(bytes, 1, number);
   const FileKind kind = KindOfFile(bytes, "input");
