@@ -154,7 +154,9 @@ bool DeckReader::Restart(bool report) {
     separator_ = SeparatorNamed(options_.Separator);
     if (separator_.empty()) separator_ = SeparatorNamed(header_.Separator);
     if (separator_.empty()) {
-      separator_ = format_ == DeckFormat::Tsv ? "\t" : format_ == DeckFormat::Csv ? "," : ":";
+      separator_.assign(1, format_ == DeckFormat::Tsv   ? '\t'
+                           : format_ == DeckFormat::Csv ? ','
+                                                        : ':');
     }
     if (!header_.DeckName.empty()) title_ = TitleOfDeckName(header_.DeckName);
   }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -84,21 +85,6 @@ inline std::string ProtoVarint(std::uint64_t value) {
 }
 inline std::string ProtoBytes(unsigned number, const std::string& value) {
   return ProtoVarint(number << 3 | 2) + ProtoVarint(value.size()) + value;
-}
-
-inline std::string JsonString(const std::string& text) {
-  std::string json = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (c == '\n') {
-      json += "\\n";
-    } else {
-      json += c;
-    }
-  }
-  return json + "\"";
 }
 
 inline std::string FileContents(const std::string& path) {
@@ -188,46 +174,44 @@ inline std::string CollectionBytes(const FixtureCollection& collection, Collecti
     for (const auto& [id, name] : collection.Decks) {
       std::string native = name;
       for (std::size_t at; (at = native.find("::")) != std::string::npos;) {
-        native.replace(at, 2, "\x1F");
+        native.replace(at, 2, 1, '\x1F');
       }
       Insert(database, "INSERT INTO decks (id, name, common, kind) VALUES (?, ?, '', '')",
              {std::to_string(id), native});
     }
   } else {
-    std::string models = "{", decks = "{";
+    nlohmann::json models = nlohmann::json::object(), decks = nlohmann::json::object();
     for (const FixtureNoteType& type : collection.Types) {
-      if (models.size() > 1) models += ",";
-      models += "\"" + std::to_string(type.Id) + "\": {\"id\": " + std::to_string(type.Id) +
-                ", \"name\": " + JsonString(type.Name) + ", \"type\": " + (type.Cloze ? "1" : "0") +
-                ", \"css\": \".card {}\", \"flds\": [";
+      nlohmann::json& model = models[std::to_string(type.Id)];
+      model = {{"id", type.Id},
+               {"name", type.Name},
+               {"type", type.Cloze ? 1 : 0},
+               {"css", ".card {}"},
+               {"flds", nlohmann::json::array()},
+               {"tmpls", nlohmann::json::array()}};
       // Written in reverse order: the order is the "ord" numbers'.
       for (std::size_t ord = type.Fields.size(); ord-- > 0;) {
-        models += "{\"name\": " + JsonString(type.Fields[ord]) +
-                  ", \"ord\": " + std::to_string(ord) + ", \"sticky\": false}" +
-                  (ord > 0 ? "," : "");
+        model["flds"].push_back({{"name", type.Fields[ord]}, {"ord", ord}, {"sticky", false}});
       }
-      models += "], \"tmpls\": [";
       for (std::size_t ord = type.Templates.size(); ord-- > 0;) {
-        models += "{\"name\": \"Card\", \"ord\": " + std::to_string(ord) +
-                  ", \"qfmt\": " + JsonString(type.Templates[ord].first) +
-                  ", \"afmt\": " + JsonString(type.Templates[ord].second) + ", \"did\": null}" +
-                  (ord > 0 ? "," : "");
+        model["tmpls"].push_back({{"name", "Card"},
+                                  {"ord", ord},
+                                  {"qfmt", type.Templates[ord].first},
+                                  {"afmt", type.Templates[ord].second},
+                                  {"did", nullptr}});
       }
-      models += "]}";
     }
     for (const auto& [id, name] : collection.Decks) {
-      if (decks.size() > 1) decks += ",";
-      decks += "\"" + std::to_string(id) + "\": {\"id\": " + std::to_string(id) +
-               ", \"name\": " + JsonString(name) + ", \"dyn\": 0}";
+      decks[std::to_string(id)] = {{"id", id}, {"name", name}, {"dyn", 0}};
     }
     Insert(database, "INSERT INTO col (id, ver, models, decks) VALUES (1, ?, ?, ?)",
-           {"11", models + "}", decks + "}"});
+           {"11", models.dump(), decks.dump()});
   }
   long long cardId = 1;
   for (const FixtureNote& note : collection.Notes) {
-    Insert(database, "INSERT INTO notes (id, guid, mid, flds, tags) VALUES (?, ?, ?, ?, '')",
-           {std::to_string(note.Id), "g" + std::to_string(note.Id), std::to_string(note.Type),
-            note.Fields});
+    Insert(
+        database, "INSERT INTO notes (id, guid, mid, flds, tags) VALUES (?, ?, ?, ?, '')",
+        {std::to_string(note.Id), std::to_string(note.Id), std::to_string(note.Type), note.Fields});
     for (const FixtureNote::Card& card : note.Cards) {
       Insert(database, "INSERT INTO cards (id, nid, did, ord, odid) VALUES (?, ?, ?, ?, ?)",
              {std::to_string(cardId++), std::to_string(note.Id), std::to_string(card.Deck),
