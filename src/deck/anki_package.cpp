@@ -92,7 +92,8 @@ bool CopyCollection(zip_file_t* entry, bool compressed, int handle, std::string&
       continue;
     }
     ZSTD_inBuffer in{input.data(), static_cast<std::size_t>(got), 0};
-    while (in.pos < in.size) {
+    // Called again while it fills the whole output: it may hold more to give.
+    for (bool full = true; in.pos < in.size || full;) {
       ZSTD_outBuffer out{output.data(), output.size(), 0};
       pending = ZSTD_decompressStream(stream.get(), &out, &in);
       if (ZSTD_isError(pending)) {
@@ -105,6 +106,7 @@ bool CopyCollection(zip_file_t* entry, bool compressed, int handle, std::string&
         return false;
       }
       if (!WriteAll(handle, output.data(), out.pos, error)) return false;
+      full = out.pos == out.size;
     }
   }
   if (compressed && (pending != 0 || total == 0)) {
@@ -117,8 +119,8 @@ bool CopyCollection(zip_file_t* entry, bool compressed, int handle, std::string&
 // ---- SQLite over an open file --------------------------------------------------------------
 // The copy has no name, so SQLite reads it through this small file system of its own: a main
 // database named "xel-fd:N" is the open file N, read only and unchanging (so that a database
-// in write-ahead-log mode is read without a log); anything else
-// (SQLite's own temporary files) goes to the system's file system.
+// in write-ahead-log mode is read without a log); anything else (SQLite's own temporary
+// files) goes to the system's file system.
 
 constexpr char VfsName[] = "xel-fd";
 constexpr char VfsPrefix[] = "xel-fd:";

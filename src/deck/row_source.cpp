@@ -83,6 +83,10 @@ std::shared_ptr<AnkiPackage> OpenPackage(const std::string& path, std::string& e
 
 std::unique_ptr<RowSource> OpenRowSource(const ConvertOptions& options, DeckFormat format,
                                          std::string& error) {
+  if (options.Input == "-") {  // a zip archive is read from its end: it needs a file
+    error = "a package or a spreadsheet is read from a file by its name, not standard input";
+    return nullptr;
+  }
   if (format == DeckFormat::Ods || format == DeckFormat::Xlsx) {
     auto rows = std::make_unique<SheetRows>();
     if (!rows->Open(options,
