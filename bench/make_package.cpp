@@ -1,5 +1,6 @@
 // Writes an Anki package of NOTES notes (basic, basic and reversed, and cloze ones, in three
-// decks, one of them A::B), for bench/package_convert.sh.
+// decks, one of them Languages::French::Verbs), for bench/package_convert.sh and the
+// end-to-end test.
 //
 // Usage: xel_make_package PATH NOTES [anki2|anki21|anki21b]   (default: anki21b)
 #include <cstdlib>

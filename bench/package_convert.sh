@@ -6,8 +6,8 @@
 # memory (/usr/bin/time's maximum resident set); then the peak memory on a package of
 # 300,000 notes. Exits 1 when the 30,000 notes take a second or more.
 #
-# Usage: bench/package_convert.sh [build folder]   (default: build; needs
-#        `cmake --build --preset bench` for xel_make_package)
+# Usage: bench/package_convert.sh [build folder]   (default: build, where a build makes
+#        xel-deck and xel_make_package)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +15,7 @@ build=$(realpath "${1:-$root/build}")
 runs=${RUNS:-3}
 for program in xel-deck xel_make_package; do
   if [[ ! -x $build/$program ]]; then
-    echo "package_convert: $build/$program is not built (cmake --build --preset bench)" >&2
+    echo "package_convert: $build/$program is not built" >&2
     exit 1
   fi
 done
