@@ -50,13 +50,20 @@ std::string WholeFileTrouble(const std::string& file) {
   if (access(file.c_str(), R_OK) != 0) {
     return std::string("cannot be read: ") + std::strerror(errno);
   }
-  // A package or a spreadsheet is converted; a file that is no deck is named as what it is.
-  const FileKind kind = KindOfPath(file);
-  if (kind == FileKind::AnkiPackage || kind == FileKind::Ods || kind == FileKind::Xlsx) {
-    return std::string(NameOfKind(kind)) + ": run xel-deck convert on it";
-  }
-  if (!IsDeckKind(kind)) return std::string(NameOfKind(kind)) + ", not a question file";
   return {};
+}
+
+// What a file the loader does not take is, when it is a package, a spreadsheet or no deck at
+// all: then that is all there is to say of it. Empty otherwise.
+std::string KindTrouble(const std::string& file) {
+  const FileKind kind = KindOfPath(file);
+  const bool converted =
+      kind == FileKind::AnkiPackage || kind == FileKind::Ods || kind == FileKind::Xlsx;
+  if (!converted && IsDeckKind(kind)) return {};
+  static QuestionDatabase database;  // too large for the stack
+  if (ReadQuestionFile(LoaderNameOf(file), database) > 0) return {};
+  return std::string(NameOfKind(kind)) +
+         (converted ? ": run xel-deck convert on it" : ", not a question file");
 }
 
 // True when the reader's file is the one at the Unix path.
@@ -153,7 +160,8 @@ std::string LoaderNameOf(const std::string& unixPath) {
 
 CheckVerdict CheckQuestionFile(const std::string& file) {
   CheckVerdict verdict;
-  const std::string trouble = WholeFileTrouble(file);
+  std::string trouble = WholeFileTrouble(file);
+  if (trouble.empty()) trouble = KindTrouble(file);
   if (!trouble.empty()) {
     ReportFinding(file, 0, Severity::Error, trouble);
     return verdict;

@@ -117,6 +117,9 @@ TEST(ConvertFormatsTest, CheckNamesWhatAFileIsAndWhatToRun) {
   CollectedFindings = &findings;
   EXPECT_FALSE(CheckQuestionFile(tree.Path("shared.apkg")).Loads);
   EXPECT_FALSE(CheckQuestionFile(tree.Path("photo.xel")).Loads);
+  // Bytes that begin as an image's but load in Xel: check says what the loader does.
+  tree.WriteFile("tiff.xel", std::string("MM\0*Title\r\nsame : one\r\n", 23));
+  EXPECT_TRUE(CheckQuestionFile(tree.Path("tiff.xel")).Loads);
   CollectedFindings = nullptr;
   EXPECT_EQ(findings,
             (std::vector<std::string>{
