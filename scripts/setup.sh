@@ -48,6 +48,11 @@ need_package libgtest-dev
 need_package zlib1g-dev
 need_package libxml2-dev  # xel-deck reads HTML in flash-card fields with it
 need_package libutf8proc-dev  # xel-deck check tells the characters Unicode does not assign
+# xel-deck reads Anki packages (zip, zstd-compressed SQLite, JSON note types) and spreadsheets.
+need_package libzip-dev
+need_package libzstd-dev
+need_package libsqlite3-dev
+need_package nlohmann-json3-dev
 # The PC's VGA font, which the pictures of the screens are drawn with (tools/make_screenshots.sh
 # and the screenshots test).
 need_file /usr/share/consolefonts/default8x16.psf.gz console-data

@@ -14,6 +14,7 @@
 #include "core/line_reader.h"
 #include "core/question_format.h"
 #include "deck/deck_text.h"
+#include "deck/file_kind.h"
 #include "deck/findings.h"
 #include "platform/cp437.h"
 #include "platform/disk.h"
@@ -54,6 +55,19 @@ std::string WholeFileTrouble(const std::string& file) {
     return std::string("cannot be read: ") + std::strerror(errno);
   }
   return {};
+}
+
+// What a file the loader does not take is, when it is a package, a spreadsheet or no deck at
+// all: then that is all there is to say of it. Empty otherwise.
+std::string KindTrouble(const std::string& file) {
+  const FileKind kind = KindOfPath(file);
+  const bool converted =
+      kind == FileKind::AnkiPackage || kind == FileKind::Ods || kind == FileKind::Xlsx;
+  if (!converted && IsDeckKind(kind)) return {};
+  static QuestionDatabase database;  // too large for the stack
+  if (ReadQuestionFile(LoaderNameOf(file), database) > 0) return {};
+  return std::string(NameOfKind(kind)) +
+         (converted ? ": run xel-deck convert on it" : ", not a question file");
 }
 
 // True when the reader's file is the one at the Unix path.
@@ -403,7 +417,8 @@ std::string LoaderNameOf(const std::string& unixPath) {
 
 CheckVerdict CheckQuestionFile(const std::string& file) {
   CheckVerdict verdict;
-  const std::string trouble = WholeFileTrouble(file);
+  std::string trouble = WholeFileTrouble(file);
+  if (trouble.empty()) trouble = KindTrouble(file);
   if (!trouble.empty()) {
     ReportFinding(file, 0, Severity::Error, trouble);
     return verdict;

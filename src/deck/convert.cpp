@@ -4,10 +4,18 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
 #include "core/question_format.h"
+#include "deck/anki_package.h"
 #include "deck/deck_reader.h"
 #include "deck/deck_writer.h"
+#include "deck/file_kind.h"
 #include "deck/findings.h"
+#include "deck/row_source.h"
 
 namespace {
 
@@ -105,6 +113,61 @@ int Trouble(const std::string& file, const std::string& message) {
   return ExitTrouble;
 }
 
+// A package's decks, each converted as a deck of its own, by their full names: the one --deck
+// names, else all of them. Empty when the input is no package, or its decks cannot be listed
+// (the reader then says why); --deck's own name when it names none (likewise).
+std::vector<std::string> PackageDecks(const ConvertOptions& options,
+                                      std::shared_ptr<AnkiPackage>& package) {
+  const bool isPackage = options.From == DeckFormat::AnkiPackage ||
+                         (options.From == DeckFormat::Guess && options.Input != "-" &&
+                          KindOfPath(options.Input) == FileKind::AnkiPackage);
+  if (!isPackage) return {};
+  std::string error;
+  package = OpenPackage(options.Input, error);
+  if (!package) return {};
+  if (!options.Deck.empty()) {
+    const PackageDeck* deck = package->FindDeck(options.Deck);
+    return {deck ? deck->Name : options.Deck};
+  }
+  std::vector<std::string> names;
+  for (const PackageDeck& deck : package->Decks()) names.push_back(deck.Name);
+  return names;
+}
+
+// A deck's file name: its full name, "::" as "-" and what a file name should not hold as "_".
+std::string DeckFileName(const std::string& deck) {
+  std::string name;
+  for (std::size_t at = 0; at < deck.size(); ++at) {
+    const char c = deck[at];
+    if (deck.compare(at, 2, "::") == 0) {
+      name += '-';
+      ++at;
+    } else if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') ||
+               (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+               c == '(' || c == ')') {
+      name += c;
+    } else {
+      name += '_';
+    }
+  }
+  if (name.empty() || name.front() == '.' || name.front() == '-') name.insert(0, "_");
+  return name + ".xel";
+}
+
+bool IsDirectory(const std::string& name) {
+  struct stat status;
+  return stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// One deck to convert: its reader, its cards counted and the files they go to.
+struct DeckPlan {
+  DeckReader Reader;
+  std::string Deck;  // a package's deck; empty for any other input
+  long Total = 0;
+  std::vector<std::string> Names;
+  std::string TitleLine;
+};
+
 }  // namespace
 
 int RunConvert(const ConvertOptions& options) {
@@ -113,96 +176,146 @@ int RunConvert(const ConvertOptions& options) {
     return Trouble(input, "--columns needs both a question and an answer column");
   }
   FindingBatch findings;  // declared first: flushed last, on every return
-  DeckReader reader;
   std::string error;
-  if (!reader.Open(options, error)) return Trouble(input, error);
-
-  // First pass: the cards counted, so that the number of files is known before any is written.
-  const long total = reader.CountCards();
-  if (total < 0) return Trouble(input, "cannot be read");
-  DeckCard card;
-  if (total == 0) {
-    reader.Restart(true);  // the reasons, told
-    while (reader.Next(card)) {
+  // A package's decks each go to a file named after the deck, in OUTPUT when it is a folder;
+  // any other input is one deck.
+  std::shared_ptr<AnkiPackage> package;  // held, so that the collection is read out once
+  const std::vector<std::string> decks = PackageDecks(options, package);
+  const bool folder =
+      !options.Output.empty() && options.Output != "-" && IsDirectory(options.Output);
+  if (decks.size() > 1 && !options.Output.empty() && !folder) {
+    return Trouble(input, "holds " + std::to_string(decks.size()) +
+                              " decks: name a folder as OUTPUT, or pick one with --deck NAME");
+  }
+  std::vector<std::unique_ptr<DeckPlan>> plans;
+  for (std::size_t index = 0; index < std::max<std::size_t>(decks.size(), 1); ++index) {
+    auto plan = std::make_unique<DeckPlan>();
+    ConvertOptions deckOptions = options;
+    if (!decks.empty()) {
+      plan->Deck = decks[index];
+      deckOptions.Deck = decks[index];
+      deckOptions.From = DeckFormat::AnkiPackage;
     }
+    DeckReader& reader = plan->Reader;
+    if (!reader.Open(deckOptions, error)) return Trouble(input, error);
+
+    // First pass: the cards counted, so that the number of files is known before any is
+    // written.
+    const long total = plan->Total = reader.CountCards();
+    if (total < 0) return Trouble(input, "cannot be read");
+    if (total == 0) {
+      reader.Restart(true);  // the reasons, told
+      DeckCard card;
+      while (reader.Next(card)) {
+      }
+      if (decks.size() > 1) {
+        ReportFinding(input, 0, Severity::Warning,
+                      "no card in deck \"" + plan->Deck + "\"; no file for it");
+        continue;
+      }
+      ReportFinding(input, 0, Severity::Error, "no card in it; nothing written");
+      return reader.Dropped() > 0 ? ExitLost : ExitTrouble;
+    }
+
+    std::string output = options.Output;
+    if (!plan->Deck.empty() && (output.empty() || folder)) {
+      output = (folder ? options.Output + "/" : "") + DeckFileName(plan->Deck);
+    } else if (output.empty()) {
+      output = input == "-" ? "-" : WithoutExtension(BaseName(input)) + ".xel";
+    }
+    const long files = (total + MaximumQuestions - 1) / MaximumQuestions;
+    if (output == "-" && files > 1) {
+      return Trouble(input, std::to_string(total) + " cards need " + std::to_string(files) +
+                                " question files of 1000: name an OUTPUT instead of -");
+    }
+    plan->Names = OutputNames(output, files);
+
+    std::string title = options.Title;
+    if (title.empty()) title = reader.Title();
+    if (title.empty() && input != "-") title = WithoutExtension(BaseName(input));
+    std::string titleChanges;
+    plan->TitleLine = TitleLine(title, titleChanges);
+    if (plan->TitleLine.empty()) plan->TitleLine = "Deck";
+    if (!titleChanges.empty()) {
+      ReportFinding(input, 0, Severity::Note, "the title changed: " + titleChanges);
+    }
+    plans.push_back(std::move(plan));
+  }
+  if (plans.empty()) {
     ReportFinding(input, 0, Severity::Error, "no card in it; nothing written");
-    return reader.Dropped() > 0 ? ExitLost : ExitTrouble;
+    return ExitLost;
   }
 
-  std::string output = options.Output;
-  if (output.empty()) {
-    output = input == "-" ? "-" : WithoutExtension(BaseName(input)) + ".xel";
-  }
-  const long files = (total + MaximumQuestions - 1) / MaximumQuestions;
-  if (output == "-" && files > 1) {
-    return Trouble(input, std::to_string(total) + " cards need " + std::to_string(files) +
-                              " question files of 1000: name an OUTPUT instead of -");
-  }
-  const std::vector<std::string> names = OutputNames(output, files);
-
-  std::string title = options.Title;
-  if (title.empty()) title = reader.Title();
-  if (title.empty() && input != "-") title = WithoutExtension(BaseName(input));
-  std::string titleChanges;
-  std::string titleLine = TitleLine(title, titleChanges);
-  if (titleLine.empty()) titleLine = "Deck";
-  if (!titleChanges.empty()) {
-    ReportFinding(input, 0, Severity::Note, "the title changed: " + titleChanges);
-  }
-
+  // Every deck's files are one set, put in place all or none.
+  std::vector<std::string> names;
+  for (const auto& plan : plans) names.insert(names.end(), plan->Names.begin(), plan->Names.end());
   DeckWriter writer;
-  if (!writer.Prepare(names, options.Force, reader.InputDevice(), reader.InputInode(), error)) {
+  if (!writer.Prepare(names, options.Force, plans.front()->Reader.InputDevice(),
+                      plans.front()->Reader.InputInode(), error)) {
     return Trouble(input, error);
   }
 
   // Second pass: each file's cards written, changes and drops reported as they are read.
-  if (!reader.Restart(true)) return Trouble(input, "cannot be read again");
   // The lines of a file; those past used are an earlier file's, kept for their buffers.
   std::vector<CardLine> lines;
-  std::size_t used = 0;
   std::vector<FileSummary> summaries;
-  long droppedBefore = 0;
-  long written = 0;
-  const auto flush = [&]() {
-    const long file = static_cast<long>(summaries.size());
-    lines.resize(used);
-    FileSummary summary;
-    summary.Name = names[file];
-    summary.Cards = static_cast<long>(lines.size());
-    for (const CardLine& line : lines) summary.Changed += !line.Changes.empty();
-    summary.Dropped = reader.Dropped() - droppedBefore;
-    droppedBefore = reader.Dropped();
-    if (!writer.Write(file, PartTitle(titleLine, file + 1, files), lines, error)) return false;
-    summaries.push_back(summary);
-    used = 0;
-    return true;
-  };
-  while (reader.Next(card)) {
-    if (used == lines.size()) lines.emplace_back();
-    CardLine& line = lines[used++];
-    LineOfCard(card, line);
-    if (!line.Changes.empty()) {
-      ReportFinding(input, card.Line, Severity::Warning, "card changed: " + line.Changes);
+  long droppedAll = 0;
+  long furtherFields = 0;
+  for (const auto& plan : plans) {
+    DeckReader& reader = plan->Reader;
+    const long total = plan->Total;
+    const long files = static_cast<long>(plan->Names.size());
+    if (!reader.Restart(true)) return Trouble(input, "cannot be read again");
+    std::size_t used = 0;
+    long droppedBefore = 0;
+    long written = 0;
+    long part = 0;  // the plan's files written so far
+    const auto flush = [&]() {
+      const std::size_t file = summaries.size();
+      lines.resize(used);
+      FileSummary summary;
+      summary.Name = names[file];
+      summary.Cards = static_cast<long>(lines.size());
+      for (const CardLine& line : lines) summary.Changed += !line.Changes.empty();
+      summary.Dropped = reader.Dropped() - droppedBefore;
+      droppedBefore = reader.Dropped();
+      if (!writer.Write(file, PartTitle(plan->TitleLine, ++part, files), lines, error)) {
+        return false;
+      }
+      summaries.push_back(summary);
+      used = 0;
+      return true;
+    };
+    DeckCard card;
+    while (reader.Next(card)) {
+      if (used == lines.size()) lines.emplace_back();
+      CardLine& line = lines[used++];
+      LineOfCard(card, line);
+      if (!line.Changes.empty()) {
+        ReportFinding(input, card.Line, Severity::Warning, "card changed: " + line.Changes);
+      }
+      findings.FlushWhenFull();
+      ++written;
+      if (static_cast<long>(used) == MaximumQuestions && written < total && !flush()) {
+        return Trouble(input, error);
+      }
     }
-    findings.FlushWhenFull();
-    ++written;
-    if (static_cast<long>(used) == MaximumQuestions && written < total && !flush()) {
-      return Trouble(input, error);
-    }
+    if (reader.Failed()) return Trouble(input, "cannot be read again");
+    if (written != total) return Trouble(input, "changed while it was read");
+    if (!flush()) return Trouble(input, error);
+    droppedAll += reader.Dropped();
+    furtherFields += reader.FurtherFields();
   }
-  if (reader.Failed()) return Trouble(input, "cannot be read again");
-  if (written != total) return Trouble(input, "changed while it was read");
-  if (!flush()) return Trouble(input, error);
   if (!writer.Commit(error)) return Trouble(input, error);
 
-  if (reader.FurtherFields() > 0) {
+  if (furtherFields > 0) {
     ReportFinding(input, 0, Severity::Note,
-                  std::to_string(reader.FurtherFields()) +
-                      (reader.FurtherFields() == 1 ? " further field" : " further fields") +
+                  std::to_string(furtherFields) +
+                      (furtherFields == 1 ? " further field" : " further fields") +
                       " ignored (--columns chooses others)");
   }
   findings.Flush();
-  std::FILE* stream = output == "-" ? stderr : stdout;
+  std::FILE* stream = names.size() == 1 && names.front() == "-" ? stderr : stdout;
   for (const FileSummary& summary : summaries) {
     std::fprintf(stream, "wrote %s: %ld %s (%ld changed, %ld dropped)\n", summary.Name.c_str(),
                  summary.Cards, "cards", summary.Changed, summary.Dropped);
@@ -214,5 +327,6 @@ int RunConvert(const ConvertOptions& options) {
                       std::string(stream == stdout ? "output" : "error"));
     return ExitLost;
   }
-  return reader.Dropped() > 0 ? ExitLost : ExitLoads;
+  return droppedAll > 0 || plans.size() < std::max<std::size_t>(decks.size(), 1) ? ExitLost
+                                                                                 : ExitLoads;
 }

@@ -6,6 +6,7 @@
 
 #include "core/question_format.h"
 #include "deck/csv_record.h"
+#include "deck/file_kind.h"
 #include "deck/findings.h"
 #include "deck/sniffer.h"
 
@@ -88,6 +89,22 @@ std::string TitleOfDeckName(std::string_view deckName) {
 bool DeckReader::Open(const ConvertOptions& options, std::string& error) {
   options_ = options;
   format_ = options.From;
+  // What the file holds decides first: a package or a spreadsheet, or no deck at all.
+  if (format_ == DeckFormat::Guess && options.Input != "-") {
+    const FileKind kind = KindOfPath(options.Input);
+    if (!IsDeckKind(kind)) {
+      error = std::string(NameOfKind(kind)) + ", not a deck";
+      return false;
+    }
+    const DeckFormat told = kind == FileKind::AnkiPackage ? DeckFormat::AnkiPackage
+                            : kind == FileKind::Ods       ? DeckFormat::Ods
+                            : kind == FileKind::Xlsx      ? DeckFormat::Xlsx
+                                                          : DeckFormat::Guess;
+    if (told != DeckFormat::Guess) {
+      format_ = told;
+      guessReason_ = std::string("it is ") + std::string(NameOfKind(kind));
+    }
+  }
   if (format_ == DeckFormat::AnkiPackage || format_ == DeckFormat::Ods ||
       format_ == DeckFormat::Xlsx) {
     rows_ = OpenRowSource(options, format_, error);

@@ -26,7 +26,14 @@ class RowSource {
   virtual std::string Title() const { return {}; }
 };
 
+class AnkiPackage;
+
+// The package at path, opened once while anyone holds it (convert holds it over its decks,
+// each read by a row source of its own). Null with a message when it cannot be read.
+std::shared_ptr<AnkiPackage> OpenPackage(const std::string& path, std::string& error);
+
 // Opens the reader of a format that is not read as lines (AnkiPackage, Ods, Xlsx). Null with
-// a message when it cannot be read.
+// a message when it cannot be read. A package's deck is options.Deck, or its only one; a
+// spreadsheet's sheet options.Sheet, or its first.
 std::unique_ptr<RowSource> OpenRowSource(const ConvertOptions& options, DeckFormat format,
                                          std::string& error);

@@ -52,7 +52,10 @@ TEST(SplitRecordTest, AQuotedFieldGoesOnOverLines) {
 
 TEST(SplitRecordTest, AnyNumberOfFields) {
   std::string record = "1";
-  for (int field = 2; field <= 1100; ++field) record += "," + std::to_string(field);
+  for (int field = 2; field <= 1100; ++field) {
+    record += ',';
+    record += std::to_string(field);
+  }
   Fields fields;
   SplitWholeRecord(record, ",", fields);
   ASSERT_EQ(fields.size(), 1100u);

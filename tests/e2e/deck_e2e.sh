@@ -18,6 +18,9 @@ if [ ! -x "$DECK" ]; then
   exit 2
 fi
 
+# The maker of Anki packages for the package section: beside xel-deck unless named.
+MAKE_PACKAGE=$(realpath -m "${XEL_MAKE_PACKAGE:-$(dirname "$DECK")/xel_make_package}")
+
 SESSION_DIR=$WORK/deck
 mkdir "$SESSION_DIR"
 cd "$SESSION_DIR" || exit 2
@@ -116,5 +119,38 @@ xel_checks() {
   then_check "Alt-X and Yes end Xel with status 0" status_is 0
 }
 section "xel: the converted deck opened and answered in a sequential test" xel_checks
+
+# An Anki package made as the unit tests make theirs (by MAKE_PACKAGE): four notes in two
+# decks, each deck its own question file.
+geography_loaded() { status_shows "$(upper "$SESSION_DIR/decks/Geography.xel")" && is_at 1 5 "File"; }
+first_of_five() { row_has 3 " Single Answer Testing " && is_at 6 6 "Question # 1 of 5"; }
+package_checks() {
+  if [ ! -x "$MAKE_PACKAGE" ]; then
+    verify "xel_make_package is built ($MAKE_PACKAGE)" false
+    return
+  fi
+  local status
+  "$MAKE_PACKAGE" shared.apkg 4 >/dev/null 2>&1
+  mkdir decks
+  "$DECK" convert shared.apkg decks >package.out 2>package.err
+  status=$?
+  verify "convert of a package: exit status 0 (got $status)" test "$status" = 0
+  verify "convert: each deck a file named after it" \
+    test "$(cat package.out)" = "wrote decks/Geography.xel: 5 cards (0 changed, 0 dropped)
+wrote decks/Languages-French-Verbs.xel: 1 cards (0 changed, 0 dropped)"
+  verify "convert: the title is the deck's last name" \
+    test "$(head -n 1 decks/Languages-French-Verbs.xel | tr -d '\r')" = "Verbs"
+  start_xel package "package"
+  keys Enter Enter Enter t
+  sleep 0.3
+  tm send-keys -t "$TARGET" -l "$SESSION_DIR/decks/Geography.xel"
+  keys Enter
+  then_check "xel: a deck of the package opens; the status line names it" geography_loaded
+  keys Right Enter Down Enter
+  then_check "single answer: the first of its 5 questions" first_of_five
+  keys Escape M-x Enter
+  then_check "Alt-X and Yes end Xel with status 0" status_is 0
+}
+section "xel-deck and xel: an Anki package converted, a deck of it opened in Xel" package_checks
 
 finish

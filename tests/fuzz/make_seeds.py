@@ -285,10 +285,62 @@ def disk_name_seeds():
         write("disk_names", name, names(*parts))
 
 
+# deck_formats: a choice byte (0 collection.anki2, 1 collection.anki21b, 2 ods content.xml,
+# 3 xlsx worksheet, else a card template and fields split at 0x1F), then the bytes.
+def legacy_collection():
+    import json
+    import sqlite3
+    database = sqlite3.connect(":memory:")
+    database.executescript(
+        "CREATE TABLE col (id integer primary key, models text, decks text);"
+        "CREATE TABLE notes (id integer primary key, mid integer, flds text);"
+        "CREATE TABLE cards (id integer primary key, nid integer, did integer, ord integer,"
+        " odid integer);")
+    back = "{{FrontSide}}<hr id=answer>{{Back}}"
+    models = {
+        "1": {"type": 0, "flds": [{"name": "Front", "ord": 0}, {"name": "Back", "ord": 1}],
+              "tmpls": [{"ord": 0, "qfmt": "{{Front}}", "afmt": back},
+                        {"ord": 1, "qfmt": "{{#Back}}{{Back}}{{/Back}}", "afmt": back}]},
+        "2": {"type": 1, "flds": [{"name": "Text", "ord": 0}],
+              "tmpls": [{"ord": 0, "qfmt": "{{cloze:Text}}", "afmt": "{{cloze:Text}}"}]},
+    }
+    decks = {"1": {"name": "Default"}, "2": {"name": "A::B"}}
+    database.execute("INSERT INTO col VALUES (1, ?, ?)", (json.dumps(models), json.dumps(decks)))
+    database.execute("INSERT INTO notes VALUES (1, 1, 'chien\x1fdog')")
+    database.execute("INSERT INTO notes VALUES (2, 2, '{{c1::Paris}} in {{c2::France}}')")
+    for card, (note, deck, ord_) in enumerate([(1, 1, 0), (1, 2, 1), (2, 2, 0), (2, 2, 1)]):
+        database.execute("INSERT INTO cards VALUES (?, ?, ?, ?, 0)", (card + 1, note, deck, ord_))
+    database.commit()
+    return database.serialize()
+
+
+def deck_format_seeds():
+    import shutil
+    import subprocess
+    collection = legacy_collection()
+    write("deck_formats", "legacy-collection", b"\0" + collection)
+    if shutil.which("zstd"):
+        compressed = subprocess.run(["zstd", "-q", "-c"], input=collection, check=True,
+                                    capture_output=True).stdout
+        write("deck_formats", "compressed-collection", b"\1" + compressed)
+    table = ('<table:table table:name="S" xmlns:table="t" xmlns:text="x"><table:table-row '
+             'table:number-rows-repeated="3"><table:table-cell table:number-columns-repeated="2">'
+             '<text:p>a<text:s text:c="3"/>b</text:p></table:table-cell></table:table-row>'
+             '</table:table>')
+    write("deck_formats", "ods", b"\2" + table.encode())
+    sheet = ('<worksheet><sheetData><row r="1"><c r="B1" t="inlineStr"><is><t>x</t></is></c>'
+             '<c t="b"><v>1</v></c></row><row><c><v>0.1</v></c></row></sheetData></worksheet>')
+    write("deck_formats", "xlsx", b"\3" + sheet.encode())
+    write("deck_formats", "template",
+          b"\4{{#Front}}{{text:Front}}{{/Front}}{{^Back}}-{{/Back}}<hr id=answer>{{cloze:Text}}"
+          b"\x1f<b>chien</b>\x1f\x1f{{c1::x}}")
+
+
 if __name__ == "__main__":
     key_seeds()
     mouse_seeds()
     cp437_seeds()
     question_seeds()
     disk_name_seeds()
+    deck_format_seeds()
     sys.exit(0)

@@ -1,0 +1,37 @@
+// Reading zip archives (packages, spreadsheets) through libzip: the archive opened read-only,
+// an entry read whole when small or as a stream.
+#pragma once
+
+#include <zip.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ZipArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ZipArchive = std::unique_ptr<zip_t, ZipArchiveCloser>;
+
+struct ZipEntryCloser {
+  void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+};
+using ZipEntry = std::unique_ptr<zip_file_t, ZipEntryCloser>;
+
+// Opens the archive read-only; null with a message ("is not a zip archive") when it cannot.
+ZipArchive OpenZip(const std::string& path, std::string& error);
+
+// The names of the archive's entries, in the archive's order.
+std::vector<std::string> ZipEntryNames(zip_t* archive);
+
+// Whether the archive holds the entry.
+bool HasZipEntry(zip_t* archive, const std::string& name);
+
+// The whole entry, when it holds at most limit bytes; false with a message when it is missing,
+// larger or damaged.
+bool ReadZipEntry(zip_t* archive, const std::string& name, std::size_t limit, std::string& text,
+                  std::string& error);
+
+// The entry opened for reading as a stream; null with a message when missing.
+ZipEntry OpenZipEntry(zip_t* archive, const std::string& name, std::string& error);

@@ -1,0 +1,114 @@
+// Card templates filled with a note's fields, the answer rule, and protobuf fields.
+#include "deck/card_template.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(CardTemplateTest, TagsAreReplacedAsTheCardShowsThem) {
+  const std::vector<std::string> names = {"Front", "Back", "Extra Info", "Empty"};
+  const std::vector<std::string_view> values = {"<b>chien</b>", "dog", "  <br> ", ""};
+  const NoteFields fields{names, values};
+  struct Case {
+    std::string Format;
+    CardSide Side;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {"{{Front}}", CardSide::Question, "<b>chien</b>"},
+      {"{{ Front }} / {{Missing}}.", CardSide::Question, "<b>chien</b> / ."},
+      {"{{text:Front}}", CardSide::Question, "chien"},
+      {"{{hint:Back}}", CardSide::Question, "dog"},
+      {"{{Front}}{{type:Back}}", CardSide::Question, "<b>chien</b>"},
+      {"{{Front}}<hr id=answer>{{type:Back}}", CardSide::Answer, "<b>chien</b><hr id=answer>dog"},
+      {"{{tts en_US:Back}}{{Back}}", CardSide::Question, "dog"},
+      {"{{furigana:Back}}", CardSide::Question, "dog"},  // other filters give the value
+      {"{{FrontSide}}<hr id=answer>{{Back}}", CardSide::Answer, "<hr id=answer>dog"},
+      {"{{#Back}}B:{{Back}}{{/Back}}{{#Empty}}E{{/Empty}}", CardSide::Question, "B:dog"},
+      {"{{^Empty}}none{{/Empty}}{{^Back}}no back{{/Back}}", CardSide::Question, "none"},
+      {"{{#Extra Info}}shown{{/Extra Info}}", CardSide::Question, ""},  // a <br> is empty
+      {"{{#Back}}{{#Front}}both{{/Front}}{{^Front}}x{{/Front}}{{/Back}}", CardSide::Question,
+       "both"},
+      {"{{#Empty}}{{#Back}}inner{{/Back}} outer{{/Empty}}after", CardSide::Question, "after"},
+      {"{{#Back}}unclosed {{Front}}", CardSide::Question, "unclosed <b>chien</b>"},
+      {"stray{{/Back}} {{Back", CardSide::Question, "stray {{Back"},
+      {"{{cloze:Front}}", CardSide::Question, "<b>chien</b>"},
+      {"{{cloze:Front}}<br>{{Back}}", CardSide::Answer, "<br>dog"},
+      {"{{Tags}}{{Deck}}{{Back}}", CardSide::Question, "dog"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(RenderCardTemplate(test.Format, fields, test.Side), test.Expected) << test.Format;
+  }
+  // Fewer values than fields: the missing ones are empty.
+  const std::vector<std::string_view> one = {"solo"};
+  EXPECT_EQ(RenderCardTemplate("{{Front}}|{{Back}}|{{^Back}}e{{/Back}}", {names, one},
+                               CardSide::Question),
+            "solo||e");
+  // Sections nested deeper than the renderer follows do not overflow the stack.
+  std::string deep;
+  for (int depth = 0; depth < 100000; ++depth) deep += "{{#Back}}";
+  EXPECT_EQ(RenderCardTemplate(deep + "x", fields, CardSide::Question), "x");
+}
+
+TEST(CardTemplateTest, TheAnswerRuleKeepsTheBackOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"front<hr id=answer>back", "back"},
+      {"front\n\n<hr id=\"answer\">\n\nback", "\n\nback"},
+      {"a<HR ID='answer' />b", "b"},
+      {"a<hr id=answer>b<hr id=answer>c", "c"},
+      {"no rule <hr> here", "no rule <hr> here"},
+      {"<hr id=question>x", "<hr id=question>x"},
+      {"unclosed <hr id=answer", "unclosed <hr id=answer"},
+  };
+  for (const auto& [answer, expected] : cases) EXPECT_EQ(AfterAnswerRule(answer), expected);
+}
+
+TEST(CardTemplateTest, FieldsThatShowNothingAreEmpty) {
+  EXPECT_TRUE(FieldIsEmpty(""));
+  EXPECT_TRUE(FieldIsEmpty(" <br>\n<div></div>&nbsp;<BR/>"));
+  EXPECT_FALSE(FieldIsEmpty("<br>x"));
+  EXPECT_FALSE(FieldIsEmpty("<img src=\"a.png\">"));
+}
+
+// A protobuf field: its key and its bytes.
+std::string Varint(std::uint64_t value) {
+  std::string bytes;
+  do {
+    bytes += static_cast<char>((value & 0x7F) | (value >= 0x80 ? 0x80 : 0));
+    value >>= 7;
+  } while (value);
+  return bytes;
+}
+std::string Bytes(unsigned number, const std::string& value) {
+  return Varint(number << 3 | 2) + Varint(value.size()) + value;
+}
+
+TEST(CardTemplateTest, ProtobufFieldsAreFoundByNumber) {
+  const std::string longText(300, 'q');  // a length of two bytes
+  const std::string message = Varint(1 << 3) + Varint(1) + Bytes(3, ".card { }") +
+                              Varint(6 << 3 | 1) + std::string(8, '\xFF') +  // fixed 64
+                              Varint(7 << 3 | 5) + "\1\2\3\4"s +             // fixed 32
+                              Bytes(2, longText) + Bytes(9, "x") + Bytes(9, "last");
+  std::string_view text;
+  std::uint64_t number = 0;
+  EXPECT_TRUE(ProtobufVarint(message, 1, number));
+  EXPECT_EQ(number, 1u);
+  EXPECT_TRUE(ProtobufBytes(message, 2, text));
+  EXPECT_EQ(text, longText);
+  EXPECT_TRUE(ProtobufBytes(message, 9, text));
+  EXPECT_EQ(text, "last");  // the last of a repeated field
+  EXPECT_FALSE(ProtobufBytes(message, 4, text));
+  EXPECT_FALSE(ProtobufBytes(message, 1, text));  // a varint, not bytes
+  // Damaged messages: a length beyond the end, a cut varint, a group.
+  EXPECT_FALSE(ProtobufBytes(Varint(1 << 3 | 2) + Varint(50) + "short", 1, text));
+  EXPECT_FALSE(ProtobufVarint(Varint(1 << 3) + "\x80", 1, number));
+  EXPECT_FALSE(ProtobufVarint(Varint(1 << 3 | 3), 1, number));
+  EXPECT_FALSE(ProtobufBytes("", 1, text));
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// convert on packages and spreadsheets built here: each deck its own file, --deck, --sheet,
+// and files that are no deck.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "deck/check.h"
+#include "deck/convert.h"
+#include "deck/deck_test_support.h"
+#include "deck/findings.h"
+#include "deck/package_fixture.h"
+
+namespace {
+
+ConvertOptions OptionsFor(const TemporaryTree& tree, const std::string& input,
+                          const std::string& output) {
+  ConvertOptions options;
+  options.Input = tree.Path(input);
+  options.Output = output.empty() ? "" : tree.Path(output);
+  return options;
+}
+
+TEST(ConvertFormatsTest, EachDeckOfAPackageIsAFileNamedAfterIt) {
+  TemporaryTree tree;
+  WritePackage(tree.Path("shared.apkg"), SampleCollection(), CollectionForm::Anki21b);
+  tree.MakeDirectory("out");
+  const ConvertRun run = Convert(OptionsFor(tree, "shared.apkg", "out"));
+  EXPECT_EQ(run.Status, ExitLoads) << run.Err;
+  EXPECT_EQ(FolderBytes(tree.Path("out")).size(), 2u);
+  std::string title;
+  EXPECT_EQ(LoadedCards(tree.Path("out/A-B.xel"), &title),
+            (CardList{{"Dog", "Hund"},
+                      {"Hund", "Dog"},
+                      {"Paris is in [...]", "France"},
+                      {"[...] is in france", "Paris"}}));  // as the loader keeps them
+  EXPECT_EQ(title, "B");                                   // the deck's last name
+  EXPECT_EQ(LoadedCards(tree.Path("out/Geography.xel"), &title),
+            (CardList{{"France", "Paris"}, {"Rome", "Italy"}}));
+  EXPECT_EQ(title, "Geography");
+  EXPECT_NE(run.Out.find("wrote " + tree.Path("out/A-B.xel") + ": 4 cards"), std::string::npos)
+      << run.Out;
+
+  // --deck picks one, by its full or its last name, named after the deck unless OUTPUT is
+  // given; several decks need a folder.
+  ConvertOptions options = OptionsFor(tree, "shared.apkg", "b.xel");
+  options.Deck = "B";
+  EXPECT_EQ(Convert(options).Status, ExitLoads);
+  EXPECT_EQ(LoadedCards(tree.Path("b.xel")).size(), 4u);
+  {
+    WorkingDirectory here(tree.Path());
+    options.Output.clear();
+    EXPECT_EQ(Convert(options).Status, ExitLoads);
+    EXPECT_EQ(LoadedCards(tree.Path("A-B.xel")).size(), 4u);
+  }
+  options.Deck = "Nowhere";
+  ConvertRun failed = Convert(options);
+  EXPECT_EQ(failed.Status, ExitTrouble);
+  EXPECT_NE(failed.Err.find("has no deck \"Nowhere\" (its decks: \"A::B\" \"Geography\")"),
+            std::string::npos)
+      << failed.Err;
+  failed = Convert(OptionsFor(tree, "shared.apkg", "one.xel"));
+  EXPECT_EQ(failed.Status, ExitTrouble);
+  EXPECT_NE(failed.Err.find("holds 2 decks: name a folder as OUTPUT, or pick one with --deck"),
+            std::string::npos)
+      << failed.Err;
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("one.xel")));
+}
+
+TEST(ConvertFormatsTest, SpreadsheetsAreReadAsTables) {
+  TemporaryTree tree;
+  const std::string content =
+      "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+      "<office:spreadsheet><table:table table:name=\"Skip\"><table:table-row><table:table-cell>"
+      "<text:p>x</text:p></table:table-cell><table:table-cell><text:p>y</text:p>"
+      "</table:table-cell></table:table-row></table:table><table:table table:name=\"Words\">"
+      "<table:table-row><table:table-cell><text:p>Haus</text:p></table:table-cell>"
+      "<table:table-cell><text:p>house</text:p></table:table-cell></table:table-row>"
+      "<table:table-row><table:table-cell><text:p>Katze</text:p></table:table-cell>"
+      "<table:table-cell><text:p>cat</text:p></table:table-cell></table:table-row>"
+      "</table:table></office:spreadsheet></office:body></office:document-content>";
+  WriteZip(tree.Path("words.ods"),
+           {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
+            {"content.xml", content}});
+  ConvertOptions options = OptionsFor(tree, "words.ods", "w.xel");
+  options.Sheet = "Words";
+  options.Header = HeaderChoice::NoHeader;
+  const ConvertRun run = Convert(options);
+  EXPECT_EQ(run.Status, ExitLoads) << run.Err;
+  EXPECT_EQ(LoadedCards(tree.Path("w.xel")), (CardList{{"Haus", "House"}, {"Katze", "Cat"}}));
+}
+
+TEST(ConvertFormatsTest, AFileThatIsNoDeckIsNamedAsWhatItIs) {
+  TemporaryTree tree;
+  tree.WriteFile("scan.txt", "%PDF-1.5\n...");
+  WriteZip(tree.Path("photos.zip"), {{"a.jpg", "\xFF\xD8\xFF"}});
+  WriteZip(tree.Path("cut.apkg"), {{"collection.anki21b", "\x28\xB5\x2F\xFD"}});
+  const std::pair<std::string, std::string> cases[] = {
+      {"scan.txt", "a PDF document, not a deck; nothing written"},
+      {"photos.zip", "a zip archive without a flash-card collection, not a deck"},
+      {"cut.apkg", "holds a damaged collection"},
+  };
+  for (const auto& [name, message] : cases) {
+    const ConvertRun run = Convert(OptionsFor(tree, name, "x.xel"));
+    EXPECT_EQ(run.Status, ExitTrouble) << name;
+    EXPECT_NE(run.Err.find(": error: " + message), std::string::npos) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("x.xel")));
+  }
+}
+
+TEST(ConvertFormatsTest, CheckNamesWhatAFileIsAndWhatToRun) {
+  TemporaryTree tree;
+  WritePackage(tree.Path("shared.apkg"), SampleCollection(), CollectionForm::Anki2);
+  tree.WriteFile("photo.xel", "\x89PNG\r\n\x1A\n");
+  std::vector<std::string> findings;
+  CollectedFindings = &findings;
+  EXPECT_FALSE(CheckQuestionFile(tree.Path("shared.apkg")).Loads);
+  EXPECT_FALSE(CheckQuestionFile(tree.Path("photo.xel")).Loads);
+  // Bytes that begin as an image's but load in Xel: check says what the loader does.
+  tree.WriteFile("tiff.xel", std::string("MM\0*Title\r\nsame : one\r\n", 23));
+  EXPECT_TRUE(CheckQuestionFile(tree.Path("tiff.xel")).Loads);
+  CollectedFindings = nullptr;
+  EXPECT_EQ(findings,
+            (std::vector<std::string>{
+                tree.Path("shared.apkg") + ": error: an Anki package: run xel-deck convert on it",
+                tree.Path("photo.xel") + ": error: a PNG image, not a question file"}));
+}
+
+}  // namespace

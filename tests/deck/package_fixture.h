@@ -1,0 +1,263 @@
+// Anki packages built by the tests: a collection in any of its three forms (SQLite written
+// here, zstd-compressed for the newest), zipped with libzip.
+#pragma once
+
+#include <sqlite3.h>
+#include <zstd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "deck/zip_fixture.h"
+
+enum class CollectionForm { Anki2, Anki21, Anki21b };
+
+struct FixtureNoteType {
+  long long Id;
+  std::string Name;
+  bool Cloze;
+  std::vector<std::string> Fields;
+  std::vector<std::pair<std::string, std::string>> Templates;  // front, back
+};
+
+struct FixtureNote {
+  long long Id;
+  long long Type;
+  std::string Fields;  // joined by 0x1F
+  // Each card's template number (a cloze card's number less one), deck and original deck.
+  struct Card {
+    int Ord;
+    long long Deck;
+    long long OriginalDeck = 0;
+  };
+  std::vector<Card> Cards;
+};
+
+struct FixtureCollection {
+  std::vector<FixtureNoteType> Types;
+  std::vector<std::pair<long long, std::string>> Decks;  // names with "::"
+  std::vector<FixtureNote> Notes;
+};
+
+inline void Exec(sqlite3* database, const std::string& sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(database, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    const std::string text = message ? message : "?";
+    sqlite3_free(message);
+    throw std::runtime_error(text + " in " + sql);
+  }
+}
+
+// Runs sql with the values bound in order (text, or a number when it is one).
+inline void Insert(sqlite3* database, const std::string& sql,
+                   const std::vector<std::string>& values, const std::vector<bool>& blobs = {}) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(sqlite3_errmsg(database));
+  }
+  for (std::size_t index = 0; index < values.size(); ++index) {
+    const int at = static_cast<int>(index) + 1;
+    if (index < blobs.size() && blobs[index]) {
+      sqlite3_bind_blob(statement, at, values[index].data(), static_cast<int>(values[index].size()),
+                        SQLITE_TRANSIENT);
+    } else {
+      sqlite3_bind_text(statement, at, values[index].data(), static_cast<int>(values[index].size()),
+                        SQLITE_TRANSIENT);
+    }
+  }
+  if (sqlite3_step(statement) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(database));
+  sqlite3_finalize(statement);
+}
+
+inline std::string ProtoVarint(std::uint64_t value) {
+  std::string bytes;
+  do {
+    bytes += static_cast<char>((value & 0x7F) | (value >= 0x80 ? 0x80 : 0));
+    value >>= 7;
+  } while (value);
+  return bytes;
+}
+inline std::string ProtoBytes(unsigned number, const std::string& value) {
+  return ProtoVarint(number << 3 | 2) + ProtoVarint(value.size()) + value;
+}
+
+inline std::string FileContents(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Basic, basic and reversed, and cloze note types; the decks Geography and A::B (and A, a
+// parent without cards of its own); a card of Geography's lent to a filtered deck.
+inline FixtureCollection SampleCollection() {
+  FixtureCollection collection;
+  const std::string back = "{{FrontSide}}\n\n<hr id=answer>\n\n{{Back}}";
+  collection.Types = {
+      {100, "Basic", false, {"Front", "Back"}, {{"{{Front}}", back}}},
+      {200,
+       "Basic (and reversed card)",
+       false,
+       {"Front", "Back"},
+       {{"{{Front}}", back}, {"{{Back}}", "{{FrontSide}}<hr id=answer>{{Front}}"}}},
+      {300,
+       "Cloze",
+       true,
+       {"Text", "Back Extra"},
+       {{"{{cloze:Text}}", "{{cloze:Text}}<br>\n{{Back Extra}}"}}},
+  };
+  collection.Decks = {{1, "Default"}, {10, "Geography"}, {20, "A::B"}, {30, "A"}, {40, "Due"}};
+  collection.Notes = {
+      {1001, 100, "France\x1FParis", {{0, 10}}},
+      {1002, 200, "dog\x1FHund", {{1, 20}, {0, 20}}},
+      {1003, 300, "{{c1::Paris}} is in {{c2::France}}\x1F<i>extra</i>", {{0, 20}, {1, 20}}},
+      {1004, 100, "<b>Rome</b>\x1FItaly", {{0, 40, 10}}},  // in a filtered deck, from Geography
+      {1005, 999, "no such type\x1Fx", {{0, 10}}},
+  };
+  return collection;
+}
+
+// The collection as an SQLite database file's bytes, in the form's schema: the note types and
+// decks as JSON in col (legacy) or in their own tables with protobuf settings (newest, kept in
+// write-ahead-log mode as Anki keeps it).
+inline std::string CollectionBytes(const FixtureCollection& collection, CollectionForm form,
+                                   const std::string& scratch) {
+  std::remove(scratch.c_str());
+  sqlite3* database = nullptr;
+  if (sqlite3_open(scratch.c_str(), &database) != SQLITE_OK) throw std::runtime_error("open");
+  const bool newest = form == CollectionForm::Anki21b;
+  Exec(database,
+       "CREATE TABLE col (id integer primary key, crt integer, mod integer, scm integer, ver "
+       "integer, dty integer, usn integer, ls integer, conf text, models text, decks text, dconf "
+       "text, tags text);"
+       "CREATE TABLE notes (id integer primary key, guid text, mid integer, mod integer, usn "
+       "integer, tags text, flds text, sfld integer, csum integer, flags integer, data text);"
+       "CREATE TABLE cards (id integer primary key, nid integer, did integer, ord integer, mod "
+       "integer, usn integer, type integer, queue integer, due integer, ivl integer, factor "
+       "integer, reps integer, lapses integer, left integer, odue integer, odid integer, flags "
+       "integer, data text);"
+       "CREATE INDEX ix_cards_nid ON cards (nid);");
+  if (newest) Exec(database, "PRAGMA journal_mode = WAL");
+  Exec(database, "BEGIN");
+  if (newest) {
+    Exec(database,
+         "CREATE TABLE notetypes (id integer primary key, name text, mtime_secs integer, usn "
+         "integer, config blob);"
+         "CREATE TABLE fields (ntid integer, ord integer, name text, config blob, primary key "
+         "(ntid, ord));"
+         "CREATE TABLE templates (ntid integer, ord integer, name text, mtime_secs integer, usn "
+         "integer, config blob, primary key (ntid, ord));"
+         "CREATE TABLE decks (id integer primary key, name text, mtime_secs integer, usn "
+         "integer, common blob, kind blob);"
+         "INSERT INTO col (id, models, decks) VALUES (1, '', '')");
+    for (const FixtureNoteType& type : collection.Types) {
+      const std::string config =
+          (type.Cloze ? ProtoVarint(1 << 3) + ProtoVarint(1) : "") + ProtoBytes(3, ".card {}");
+      Insert(database, "INSERT INTO notetypes (id, name, config) VALUES (?, ?, ?)",
+             {std::to_string(type.Id), type.Name, config}, {false, false, true});
+      for (std::size_t ord = 0; ord < type.Fields.size(); ++ord) {
+        Insert(database, "INSERT INTO fields (ntid, ord, name, config) VALUES (?, ?, ?, '')",
+               {std::to_string(type.Id), std::to_string(ord), type.Fields[ord]});
+      }
+      for (std::size_t ord = 0; ord < type.Templates.size(); ++ord) {
+        const std::string config = ProtoBytes(1, type.Templates[ord].first) +
+                                   ProtoBytes(2, type.Templates[ord].second) + ProtoBytes(3, "");
+        Insert(database, "INSERT INTO templates (ntid, ord, name, config) VALUES (?, ?, ?, ?)",
+               {std::to_string(type.Id), std::to_string(ord), "Card", config},
+               {false, false, false, true});
+      }
+    }
+    for (const auto& [id, name] : collection.Decks) {
+      std::string native = name;
+      for (std::size_t at; (at = native.find("::")) != std::string::npos;) {
+        native.replace(at, 2, 1, '\x1F');
+      }
+      Insert(database, "INSERT INTO decks (id, name, common, kind) VALUES (?, ?, '', '')",
+             {std::to_string(id), native});
+    }
+  } else {
+    nlohmann::json models = nlohmann::json::object(), decks = nlohmann::json::object();
+    for (const FixtureNoteType& type : collection.Types) {
+      nlohmann::json& model = models[std::to_string(type.Id)];
+      model = {{"id", type.Id},
+               {"name", type.Name},
+               {"type", type.Cloze ? 1 : 0},
+               {"css", ".card {}"},
+               {"flds", nlohmann::json::array()},
+               {"tmpls", nlohmann::json::array()}};
+      // Written in reverse order: the order is the "ord" numbers'.
+      for (std::size_t ord = type.Fields.size(); ord-- > 0;) {
+        model["flds"].push_back({{"name", type.Fields[ord]}, {"ord", ord}, {"sticky", false}});
+      }
+      for (std::size_t ord = type.Templates.size(); ord-- > 0;) {
+        model["tmpls"].push_back({{"name", "Card"},
+                                  {"ord", ord},
+                                  {"qfmt", type.Templates[ord].first},
+                                  {"afmt", type.Templates[ord].second},
+                                  {"did", nullptr}});
+      }
+    }
+    for (const auto& [id, name] : collection.Decks) {
+      decks[std::to_string(id)] = {{"id", id}, {"name", name}, {"dyn", 0}};
+    }
+    Insert(database, "INSERT INTO col (id, ver, models, decks) VALUES (1, ?, ?, ?)",
+           {"11", models.dump(), decks.dump()});
+  }
+  long long cardId = 1;
+  for (const FixtureNote& note : collection.Notes) {
+    Insert(
+        database, "INSERT INTO notes (id, guid, mid, flds, tags) VALUES (?, ?, ?, ?, '')",
+        {std::to_string(note.Id), std::to_string(note.Id), std::to_string(note.Type), note.Fields});
+    for (const FixtureNote::Card& card : note.Cards) {
+      Insert(database, "INSERT INTO cards (id, nid, did, ord, odid) VALUES (?, ?, ?, ?, ?)",
+             {std::to_string(cardId++), std::to_string(note.Id), std::to_string(card.Deck),
+              std::to_string(card.Ord), std::to_string(card.OriginalDeck)});
+    }
+  }
+  Exec(database, "COMMIT");
+  sqlite3_close(database);
+  std::string bytes = FileContents(scratch);
+  std::remove(scratch.c_str());
+  return bytes;
+}
+
+inline std::string Zstd(const std::string& bytes) {
+  std::string compressed(ZSTD_compressBound(bytes.size()), '\0');
+  const std::size_t size =
+      ZSTD_compress(compressed.data(), compressed.size(), bytes.data(), bytes.size(), 3);
+  if (ZSTD_isError(size)) throw std::runtime_error("zstd");
+  compressed.resize(size);
+  return compressed;
+}
+
+// The collection's zip entry name in the form.
+inline std::string CollectionEntry(CollectionForm form) {
+  return form == CollectionForm::Anki2    ? "collection.anki2"
+         : form == CollectionForm::Anki21 ? "collection.anki21"
+                                          : "collection.anki21b";
+}
+
+// A package of the collection in the form. The newest form carries, as Anki writes it, a
+// legacy collection beside it that only tells older programs to update.
+inline void WritePackage(const std::string& path, const FixtureCollection& collection,
+                         CollectionForm form) {
+  const std::string scratch = path + ".db";
+  std::vector<ZipFixtureEntry> entries;
+  std::string bytes = CollectionBytes(collection, form, scratch);
+  if (form == CollectionForm::Anki21b) {
+    FixtureCollection update;
+    update.Types = {{1, "Basic", false, {"Front", "Back"}, {{"{{Front}}", "{{Back}}"}}}};
+    update.Decks = {{1, "Default"}};
+    update.Notes = {{1, 1, "Please update to the latest Anki version\x1F", {{0, 1}}}};
+    entries.push_back(
+        {"collection.anki2", CollectionBytes(update, CollectionForm::Anki2, scratch)});
+    bytes = Zstd(bytes);
+  }
+  entries.insert(entries.begin(), {CollectionEntry(form), bytes});
+  entries.push_back({"media", "{}"});
+  WriteZip(path, entries);
+}

@@ -1,0 +1,151 @@
+// Arbitrary bytes inside an Anki package or a spreadsheet, and through the card templates:
+// the readers end, a refusal says why, a deck's cards are numbered from 1 in order, and
+// nothing is left in the temporary folder.
+//
+// The first byte chooses what the rest is: 0 a plain collection (collection.anki2), 1 a
+// compressed one (collection.anki21b), 2 an ods content.xml, 3 an xlsx worksheet; anything
+// else a card template, then after a 0x1F a note's fields (Front, Back, Text) split at 0x1F.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "deck/anki_package.h"
+#include "deck/card_template.h"
+#include "deck/file_kind.h"
+#include "deck/spreadsheet.h"
+#include "deck/zip_fixture.h"
+#include "fuzz/fuzz_checks.h"
+
+namespace {
+
+std::string Directory;  // made at start-up, removed at exit
+std::string Temporary;  // TMPDIR while the target runs: the package's copy must leave nothing
+
+FUZZ_ORACLE bool IsEmptyFolder(const std::string& folder) {
+  DIR* directory = opendir(folder.c_str());
+  FUZZ_CHECK(directory != nullptr);
+  int entries = 0;
+  while (const dirent* entry = readdir(directory)) {
+    entries += std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
+  }
+  closedir(directory);
+  return entries == 0;
+}
+
+FUZZ_ORACLE void RemoveAll() {
+  unlink((Directory + "/input").c_str());
+  rmdir(Temporary.c_str());
+  rmdir(Directory.c_str());
+}
+
+void ReadPackage(const std::string& path) {
+  AnkiPackage package;
+  std::string error;
+  if (!package.Open(path, error)) {
+    FUZZ_CHECK(!error.empty());
+    return;
+  }
+  for (const PackageDeck& deck : package.Decks()) {
+    FUZZ_CHECK(!deck.Name.empty() && deck.Cards > 0);
+    FUZZ_CHECK(package.Start(deck.Id));
+    PackageCard card;
+    long number = 0;
+    while (package.Next(card)) FUZZ_CHECK(card.Number == ++number);
+    FUZZ_CHECK(number <= deck.Cards);
+  }
+}
+
+void ReadSheet(const std::string& path, SpreadsheetKind kind) {
+  SpreadsheetReader reader;
+  std::string error;
+  if (!reader.Open(path, kind, "", error)) {
+    FUZZ_CHECK(!error.empty());
+    return;
+  }
+  SheetRow row;
+  long last = 0;
+  while (reader.Next(row)) {
+    FUZZ_CHECK(row.Number > last && row.Number <= MaxSheetRows);
+    FUZZ_CHECK(!row.Cells.empty() && !row.Cells.back().empty());
+    FUZZ_CHECK(static_cast<long>(row.Cells.size()) <= MaxSheetColumns);
+    last = row.Number;
+  }
+}
+
+void RenderTemplate(std::string_view bytes) {
+  const std::size_t end = bytes.find('\x1F');
+  const std::string_view format = bytes.substr(0, end);
+  std::vector<std::string_view> values;
+  for (std::string_view rest = end == std::string_view::npos ? "" : bytes.substr(end + 1);
+       !rest.empty();) {
+    const std::size_t next = rest.find('\x1F');
+    values.push_back(rest.substr(0, next));
+    rest = next == std::string_view::npos ? "" : rest.substr(next + 1);
+  }
+  static const std::vector<std::string> names = {"Front", "Back", "Text"};
+  const NoteFields fields{names, values};
+  for (const CardSide side : {CardSide::Question, CardSide::Answer}) {
+    const std::string shown = RenderCardTemplate(format, fields, side);
+    const std::string_view back = AfterAnswerRule(shown);
+    FUZZ_CHECK(back.data() >= shown.data() &&
+               back.data() + back.size() == shown.data() + shown.size());
+  }
+  std::string_view field;
+  std::uint64_t number = 0;
+  if (ProtobufBytes(bytes, 1, field)) {
+    FUZZ_CHECK(field.data() >= bytes.data() &&
+               field.data() + field.size() <= bytes.data() + bytes.size());
+  }
+  ProtobufVarint(bytes, 1, number);
+  const FileKind kind = KindOfFile(bytes, "input");
+  FUZZ_CHECK(!NameOfKind(kind).empty());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Directory = MakeFuzzDirectory();
+  Temporary = Directory + "/tmp";
+  FUZZ_CHECK(mkdir(Temporary.c_str(), 0700) == 0);
+  setenv("TMPDIR", Temporary.c_str(), 1);
+  std::atexit(RemoveAll);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const ExactBytes bytes(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const std::string path = Directory + "/input";
+  switch (data[0]) {
+    case 0:
+    case 1:
+      WriteZip(path, {{data[0] == 0 ? "collection.anki2" : "collection.anki21b",
+                       std::string(bytes.View())}});
+      ReadPackage(path);
+      FUZZ_CHECK(IsEmptyFolder(Temporary));
+      break;
+    case 2:
+      WriteZip(path, {{"content.xml", std::string(bytes.View())}});
+      ReadSheet(path, SpreadsheetKind::Ods);
+      break;
+    case 3:
+      WriteZip(path, {{"xl/workbook.xml",
+                       "<workbook><sheets><sheet name=\"S\" r:id=\"rId1\" "
+                       "xmlns:r=\"r\"/></sheets></workbook>"},
+                      {"xl/_rels/workbook.xml.rels",
+                       "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+                       "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+                      {"xl/worksheets/sheet1.xml", std::string(bytes.View())}});
+      ReadSheet(path, SpreadsheetKind::Xlsx);
+      break;
+    default:
+      RenderTemplate(bytes.View());
+  }
+  return 0;
+}
