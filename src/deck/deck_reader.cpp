@@ -56,7 +56,11 @@ constexpr int SampleRecords = 64;
 
 // A separator or a column's name as a note shows it.
 std::string Shown(std::string_view text) {
-  return text == "\t" ? "tab" : "'" + std::string(text) + "'";
+  if (text == "\t") return "tab";
+  std::string shown = "'";
+  shown.append(text);
+  shown += '\'';
+  return shown;
 }
 
 }  // namespace

@@ -218,7 +218,9 @@ TEST(CardRulesTest, ClozeCardsOneAtATime) {
   int count = 0;
   for (DeckCard card; rules.NextCard(card);) {
     ++count;
-    EXPECT_EQ(card.Question, "w" + std::to_string(count));
+    std::string expected = "w";  // appended: GCC 12 warns falsely of "w" + string
+    expected += std::to_string(count);
+    EXPECT_EQ(card.Question, expected);
     EXPECT_EQ(card.Line, 7);
   }
   EXPECT_EQ(count, 1000);
