@@ -386,7 +386,8 @@ bool UndoJournal(int folder, const char* journal) {
     fields.push_back(bytes.substr(begin, end - begin));
   }
   const std::size_t parts = fields.size() > 2 ? std::strtoul(fields[1].c_str(), nullptr, 10) : 0;
-  if (parts > fields.size() || fields.size() != 3 + parts * 6 || fields[0] != JournalHeading || fields.back() != "end") {
+  if (parts > fields.size() || fields.size() != 3 + parts * 6 || fields[0] != JournalHeading ||
+      fields.back() != "end") {
     return true;
   }
   bool undone = true;
@@ -468,7 +469,6 @@ void LockFolder(int folder, const std::string& path) {
   while (flock(folder, LOCK_EX) != 0 && errno == EINTR) {
   }
 }
-
 
 // A file kept open unnamed, for standard output: a memory file, else one in the temporary
 // folder, removed at once.
@@ -835,8 +835,8 @@ bool DeckWriter::WriteJournal(std::string& error) {
   const std::string name = HiddenPrefix + std::to_string(getpid()) + JournalSuffix;
   const int handle = openat(folder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
   if (handle >= 0) journal_ = name;
-  const bool good = handle >= 0 && WriteAll(handle, JournalBytes(outputs_)) &&
-                    fsync(handle) == 0 && SyncFolder(folder);
+  const bool good = handle >= 0 && WriteAll(handle, JournalBytes(outputs_)) && fsync(handle) == 0 &&
+                    SyncFolder(folder);
   if (!good) error = SystemError("cannot put " + outputs_[0].Name + " in place");
   if (handle >= 0) close(handle);
   return good;
