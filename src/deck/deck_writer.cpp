@@ -375,8 +375,9 @@ bool Identifies(const struct stat& status, const std::string& device, const std:
 // Undoes what the journal's writer, killed within its commit, did in the folder: each part
 // that is still the writer's new file gets its older file back (found by its identity under
 // the hidden names it was moved to) or, where there was none, is removed. A name that holds
-// any other file is left alone, and so is a new part whose older file is no longer found. A journal cut short was cut before the first rename: nothing
-// to undo. False when a step fails: the journal and its hidden files are then kept.
+// any other file is left alone, and so is a new part whose older file is no longer found. A
+// journal cut short was cut before the first rename: nothing to undo. False when a step
+// fails: the journal and its hidden files are then kept.
 bool UndoJournal(int folder, const char* journal) {
   std::string bytes;
   if (!ReadSmallFile(folder, journal, bytes)) return errno == ENOENT;
