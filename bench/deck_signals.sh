@@ -2,7 +2,9 @@
 # What a signal leaves behind when it ends xel-deck convert: for SIGINT, SIGTERM, SIGHUP and
 # SIGKILL sent at several moments of a conversion of CARDS cards (1,500,000: 1,500 parts),
 # the hidden temporary files left in the output folder and in TMPDIR, and how many parts are
-# in place (all or none is kept when that is 0 or every part). SIGPIPE: the deck written to
+# in place (all or none is kept when that is 0 or every part). SIGKILL is also sent the moment
+# the first part is in place, within the commit's renames; after SIGKILL the next conversion
+# into the folder runs, and what is left then is counted too. SIGPIPE: the deck written to
 # standard output into `head -c 1`, each run's leftovers in TMPDIR counted.
 #
 # Usage: bench/deck_signals.sh [path/to/xel-deck] [folder]
@@ -45,6 +47,13 @@ awk 'BEGIN { long = sprintf("%3990s", ""); gsub(/ /, "x", long)
 
 leftovers() { find "$folder/out" "$folder/tmp" -name '.xel-deck*' | wc -l; }
 placed() { find "$folder/out" -name 'deck*.xel' | wc -l; }
+# The next conversion into the folder: it removes (and undoes) what a writer killed outright
+# left.
+next_run() {
+  TMPDIR=$folder/tmp "$deck" convert "$folder/small.tsv" "$folder/out/next.xel" \
+    > /dev/null 2>&1 || true
+  echo " ($(leftovers) temporary, $(placed)/$parts parts after the next run)"
+}
 
 for signal in INT TERM HUP KILL; do
   line="SIG$signal:"
@@ -59,15 +68,26 @@ for signal in INT TERM HUP KILL; do
     status=0
     wait "$pid" 2> /dev/null || status=$?
     line+="  at ${delay}s: status $status, $(leftovers) temporary, $(placed)/$parts parts"
-    if [[ $signal == KILL ]]; then
-      # The next conversion into the folder removes what a writer killed outright left.
-      TMPDIR=$folder/tmp "$deck" convert "$folder/small.tsv" "$folder/out/next.xel" \
-        > /dev/null 2>&1 || true
-      line+=" ($(leftovers) after the next run)"
-    fi
+    [[ $signal != KILL ]] || line+=$(next_run)
   done
   echo "$line"
 done
+
+# SIGKILL the moment the first part is in place: within the renames of the commit.
+line="SIGKILL at the first part in place:"
+for _ in 1 2 3; do
+  rm -rf "${folder:?}/out" "${folder:?}/tmp"
+  mkdir "$folder/out" "$folder/tmp"
+  convert &
+  pid=$!
+  first=$folder/out/deck-$(printf "%0${#parts}d" 1).xel
+  while [[ ! -e $first ]] && kill -0 "$pid" 2> /dev/null; do :; done
+  kill -s KILL "$pid" 2> /dev/null || true
+  status=0
+  wait "$pid" 2> /dev/null || status=$?
+  line+="  status $status, $(leftovers) temporary, $(placed)/$parts parts$(next_run)"
+done
+echo "$line"
 
 rm -rf "${folder:?}/tmp"
 mkdir "$folder/tmp"

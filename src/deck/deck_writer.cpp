@@ -224,6 +224,7 @@ struct DeckWriter::Output {
   std::string Base;      // the file's name in its folder, where links lead
   bool Existed = false;  // a file to replace was there at Prepare
   struct stat Old {};    // that file: identity, mode, owner
+  struct stat New {};    // the written file: its identity, for the journal
   int Handle = -1;       // the written file while it is unnamed
   int FolderHandle = -1;
   // The hidden name it has while named and not in place (after a replacement: the older
@@ -313,9 +314,116 @@ bool LinkUnnamed(int handle, LinkWay way, int folder, const char* name) {
   return linkat(AT_FDCWD, ProcPath(handle).c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
+bool SameFile(const struct stat& status, unsigned long device, unsigned long inode) {
+  return status.st_dev == device && status.st_ino == inode;
+}
+
+// ---- The commit's journal ---------------------------------------------------------------
+// Before the first rename of a set, a writer leaves in the folder a journal of the renames it
+// is about to make: its hidden name, NUL-separated fields: the heading, the number of parts,
+// then per part its name, its hidden name, the new file's device and inode and the older
+// file's (0 0: none), and "end" last. The journal's removal, once every part is in place and
+// the folder synced, commits the set; a journal found later, its writer gone, is undone.
+
+constexpr char JournalHeading[] = "xel-deck journal 1";
+constexpr char JournalSuffix[] = "-journal";
+
+std::string JournalBytes(const std::vector<DeckWriter::Output>& outputs) {
+  std::string bytes = std::string(JournalHeading) + '\0' + std::to_string(outputs.size()) + '\0';
+  const auto field = [&bytes](const std::string& text) {
+    bytes += text;
+    bytes += '\0';
+  };
+  for (const DeckWriter::Output& output : outputs) {
+    field(output.Base);
+    field(output.Hidden);
+    field(std::to_string(output.New.st_dev));
+    field(std::to_string(output.New.st_ino));
+    field(std::to_string(output.Existed ? output.Old.st_dev : 0));
+    field(std::to_string(output.Existed ? output.Old.st_ino : 0));
+  }
+  return bytes + "end" + '\0';
+}
+
+// A folder's changes on the disk; a folder open only as a path (written, not listed) by a
+// sync of every file system.
+bool SyncFolder(int folder) {
+  if (fsync(folder) == 0 || errno == EINVAL) return true;
+  if (errno != EBADF) return false;
+  sync();
+  return true;
+}
+
+bool ReadSmallFile(int folder, const char* name, std::string& bytes) {
+  const int handle = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (handle < 0) return false;
+  char buffer[64 * 1024];
+  ssize_t count = 0;
+  while ((count = read(handle, buffer, sizeof buffer)) != 0) {
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 || bytes.size() > (64u << 20)) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  close(handle);
+  return count == 0;
+}
+
+bool Identifies(const struct stat& status, const std::string& device, const std::string& inode) {
+  return std::to_string(status.st_dev) == device && std::to_string(status.st_ino) == inode;
+}
+
+// Undoes what the journal's writer, killed within its commit, did in the folder: each part
+// that is still the writer's new file gets its older file back (found by its identity under
+// the hidden names it was moved to) or, where there was none, is removed. A name that holds
+// any other file is left alone, and so is a new part whose older file is no longer found. A
+// journal cut short was cut before the first rename: nothing to undo. False when a step
+// fails: the journal and its hidden files are then kept.
+bool UndoJournal(int folder, const char* journal) {
+  std::string bytes;
+  if (!ReadSmallFile(folder, journal, bytes)) return errno == ENOENT;
+  std::vector<std::string> fields;
+  for (std::size_t begin = 0, end = 0; (end = bytes.find('\0', begin)) != std::string::npos;
+       begin = end + 1) {
+    fields.push_back(bytes.substr(begin, end - begin));
+  }
+  const std::size_t parts = fields.size() > 2 ? std::strtoul(fields[1].c_str(), nullptr, 10) : 0;
+  if (parts > fields.size() || fields.size() != 3 + parts * 6 || fields[0] != JournalHeading ||
+      fields.back() != "end") {
+    return true;
+  }
+  bool undone = true;
+  for (std::size_t part = parts; part-- > 0;) {
+    const std::string* step = &fields[2 + part * 6];
+    const std::string& name = step[0];
+    const std::string& hidden = step[1];
+    if (name.find('/') != std::string::npos || hidden.find('/') != std::string::npos ||
+        hidden.rfind(HiddenPrefix, 0) != 0) {
+      continue;
+    }
+    struct stat status {};
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !Identifies(status, step[2], step[3])) {
+      continue;  // not put in place, or no longer the writer's
+    }
+    if (step[5] == "0") {
+      undone = unlinkat(folder, name.c_str(), 0) == 0 && undone;
+      continue;
+    }
+    for (const std::string& older : {hidden, hidden + "-older"}) {
+      if (fstatat(folder, older.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+          Identifies(status, step[4], step[5])) {
+        undone = renameat(folder, older.c_str(), folder, name.c_str()) == 0 && undone;
+        break;
+      }
+    }
+  }
+  return undone && SyncFolder(folder);
+}
+
 // Removes the hidden files that writers which have ended left in the folder (a writer killed
-// outright cannot remove its own). Called with the folder locked, so that no writer at work
-// owns them; the process named in each is asked as well.
+// outright cannot remove its own), after undoing the commit that such a writer's journal
+// tells of. Called with the folder locked, so that no writer at work owns them; the process
+// named in each is asked as well.
 void RemoveLeftovers(int folder) {
   const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* directory = listing >= 0 ? fdopendir(listing) : nullptr;
@@ -324,6 +432,8 @@ void RemoveLeftovers(int folder) {
     return;
   }
   const std::size_t prefix = sizeof HiddenPrefix - 1;
+  std::vector<std::pair<long, std::string>> leftovers;
+  std::vector<std::string> journals;
   while (const dirent* entry = readdir(directory)) {
     if (std::strncmp(entry->d_name, HiddenPrefix, prefix) != 0) continue;
     char* end = nullptr;
@@ -333,9 +443,19 @@ void RemoveLeftovers(int folder) {
     const bool ended =
         process == getpid() || (kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH);
     if (!ended) continue;
-    unlinkat(folder, entry->d_name, 0);
+    leftovers.emplace_back(process, entry->d_name);
+    if (std::strcmp(end, JournalSuffix) == 0) journals.push_back(entry->d_name);
   }
   closedir(directory);
+  std::set<long> kept;  // writers whose journal could not be undone: their files stay
+  for (const std::string& journal : journals) {
+    if (!UndoJournal(folder, journal.c_str())) {
+      kept.insert(std::strtol(journal.c_str() + prefix, nullptr, 10));
+    }
+  }
+  for (const auto& [process, name] : leftovers) {
+    if (kept.count(process) == 0) unlinkat(folder, name.c_str(), 0);
+  }
 }
 
 // Locks the folder for this writer, waiting (with a note) while another holds it. A file
@@ -349,10 +469,6 @@ void LockFolder(int folder, const std::string& path) {
   std::fflush(stderr);
   while (flock(folder, LOCK_EX) != 0 && errno == EINTR) {
   }
-}
-
-bool SameFile(const struct stat& status, unsigned long device, unsigned long inode) {
-  return status.st_dev == device && status.st_ino == inode;
 }
 
 // A file kept open unnamed, for standard output: a memory file, else one in the temporary
@@ -431,6 +547,12 @@ bool DeckWriter::Prepare(const std::vector<std::string>& names, bool force,
                                     [&folder](const Folder& each) { return each.Path == folder; });
     output.Folder = static_cast<std::size_t>(known - folders_.begin());
     if (known == folders_.end()) folders_.push_back({folder, -1, LinkWay::None});
+    // One folder's journal can undo a commit: a split deck is put in place in one folder.
+    if (output.Folder > 0) {
+      error = output.Name + " leads into " + folder + ", not into the folder of " +
+              outputs_[0].Name + ": the parts of a split deck are written into one folder";
+      return false;
+    }
   }
   if (!OpenFolders(error)) return false;
   std::set<std::pair<std::size_t, std::string>> seen;
@@ -557,7 +679,7 @@ bool DeckWriter::Write(std::size_t index, const std::string& title,
     fchmod(handle, output.Old.st_mode & 07777);
   }
   if (!reading_) reading_ = std::make_unique<ReadBack>();
-  bool good = WriteAll(handle, bytes);
+  bool good = fstat(handle, &output.New) == 0 && WriteAll(handle, bytes);
   if (!good) error = SystemError("cannot write " + output.Name);
   good = good && LoadsAsMeant(handle, output.Name, title, lines, reading_->Database,
                               reading_->Reading, reading_->Meant, error);
@@ -609,6 +731,11 @@ bool DeckWriter::Commit(std::string& error) {
   }
   committing = 1;
   const bool placed = PlaceAll(error);
+  // The journal's removal commits the set, or ends its undoing: what was undone on the disk
+  // first.
+  if (!placed && !journal_.empty()) SyncFolder(folders_[0].Handle);
+  RemoveJournal();
+  if (placed && CommitStepFault) CommitStepFault(outputs_.size() + 1);
   // The hidden names now hold the older files (or, put back, the new ones): removed.
   for (Output& output : outputs_) {
     if (output.Named) unlinkat(output.FolderHandle, output.Hidden, 0);
@@ -635,6 +762,7 @@ bool DeckWriter::PlaceAll(std::string& error) {
     close(output.Handle);
     output.Handle = -1;
   }
+  if (outputs_.size() > 1 && !WriteJournal(error)) return false;
   for (std::size_t index = 0; index < outputs_.size(); ++index) {
     Output& output = outputs_[index];
     const int fault = CommitStepFault ? CommitStepFault(index) : 0;
@@ -686,12 +814,39 @@ bool DeckWriter::PlaceAll(std::string& error) {
       return false;
     }
   }
+  const int fault = CommitStepFault ? CommitStepFault(outputs_.size()) : 0;
   if (pendingSignal) {
     error = "interrupted by " + SignalName(pendingSignal);
     PutBack(outputs_.size());
     return false;
   }
+  // The renames on the disk before the journal's removal commits them.
+  if (fault != 0 || (!journal_.empty() && !SyncFolder(folders_[0].Handle))) {
+    if (fault != 0) errno = fault;
+    error = SystemError("cannot sync " + folders_[0].Path);
+    PutBack(outputs_.size());
+    return false;
+  }
   return true;
+}
+
+// The journal of the renames about to be made, on the disk with its folder before the first.
+bool DeckWriter::WriteJournal(std::string& error) {
+  const int folder = folders_[0].Handle;
+  const std::string name = HiddenPrefix + std::to_string(getpid()) + JournalSuffix;
+  const int handle = openat(folder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  if (handle >= 0) journal_ = name;
+  const bool good = handle >= 0 && WriteAll(handle, JournalBytes(outputs_)) && fsync(handle) == 0 &&
+                    SyncFolder(folder);
+  if (!good) error = SystemError("cannot put " + outputs_[0].Name + " in place");
+  if (handle >= 0) close(handle);
+  return good;
+}
+
+void DeckWriter::RemoveJournal() {
+  if (journal_.empty()) return;
+  unlinkat(folders_[0].Handle, journal_.c_str(), 0);
+  journal_.clear();
 }
 
 // Undoes the placing of the first count outputs: the older files back under their names,

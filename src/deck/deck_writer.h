@@ -33,8 +33,10 @@ std::string TitleLine(const std::string& utf8Title, std::string& changes);
 
 // A set of question files written together: all of them are put in place, or none, and the
 // files they replace are then exactly as before. Only regular files are written: an output
-// that is a link is written where the link leads. While a set is written, its folders are
-// locked against another xel-deck writing there (the second one waits).
+// that is a link is written where the link leads (a split set's parts all into one folder).
+// While a set is written, its folders are locked against another xel-deck writing there (the
+// second one waits). A split set's commit keeps a journal in its folder until every part is in
+// place, so that a writer killed within it is undone by the next one there.
 class DeckWriter {
  public:
   DeckWriter();
@@ -44,8 +46,9 @@ class DeckWriter {
 
   // Checks the names before anything is written: none may be the input file (device and
   // inode; standard output's file too), none may exist unless force, and none may be
-  // anything but a regular file; each folder must exist. "-" is standard output. Removes
-  // the hidden files that writers which have ended left in the folders.
+  // anything but a regular file; each folder must exist. "-" is standard output. Undoes the
+  // commits that writers which have ended left in their journals in the folders, then
+  // removes the hidden files they left.
   bool Prepare(const std::vector<std::string>& names, bool force, unsigned long inputDevice,
                unsigned long inputInode, std::string& error);
   // Writes file index of the set, unnamed, and reads it back with the loader through its
@@ -66,12 +69,15 @@ class DeckWriter {
   bool OpenFolders(std::string& error);
   bool WriteStandardOutput(Output& output, std::string& error);
   bool PlaceAll(std::string& error);
+  bool WriteJournal(std::string& error);
+  void RemoveJournal();
   void PutBack(std::size_t placed);
 
   std::vector<Output> outputs_;
   std::vector<Folder> folders_;
   std::unique_ptr<ReadBack> reading_;
   bool keepHandles_ = true;  // false: too many files to keep open, each named once written
+  std::string journal_;      // the commit's journal in the set's folder while it exists
 };
 
 // Called by a signal handler (async-signal-safe). Removes the hidden files of the writer at
@@ -82,6 +88,8 @@ bool WriterLeavesOnSignal(int signal);
 // The signal noted during a commit, cleared; 0 when none.
 int TakePendingSignal();
 
-// For tests: when set, asked before part index of a set is put in place; a nonzero return
-// is that step's failure (an errno value). It may also act (make a file, raise a signal).
+// For tests: when set, asked before part index of a set is put in place, with the number of
+// parts once all are (before the commit point: the folder synced, the journal removed), and
+// with one more after it. A nonzero return before the commit point is that step's failure (an
+// errno value). It may also act (make a file, raise a signal, end the process).
 extern int (*CommitStepFault)(std::size_t index);

@@ -283,6 +283,111 @@ TEST(ConvertWriterTest, ASplitSetIsPutInPlaceWhollyOrNotAtAll) {
   EXPECT_EQ(LoadedCards(tree.Path("big-2.xel")).size(), 1000u);
 }
 
+// A split set's parts that lead into two folders: refused before anything is written, since
+// one folder's journal undoes a commit.
+TEST(ConvertWriterTest, ASplitSetIsWrittenIntoOneFolder) {
+  TemporaryTree tree;
+  WorkingDirectory inTree(tree.Root);
+  tree.WriteFile("big.tsv", NumberedDeck(2500));
+  tree.MakeDirectory("elsewhere");
+  symlink("elsewhere/big-2.xel", tree.Path("big-2.xel").c_str());
+  const auto before = FolderEntries(tree.Root);
+  const ConvertRun run = Convert(OptionsFor("big.tsv", "", true));
+  EXPECT_EQ(run.Status, ExitTrouble);
+  EXPECT_NE(run.Err.find("big-2.xel leads into ./elsewhere, not into the folder of big-1.xel"),
+            std::string::npos)
+      << run.Err;
+  EXPECT_EQ(FolderEntries(tree.Root), before);
+  EXPECT_TRUE(std::filesystem::is_empty(tree.Path("elsewhere")));
+}
+
+int WaitFor(pid_t process) {
+  int status = 0;
+  while (waitpid(process, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// The step of the commit at which the test's child is killed.
+std::size_t killAtStep = 0;
+int KillAtStep(std::size_t index) {
+  if (index == killAtStep) raise(SIGKILL);
+  return 0;
+}
+
+// A writer killed outright (SIGKILL, a crash, a power cut) at each step of a split set's
+// commit: the next conversion into the folder finds its journal and puts the older state back,
+// up to the commit point (every part in place and the folder synced); after it, the new set
+// stays. Files kept unnamed and named from the start, a new set and one over older parts; a
+// part that another process replaced meanwhile is theirs and stays.
+TEST(ConvertWriterTest, AWriterKilledWithinItsCommitIsUndoneByTheNext) {
+  TemporaryTree reference;
+  reference.WriteFile("big.tsv", NumberedDeck(2500));
+  std::map<std::string, std::string> newParts;
+  {
+    WorkingDirectory inReference(reference.Root);
+    ASSERT_EQ(Convert(OptionsFor("big.tsv", "", false)).Status, ExitLoads);
+    newParts = FolderEntries(reference.Root);
+    newParts.erase("big.tsv");
+  }
+  constexpr std::size_t Parts = 3;
+  struct Step {
+    std::size_t KilledAt;  // before part N is put in place; Parts: before the commit point
+    bool Theirs;           // big-1.xel replaced by another process before the next run
+  };
+  const Step steps[] = {{0, false},     {1, false},         {2, false},
+                        {Parts, false}, {Parts + 1, false}, {2, true}};
+  for (const bool named : {false, true}) {
+    for (const bool olderSet : {false, true}) {
+      for (const auto [step, theirs] : steps) {
+        const std::string what = std::string(named ? "named" : "unnamed") +
+                                 (olderSet ? ", over older parts" : ", new parts") +
+                                 ", killed at step " + std::to_string(step) +
+                                 (theirs ? ", big-1.xel theirs" : "");
+        TemporaryTree tree;
+        WorkingDirectory inTree(tree.Root);
+        tree.WriteFile("big.tsv", NumberedDeck(2500));
+        tree.WriteFile("small.txt", "sun : Sonne\n");
+        tree.WriteFile("other.xel", OldDeck);
+        if (olderSet) {
+          tree.WriteFile("big-1.xel", "older 1");
+          tree.WriteFile("big-3.xel", "older 3");
+        }
+        auto expected = FolderEntries(tree.Root);
+        if (step > Parts) {
+          for (const auto& [name, bytes] : newParts) expected[name] = bytes;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+          if (named) {  // too few files for unnamed ones: each named as it is written
+            const rlimit limit{40, 40};
+            setrlimit(RLIMIT_NOFILE, &limit);
+          }
+          const int quiet = open("/dev/null", O_WRONLY);
+          dup2(quiet, 1);
+          dup2(quiet, 2);
+          killAtStep = step;
+          CommitStepFault = KillAtStep;
+          RunConvert(OptionsFor("big.tsv", "", olderSet));
+          _exit(0);
+        }
+        const int status = WaitFor(child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << what;
+        if (theirs) {
+          tree.WriteFile("theirs", "theirs");
+          std::rename(tree.Path("theirs").c_str(), tree.Path("big-1.xel").c_str());
+          expected["big-1.xel"] = "theirs";
+        }
+        const ConvertRun next = Convert(OptionsFor("small.txt", "s.xel", false));
+        EXPECT_EQ(next.Status, ExitLoads) << what << ": " << next.Err;
+        auto after = FolderEntries(tree.Root);
+        after.erase("s.xel");
+        EXPECT_EQ(after, expected) << what;
+      }
+    }
+  }
+}
+
 // ---- The real program ----------------------------------------------------------------------
 
 // Starts xel-deck with standard output and error to files (out "": standard output closed);
@@ -311,13 +416,6 @@ pid_t StartDeck(const std::vector<std::string>& arguments, const std::string& ou
   return process;
 }
 
-int WaitFor(pid_t process) {
-  int status = 0;
-  while (waitpid(process, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
-
 // The titles of the parts of name that are in the folder, in order.
 std::vector<std::string> PartTitles(const TemporaryTree& tree, const std::string& stem, int parts) {
   std::vector<std::string> titles;
@@ -338,6 +436,7 @@ TEST(ConvertWriterTest, AConversionWaitsForTheFoldersLock) {
   TemporaryTree tree;
   tree.MakeDirectory("out");
   tree.WriteFile("d.txt", "sun : Sonne\n");
+  tree.WriteFile("out/c.xel", NewDeck);
   const int folder = open(tree.Path("out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(flock(folder, LOCK_EX), 0);
   const pid_t waiting = StartDeck({"convert", tree.Path("d.txt"), tree.Path("out/d.xel")},
@@ -350,6 +449,21 @@ TEST(ConvertWriterTest, AConversionWaitsForTheFoldersLock) {
             std::string::npos)
       << FileBytes(tree.Path("w.err"));
   EXPECT_EQ(Entry(tree.Path("out/d.xel")), "missing");  // nothing done while it waits
+  // Runs that only read take no lock: they end while the folder is held.
+  for (const std::vector<std::string>& reading :
+       {std::vector<std::string>{"check", tree.Path("out/c.xel")},
+        std::vector<std::string>{"convert", tree.Path("out/c.xel"), "-"}}) {
+    const pid_t reader = StartDeck(reading, tree.Path("r.out"), tree.Path("r.err"));
+    int status = -1;
+    for (int tries = 0; tries < 500 && waitpid(reader, &status, WNOHANG) == 0; ++tries) {
+      usleep(10000);
+    }
+    if (status == -1) {
+      kill(reader, SIGKILL);
+      WaitFor(reader);
+    }
+    EXPECT_EQ(status, 0) << reading[0] << ": " << FileBytes(tree.Path("r.err"));
+  }
   close(folder);
   EXPECT_EQ(WaitFor(waiting), 0);
   EXPECT_EQ(LoadedCards(tree.Path("out/d.xel")).size(), 1u);
@@ -393,8 +507,8 @@ TEST(ConvertWriterTest, TwoConversionsOfTheSameNamesNeverMix) {
 }
 
 // SIGINT, SIGTERM, SIGHUP and SIGKILL at moments across a conversion of 300 parts: no
-// hidden file left (after SIGKILL at the latest when the next conversion in the folder has
-// run), and the parts all in place or none.
+// hidden file left and the parts all in place or none (after SIGKILL once the next conversion
+// in the folder has run).
 TEST(ConvertWriterTest, SignalsLeaveNoFileBehindAndNoPartialSet) {
   TemporaryTree tree;
   tree.WriteFile("deck.tsv", NumberedDeck(300000));
@@ -419,16 +533,15 @@ TEST(ConvertWriterTest, SignalsLeaveNoFileBehindAndNoPartialSet) {
       const int status = WaitFor(process);
       EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0)
           << what << ": " << FileBytes(tree.Path("run.err"));
-      const std::size_t parts = PartTitles(tree, "deck", 300).size();
-      if (test.Signal != SIGKILL) {  // SIGKILL within the commit's few renames may cut it
-        EXPECT_TRUE(parts == 0 || parts == 300) << what << ": " << parts << " parts";
-      }
       if (test.Signal == SIGKILL) {
-        // Killed outright, a writer leaves its named files (if any) to the next one.
+        // Killed outright, a writer leaves its named files (if any) and a commit cut short to
+        // the next one.
         const pid_t next = StartDeck({"convert", tree.Path("small.tsv"), tree.Path("out/s.xel")},
                                      tree.Path("run.out"), tree.Path("run.err"));
         EXPECT_EQ(WaitFor(next), 0) << what;
       }
+      const std::size_t parts = PartTitles(tree, "deck", 300).size();
+      EXPECT_TRUE(parts == 0 || parts == 300) << what << ": " << parts << " parts";
       EXPECT_FALSE(HasHiddenFile(tree.Path("out"))) << what;
     }
   }
