@@ -241,7 +241,9 @@ bool SniffHeader(const std::vector<std::vector<std::string>>& rows) {
     }
     if (below.Repeated()) ++votes;  // a name above a handful of repeated values
     if (belowKind != CellKind::Text) continue;
-    const std::size_t texts = below.Kinds.at(CellKind::Text);
+    // A mixed column counts as text, though it may hold no Text cell at all.
+    const auto found = below.Kinds.find(CellKind::Text);
+    const std::size_t texts = found == below.Kinds.end() ? 0 : found->second;
     // Two values or fewer say too little of the column's lengths and words.
     if (texts < 3) continue;
     const std::size_t length = CodePointCount(cell);

@@ -191,6 +191,8 @@ TEST(Sniffer, FirstRowsThatAreNoHeader) {
            "25.\n",
            // A single row.
            "Frage;Antwort\n",
+           // A column of mixed kinds below, none of them text.
+           "Wort;Zahl\nHund;12\nKatze;x7\nMaus;http://a.b\n",
        }) {
     EXPECT_FALSE(SniffHeader(Rows(deck, ";"))) << deck;
   }
