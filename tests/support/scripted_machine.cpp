@@ -118,6 +118,7 @@ void ResetMachine(double clockSeconds, bool mouse) {
     TextPage()[i] = ' ';
     TextPage()[i + 1] = 0x07;
   }
+  std::fill_n(TextPlane(), PlaneCells, PlaneCell{});
   VideoSetCursorPosition(0, 1, 1);
   VideoSetCursorShape(6, 7);
   VideoSetCursorVisible(true);
