@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/unicode_text.h"
+
 namespace {
 
 // Glyphs of bytes 0-31 and 128-255; 32-127 are ASCII but for 127, the house.
@@ -164,13 +166,30 @@ Cp437StandIn StandInFor(std::uint8_t byte) {
 std::uint8_t UpperCaseOf(std::uint8_t byte) { return UpperCaseTable[byte]; }
 std::uint8_t LowerCaseOf(std::uint8_t byte) { return LowerCaseTable[byte]; }
 
+namespace {
+
+// Converts the code page 437 bytes of a text that carries characters beyond the code page,
+// which stay as they are (platform/unicode_text.h).
+void ConvertCodePageBytes(std::string& text, const CaseTable& table) {
+  for (std::size_t at = 0; at < text.size();) {
+    const TextCharacter character = TextCharacterAt(text, at);
+    if (character.Byte >= 0)
+      text[at] = static_cast<char>(table[static_cast<std::uint8_t>(text[at])]);
+    at = character.End;
+  }
+}
+
+}  // namespace
+
 void ConvertToUpperCase(std::string& text) {
+  if (HasMarkedCharacters(text)) return ConvertCodePageBytes(text, UpperCaseTable);
   for (char& character : text) {
     character = static_cast<char>(UpperCaseTable[static_cast<std::uint8_t>(character)]);
   }
 }
 
 void ConvertToLowerCase(std::string& text) {
+  if (HasMarkedCharacters(text)) return ConvertCodePageBytes(text, LowerCaseTable);
   char* bytes = text.data();
   std::size_t index = 0;
 #ifdef __SSE2__
