@@ -1,6 +1,7 @@
 #include "core/question_format.h"
 
 #include <algorithm>
+#include <bitset>
 #include <numeric>
 #include <utility>
 
@@ -22,10 +23,20 @@ void TrimTrailingBlanks(std::string& text) {
 void SortQuestions(QuestionDatabase& database, int count,
                    std::array<std::int16_t, MaximumQuestions + 1>& order) {
   std::iota(order.begin(), order.begin() + count + 1, 0);
+  // Two questions of code page 437 text compare as their bytes, the quickest way.
+  std::bitset<MaximumQuestions + 1> marked;
+  for (int entry = 1; entry <= count; ++entry) {
+    marked[static_cast<std::size_t>(entry)] = HasMarkedCharacters(database.Questions[entry]);
+  }
   // Equal questions are ordered by their place in the file, which makes the order the same
   // as a stable sort's without the buffer one would allocate.
-  std::sort(order.begin() + 1, order.begin() + count + 1, [&database](int a, int b) {
-    const int difference = CompareText(database.Questions[a], database.Questions[b]);
+  std::sort(order.begin() + 1, order.begin() + count + 1, [&](int a, int b) {
+    const std::string& one = database.Questions[a];
+    const std::string& other = database.Questions[b];
+    const int difference =
+        marked[static_cast<std::size_t>(a)] || marked[static_cast<std::size_t>(b)]
+            ? CompareText(one, other)
+            : one.compare(other);
     return difference < 0 || (difference == 0 && a < b);
   });
   // order[i] names the entry that belongs at i: follow each cycle of the permutation.
@@ -49,8 +60,11 @@ LineKind ClassifyLine(std::string_view stripped) {
   if (stripped[0] == ';') return LineKind::Comment;
   const std::size_t colon = stripped.find(':');
   if (colon == std::string_view::npos) return LineKind::NoColon;
-  if (CharacterCount(stripped.substr(0, colon)) < FirstColonPlace) return LineKind::ColonTooEarly;
-  if (CharacterCount(stripped) < ShortestQuestionLine) return LineKind::TooShort;
+  // Characters, one each however many bytes carry them.
+  if (CharacterCount(stripped.substr(0, colon), FirstColonPlace) < FirstColonPlace)
+    return LineKind::ColonTooEarly;
+  if (CharacterCount(stripped, ShortestQuestionLine) < ShortestQuestionLine)
+    return LineKind::TooShort;
   return LineKind::Question;
 }
 
@@ -67,9 +81,13 @@ void SetTitle(std::string& title, std::string_view line, const std::string& file
     return;
   }
   // At most TitleWidth cells: a double-width character cut in half is left out.
-  std::string kept(line.substr(first));
-  if (TextWidth(kept) > static_cast<int>(TitleWidth)) kept = LeftCells(kept, TitleWidth);
-  title.assign(kept, 0, kept.find_last_not_of(' ') + 1);
+  const std::string_view kept = line.substr(first);
+  if (TextWidth(kept) <= static_cast<int>(TitleWidth)) {
+    title.assign(kept.substr(0, kept.find_last_not_of(' ') + 1));
+    return;
+  }
+  const std::string cut = LeftCells(kept, TitleWidth);
+  title.assign(cut, 0, cut.find_last_not_of(' ') + 1);
 }
 
 bool ReadStrippedLine(LineReader& reader, std::string& line) {

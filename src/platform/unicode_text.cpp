@@ -3,12 +3,22 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/utf8.h"
 
 namespace {
+
+// Kana and the CJK ideographs of Unicode 8, the bulk of Japanese and Chinese text: assigned,
+// without case, the same in NFC.
+bool CommonLetter(char32_t codePoint) {
+  return (codePoint >= 0x3041 && codePoint <= 0x3096) ||
+         (codePoint >= 0x30A1 && codePoint <= 0x30FA) ||
+         (codePoint >= 0x4E00 && codePoint <= 0x9FD5);
+}
 
 // A marked character's cells: 0 for one that joins the cell before it.
 int CodePointCells(char32_t codePoint) {
@@ -18,6 +28,7 @@ int CodePointCells(char32_t codePoint) {
 // True for what no terminal should be sent as text: controls, surrogates, unassigned code
 // points, and the line and paragraph separators.
 bool Unshowable(char32_t codePoint) {
+  if (CommonLetter(codePoint)) return false;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(codePoint))) {
     case UTF8PROC_CATEGORY_CN:
     case UTF8PROC_CATEGORY_CC:
@@ -34,6 +45,12 @@ bool Unshowable(char32_t codePoint) {
 // character, nor one that composes with the one before it, nor one NFC replaces. Most text
 // passes this test, so that only a line with such a character is normalized.
 bool StableUnderNfc(char32_t codePoint) {
+  // The common letters of Cyrillic, kana (the voicing marks U+3099 and U+309A apart), CJK
+  // ideographs and Hangul syllables, without a look at the tables.
+  if (CommonLetter(codePoint) || (codePoint >= 0x400 && codePoint <= 0x482) ||
+      (codePoint >= 0xAC00 && codePoint <= 0xD7A3)) {
+    return true;
+  }
   const auto character = static_cast<utf8proc_int32_t>(codePoint);
   const utf8proc_property_t* property = utf8proc_get_property(character);
   if (property->combining_class != 0) return false;
@@ -96,6 +113,25 @@ std::string Normalized(std::string_view utf8) {
                   : std::string(utf8);
   std::free(result);
   return normalized;
+}
+
+// The index of the first byte at which the two differ, or count: eight bytes at a time, as
+// questions often begin alike.
+std::size_t FirstDifference(const char* a, const char* b, std::size_t count) {
+  std::size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    std::uint64_t wordA, wordB;
+    std::memcpy(&wordA, a + at, 8);
+    std::memcpy(&wordB, b + at, 8);
+    if (wordA != wordB) {
+      const std::uint64_t differing = wordA ^ wordB;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differing)
+                                                                 : std::countl_zero(differing);
+      return at + static_cast<std::size_t>(bit / 8);
+    }
+  }
+  while (at < count && a[at] == b[at]) ++at;
+  return at;
 }
 
 // A character's place in the order of questions.
@@ -228,8 +264,8 @@ void AppendCharacter(std::string& text, char32_t codePoint) {
   } else if (Unshowable(codePoint)) {
     text += '?';
   } else {
-    text += CharacterMark;
-    AppendUtf8(text, codePoint);
+    char bytes[5] = {CharacterMark};
+    text.append(bytes, 1 + EncodeUtf8(codePoint, bytes + 1));
   }
 }
 
@@ -288,18 +324,35 @@ std::string CellUtf8(std::string_view text, const CellCharacter& cell, std::size
 }
 
 void LowerCaseText(std::string& text) {
-  if (!HasMarkedCharacters(text)) {
-    ConvertToLowerCase(text);
-    return;
-  }
-  std::string lowered;
-  lowered.reserve(text.size());
+  if (!ConvertToLowerCase(text)) return;  // the code page 437 bytes
+  // The marked characters: in place while each lower case takes as many bytes as its capital
+  // (Cyrillic, Greek, CJK without case); from the first that does not, the rest is carried again.
+  std::string mapped;
   for (std::size_t at = 0; at < text.size();) {
+    // U+3000 to U+9FFF (kana, CJK ideographs) have no case: passed over by their first byte.
+    if (text[at] == CharacterMark && at + 4 <= text.size() &&
+        static_cast<std::uint8_t>(text[at + 1]) >= 0xE3 &&
+        static_cast<std::uint8_t>(text[at + 1]) <= 0xE9) {
+      at += 4;
+      continue;
+    }
     const TextCharacter character = TextCharacterAt(text, at);
-    AppendMapped(lowered, character, LowerCaseOf, utf8proc_tolower);
+    if (character.Byte < 0 && !CommonLetter(character.CodePoint)) {
+      mapped.clear();
+      AppendMapped(mapped, character, LowerCaseOf, utf8proc_tolower);
+      if (mapped.size() != character.End - at) {
+        for (std::size_t rest = character.End; rest < text.size();) {
+          const TextCharacter next = TextCharacterAt(text, rest);
+          AppendMapped(mapped, next, LowerCaseOf, utf8proc_tolower);
+          rest = next.End;
+        }
+        text.replace(at, std::string::npos, mapped);
+        return;
+      }
+      std::copy(mapped.begin(), mapped.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
+    }
     at = character.End;
   }
-  text = std::move(lowered);
 }
 
 void CapitalFirstLetter(std::string& text) {
@@ -315,22 +368,28 @@ void CapitalFirstLetter(std::string& text) {
 }
 
 int CompareText(std::string_view a, std::string_view b) {
-  if (!HasMarkedCharacters(a) && !HasMarkedCharacters(b)) return a.compare(b);
-  std::size_t atA = 0, atB = 0;
-  while (atA < a.size() && atB < b.size()) {
-    const TextCharacter one = TextCharacterAt(a, atA), other = TextCharacterAt(b, atB);
-    const std::uint32_t keyA = SortKey(one), keyB = SortKey(other);
-    if (keyA != keyB) return keyA < keyB ? -1 : 1;
-    atA = one.End;
-    atB = other.End;
+  // Up to the first byte that differs the two are the same characters, and UTF-8 orders code
+  // points as its bytes do: only a mark against a code page byte there is out of byte order.
+  // The first difference never falls inside a character for one text and between two for the
+  // other, since a character's first byte gives its length.
+  const std::size_t common = std::min(a.size(), b.size());
+  const std::size_t at = FirstDifference(a.data(), b.data(), common);
+  if (at == common) return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+  if (a[at] != CharacterMark && b[at] != CharacterMark) {
+    return static_cast<std::uint8_t>(a[at]) < static_cast<std::uint8_t>(b[at]) ? -1 : 1;
   }
-  if (atA < a.size()) return 1;
-  return atB < b.size() ? -1 : 0;
+  const std::uint32_t keyA = SortKey(TextCharacterAt(a, at)),
+                      keyB = SortKey(TextCharacterAt(b, at));
+  if (keyA != keyB) return keyA < keyB ? -1 : 1;
+  return a.compare(at, std::string_view::npos, b, at, std::string_view::npos);
 }
 
-std::size_t CharacterCount(std::string_view text) {
-  if (!HasMarkedCharacters(text)) return text.size();
+std::size_t CharacterCount(std::string_view text, std::size_t limit) {
+  // No character is carried in more than five bytes.
+  if (limit != SIZE_MAX && text.size() >= 5 * limit) return limit;
+  if (!HasMarkedCharacters(text)) return std::min(text.size(), limit);
   std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); at = TextCharacterAt(text, at).End) ++count;
+  for (std::size_t at = 0; at < text.size() && count < limit; at = TextCharacterAt(text, at).End)
+    ++count;
   return count;
 }

@@ -101,5 +101,6 @@ void CapitalFirstLetter(std::string& text);
 // after every byte, marked characters by code point. Negative, 0 or positive.
 int CompareText(std::string_view a, std::string_view b);
 
-// The characters of the text, each counted once, as the line rules count them.
-std::size_t CharacterCount(std::string_view text);
+// The characters of the text, each counted once, as the line rules count them; counting stops
+// at limit.
+std::size_t CharacterCount(std::string_view text, std::size_t limit = SIZE_MAX);
