@@ -165,7 +165,8 @@ bool NeedsSending(const std::uint8_t* page, const ShownScreen& shown, int offset
                   const PlaneCell* plane) {
   return !shown.Known || shown.Cells[offset] != page[offset] ||
          shown.Cells[offset + 1] != page[offset + 1] ||
-         (plane && !SamePlaneCell(shown.Plane[offset / 2], plane[offset / 2]));
+         (plane && !SamePlaneCell(shown.Plane.empty() ? PlaneCell{} : shown.Plane[offset / 2],
+                                  plane[offset / 2]));
 }
 
 // True when the cell holds a character of the plane (its Size the UTF-8's), not a page byte.
@@ -294,7 +295,10 @@ std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, Show
     for (int index = 0; index < count; ++index, offset += 2) {
       shown.Cells[offset] = page[offset];
       shown.Cells[offset + 1] = page[offset + 1];
-      if (writer.Plane) shown.Plane[offset / 2] = writer.Plane[offset / 2];
+      if (writer.Plane && (writer.Plane[offset / 2].Size != 0 || !shown.Plane.empty())) {
+        shown.Plane.resize(PlaneCells);
+        shown.Plane[offset / 2] = writer.Plane[offset / 2];
+      }
     }
   };
   bool wrote = false;
