@@ -13,15 +13,17 @@
 namespace {
 
 // Kana and the CJK ideographs of Unicode 8, the bulk of Japanese and Chinese text: assigned,
-// without case, the same in NFC.
+// double-width, without case, the same in NFC, as utf8proc has them: decided without a look at
+// its tables, which a Japanese deck then never touches.
 bool CommonLetter(char32_t codePoint) {
   return (codePoint >= 0x3041 && codePoint <= 0x3096) ||
-         (codePoint >= 0x30A1 && codePoint <= 0x30FA) ||
+         (codePoint >= 0x30A1 && codePoint <= 0x30FF) ||
          (codePoint >= 0x4E00 && codePoint <= 0x9FD5);
 }
 
 // A marked character's cells: 0 for one that joins the cell before it.
 int CodePointCells(char32_t codePoint) {
+  if (CommonLetter(codePoint)) return 2;  // as utf8proc says, without a look at its tables
   return utf8proc_charwidth(static_cast<utf8proc_int32_t>(codePoint));
 }
 
