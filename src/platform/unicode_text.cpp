@@ -364,6 +364,7 @@ void CapitalFirstLetter(std::string& text) {
     return;
   }
   const TextCharacter first = TextCharacterAt(text, 0);
+  if (CommonLetter(first.CodePoint)) return;
   std::string capital;
   AppendMapped(capital, first, UpperCaseOf, utf8proc_totitle);
   text.replace(0, first.End, capital);
