@@ -23,7 +23,7 @@ bool CommonLetter(char32_t codePoint) {
 
 // A marked character's cells: 0 for one that joins the cell before it.
 int CodePointCells(char32_t codePoint) {
-  if (CommonLetter(codePoint)) return 2;  // as utf8proc says, without a look at its tables
+  if (CommonLetter(codePoint)) return 2;
   return utf8proc_charwidth(static_cast<utf8proc_int32_t>(codePoint));
 }
 
@@ -47,8 +47,7 @@ bool Unshowable(char32_t codePoint) {
 // character, nor one that composes with the one before it, nor one NFC replaces. Most text
 // passes this test, so that only a line with such a character is normalized.
 bool StableUnderNfc(char32_t codePoint) {
-  // The common letters of Cyrillic, kana (the voicing marks U+3099 and U+309A apart), CJK
-  // ideographs and Hangul syllables, without a look at the tables.
+  // Kana, ideographs, the letters of Cyrillic and the Hangul syllables at once.
   if (CommonLetter(codePoint) || (codePoint >= 0x400 && codePoint <= 0x482) ||
       (codePoint >= 0xAC00 && codePoint <= 0xD7A3)) {
     return true;
@@ -89,7 +88,7 @@ bool AppendDecoded(std::string& out, std::string_view utf8) {
   bool stable = true;
   for (const char byte : utf8) {
     if (FeedUtf8(decoder, static_cast<std::uint8_t>(byte)) != Utf8Step::Character) continue;
-    stable = stable && (decoder.CodePoint < 0x300 || StableUnderNfc(decoder.CodePoint));
+    stable = stable && !NeedsNormalizing(decoder.CodePoint);
     AppendCharacter(out, decoder.CodePoint);
   }
   return stable;
