@@ -47,7 +47,7 @@ need_package libncurses-dev
 need_package libgtest-dev
 need_package zlib1g-dev
 need_package libxml2-dev  # xel-deck reads HTML in flash-card fields with it
-need_package libutf8proc-dev  # xel-deck check tells the characters Unicode does not assign
+need_package libutf8proc-dev  # the width, case and normalization of characters; xel-deck check tells unassigned ones
 # xel-deck reads Anki packages (zip, zstd-compressed SQLite, JSON note types) and spreadsheets.
 need_package libzip-dev
 need_package libzstd-dev
