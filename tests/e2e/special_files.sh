@@ -191,8 +191,10 @@ type_name() {
 echo "special files: $XEL in tmux, working directory $FIXTURES"
 root_checks() {
   start_xel files "special files"
+  # The sanitizers' red zones and quarantine make every allocation dearer: 10,000 names
+  # peak within a few kB of 16 MB there, against 4.3 MB in a plain build.
   if [ "$SANITIZED" = 1 ]; then
-    PEAK_LIMIT_KB=$(($(proc_field VmRSS) + 16384))
+    PEAK_LIMIT_KB=$(($(proc_field VmRSS) + 24576))
   fi
   keys Enter
   check "the desktop, no file loaded" desktop_with ""
