@@ -518,6 +518,30 @@ TEST(GrowingTerminal, StopGivesTheSizeBackAndContinueAsksAgain) {
   ASSERT_TRUE(terminal.WaitForEnd(3, status));
 }
 
+// The user resizes the window Xel made grow: that size is the user's, and neither a stop nor
+// the end gives the old one back (nor does the continue ask to grow again).
+TEST(GrowingTerminal, KeepsASizeTheUserChoseAfterwards) {
+  Terminal terminal({24, 80});
+  ASSERT_GT(terminal.Xel, 0);
+  ASSERT_TRUE(terminal.ReadUntilShown(AskedToGrow, 5));
+  SetSize(terminal.Master, 25, 80);
+  terminal.ReadStartUp();
+  SetSize(terminal.Master, 30, 100);  // the user makes the window larger
+  terminal.ReadUntilQuiet(0.3, 3);
+  terminal.Output.clear();
+  kill(terminal.Xel, SIGTSTP);
+  ASSERT_TRUE(terminal.WaitForState(true, 2)) << "xel did not stop";
+  terminal.ReadUntilQuiet(0.2, 2);
+  kill(terminal.Xel, SIGCONT);
+  terminal.ReadUntilQuiet(0.3, 3);
+  EXPECT_GT(terminal.Output.size(), 500u) << "the page was not sent again";
+  kill(terminal.Xel, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status));
+  terminal.ReadUntilQuiet(0.2, 2);
+  EXPECT_EQ(terminal.Output.find("\x1b[8;"), std::string::npos) << "a size was asked for";
+}
+
 // A terminal that does not grow when asked: after a short wait the notice names the size it
 // has and the ways out; nothing is asked at the end. Made large enough, it shows the page.
 TEST(RefusingTerminal, ShowsTheNoticeWithTheSizeAndWhatToDo) {

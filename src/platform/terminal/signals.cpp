@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,12 @@ char FinishBytes[1024];                 // the finish sequence, ready to write f
 std::size_t FinishLength = 0;
 int SignalPipe[2] = {-1, -1};  // handlers write the signal's number; the poller reads it
 int OwnOutput = -1;            // Xel's non-blocking descriptor for the terminal; -1 none
+// The request that gives the terminal its size as found, and the size Xel made it take; no
+// request when Xel did not resize it or the user has resized it since.
+char GiveBackBytes[32];
+std::size_t GiveBackLength = 0;
+int GrownRows = 0;
+int GrownColumns = 0;
 
 // Counts of SIGCONT: all that arrived, and those that had arrived at the last SIGTSTP.
 volatile std::sig_atomic_t Continues = 0;
@@ -185,17 +192,20 @@ bool InstallSignalHandling(const termios& modesAsFound, const std::string& finis
   return true;
 }
 
-void AppendToFinish(const std::string& bytes) {
-  // The handlers write the finish bytes: none runs while they change.
+void GiveSizeBackAtEnd(int grownRows, int grownColumns, const std::string& request) {
+  // The handlers read the request: none runs while it changes.
   sigset_t all;
   sigset_t before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  const std::size_t length = std::min(bytes.size(), sizeof FinishBytes - FinishLength);
-  std::memcpy(FinishBytes + FinishLength, bytes.data(), length);
-  FinishLength += length;
+  GiveBackLength = std::min(request.size(), sizeof GiveBackBytes);
+  std::memcpy(GiveBackBytes, request.data(), GiveBackLength);
+  GrownRows = grownRows;
+  GrownColumns = grownColumns;
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
+
+bool SizeToGiveBack() { return GiveBackLength > 0; }
 
 int TerminalOutput() { return OwnOutput >= 0 ? OwnOutput : STDOUT_FILENO; }
 
@@ -241,6 +251,17 @@ bool RestoreTerminal() {
   if (!Active) return true;
   Active = 0;
   const bool taken = WriteWithin(FinishBytes, FinishLength, RestoreSeconds);
+  // The old size only while the terminal has the one Xel gave it: a size the user chose since
+  // is the user's.
+  if (GiveBackLength > 0) {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row == GrownRows &&
+        size.ws_col == GrownColumns) {
+      WriteWithin(GiveBackBytes, GiveBackLength, RestoreSeconds);
+    } else {
+      GiveBackLength = 0;
+    }
+  }
   // TCSANOW: waiting for the output to drain could wait for ever.
   tcsetattr(STDIN_FILENO, TCSANOW, &ModesAsFound);
   tcflush(STDIN_FILENO, TCIFLUSH);

@@ -16,9 +16,12 @@
 // errno set, when the signal pipe cannot be made.
 bool InstallSignalHandling(const termios& modesAsFound, const std::string& finish);
 
-// Adds the bytes to the end of what the restore writes: the terminal's size as found, once
-// Xel has made it grow.
-void AppendToFinish(const std::string& bytes);
+// Once Xel has made the terminal grow to `grownRows` x `grownColumns`: every restore after the
+// finish bytes writes `request` (the size as found), as long as the terminal still has the
+// size Xel gave it. A restore that finds another size (the user's own) drops the request.
+void GiveSizeBackAtEnd(int grownRows, int grownColumns, const std::string& request);
+// True while a restore would give the terminal its old size back.
+bool SizeToGiveBack();
 
 // The descriptor that terminal output goes to: Xel's own non-blocking one for the terminal,
 // or standard output (blocking) where the terminal's name is unknown.

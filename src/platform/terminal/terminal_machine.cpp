@@ -177,7 +177,12 @@ void DecodeInput(bool timedOut) {
 void ActOnSignal(int signal) {
   if (EndsTheProgram(signal)) EndForSignal(signal);
   if (signal == SIGTSTP) StopAsAsked();  // gives the shell its terminal meanwhile
-  if (signal == SIGCONT) EnterModes();   // back from a stop: the shell had the terminal
+  if (signal == SIGCONT) {
+    // Back from a stop: the shell had the terminal. The size is asked for again only if the
+    // stop gave the old one back, not over a size the user chose meanwhile.
+    if (!SizeToGiveBack()) Terminal.GrowRequest.clear();
+    EnterModes();
+  }
   if (signal == SIGWINCH || signal == SIGCONT) {
     ReadTerminalSize();
     ForgetShownScreen();
@@ -249,7 +254,8 @@ int MillisecondsUntil(double deadline) {
 
 // A terminal smaller than the page is asked once to grow, where it can be asked, and given a
 // short time to do it: the waits end at each signal, and a resize arrives as SIGWINCH. If its
-// size changed, the restore asks for the size as found, on every way out.
+// size changed, the restore asks for the size as found, on every way out, while the terminal
+// keeps the size it grew to.
 void AskToGrow() {
   const std::string request = GrowRequest(Terminal.Facts, Terminal.Rows, Terminal.Columns);
   if (request.empty()) return;
@@ -272,7 +278,7 @@ void AskToGrow() {
     }
   }
   if (Terminal.Rows == rows && Terminal.Columns == columns) return;
-  AppendToFinish(ResizeRequest(rows, columns));
+  GiveSizeBackAtEnd(Terminal.Rows, Terminal.Columns, ResizeRequest(rows, columns));
   Terminal.GrowRequest = request;
 }
 
