@@ -42,6 +42,7 @@ struct Setting {
   int Columns = 80;
   const char* Term = "xterm-256color";
   bool InTmux = false;
+  int Ignored = 0;  // a signal ignored when xel starts (as nohup leaves SIGHUP), 0 none
 };
 
 // xel on a pseudo-terminal, 80 x 25 unless told. The test keeps a descriptor of the
@@ -77,6 +78,7 @@ struct Terminal {
       } else {
         unsetenv("TMUX");
       }
+      if (setting.Ignored != 0) signal(setting.Ignored, SIG_IGN);
       execl(XEL_PROGRAM, XEL_PROGRAM, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -430,6 +432,23 @@ TEST(LongLoad, StopAndContinueDuringIt) {
   terminal.Type("\x1b");
   EXPECT_TRUE(terminal.ReadUntilShown("Could not open:", 3)) << "Esc did not end the load";
   EXPECT_NE(terminal.State(), 'T');
+}
+
+// A signal ignored by whoever started xel (nohup) stays ignored; the others still end it.
+TEST(IgnoredSignal, StaysIgnored) {
+  Setting setting;
+  setting.Ignored = SIGHUP;
+  Terminal terminal(setting);
+  ASSERT_GT(terminal.Xel, 0);
+  terminal.ReadStartUp();
+  kill(terminal.Xel, SIGHUP);
+  int status = 0;
+  EXPECT_FALSE(terminal.WaitForEnd(0.5, status)) << "a hang-up ended xel";
+  kill(terminal.Xel, SIGTERM);
+  ASSERT_TRUE(terminal.WaitForEnd(3, status)) << "xel did not end";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  terminal.ReadUntilQuiet(0.2, 2);
+  terminal.ExpectModesAsFound();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -44,6 +44,11 @@ constexpr unsigned EndingBackstopSeconds = 1;
 
 void (*PreviousTerminate)() = nullptr;
 
+// Signals are blocked from the restore's preparation until the handlers are in place; the
+// mask to go back to then.
+bool SignalsHeld = false;
+sigset_t MaskAsFound;
+
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 bool IsCrashSignal(int signal) {
@@ -119,6 +124,9 @@ void OnTerminate() {
 
 void RestoreAtExit() { RestoreTerminal(); }
 
+// Installs the handler, unless the signal was ignored by whoever started Xel (nohup): that
+// one stays ignored. One system call for each signal, which reads the old action as it sets
+// the new; a second only to put back an ignored one.
 void InstallHandler(int signal, void (*handler)(int), int flags, bool blockOthers) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -129,12 +137,10 @@ void InstallHandler(int signal, void (*handler)(int), int flags, bool blockOther
   }
   // No SA_RESTART: a write to a terminal that does not read must give way to the signal.
   action.sa_flags = flags;
-  sigaction(signal, &action, nullptr);
-}
-
-bool Ignored(int signal) {
   struct sigaction found {};
-  return sigaction(signal, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
+  if (sigaction(signal, &action, &found) == 0 && found.sa_handler == SIG_IGN) {
+    sigaction(signal, &found, nullptr);
+  }
 }
 
 }  // namespace
@@ -163,22 +169,26 @@ bool EndsTheProgram(int signal) {
   }
 }
 
-bool InstallSignalHandling(const termios& modesAsFound, const std::string& finish) {
-  if (pipe(SignalPipe) != 0) return false;
-  for (int end : SignalPipe) {
-    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-    fcntl(end, F_SETFD, FD_CLOEXEC);
-  }
+bool PrepareSignalHandling(const termios& modesAsFound, const std::string& finish) {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &MaskAsFound);
+  SignalsHeld = true;
+  if (pipe2(SignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
   ModesAsFound = modesAsFound;
   // CAN first: it ends an escape sequence that a flush cut short may have left open.
   FinishBytes[0] = '\x18';
   FinishLength = 1 + std::min(finish.size(), sizeof FinishBytes - 1);
   std::memcpy(FinishBytes + 1, finish.data(), FinishLength - 1);
-  OwnOutput = OpenOwnOutput();
+  PreviousTerminate = std::set_terminate(OnTerminate);
+  std::atexit(RestoreAtExit);
+  return true;
+}
 
+void InstallSignalHandlers() {
+  if (!SignalsHeld) return;
+  OwnOutput = OpenOwnOutput();
   for (int signal = 1; signal <= SIGRTMAX; ++signal) {
-    // A signal ignored by whoever started Xel (nohup) stays ignored.
-    if (Ignored(signal)) continue;
     if (IsCrashSignal(signal)) {
       InstallHandler(signal, CrashSignal, SA_RESETHAND | SA_NODEFER, false);
     } else if (EndsTheProgram(signal) || signal == SIGTSTP || signal == SIGCONT ||
@@ -186,10 +196,11 @@ bool InstallSignalHandling(const termios& modesAsFound, const std::string& finis
       InstallHandler(signal, NoteSignal, 0, true);
     }
   }
-  InstallHandler(SIGPIPE, SIG_IGN, 0, false);
-  PreviousTerminate = std::set_terminate(OnTerminate);
-  std::atexit(RestoreAtExit);
-  return true;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
+  SignalsHeld = false;
+  sigprocmask(SIG_SETMASK, &MaskAsFound, nullptr);  // what came meanwhile is handled now
 }
 
 void GiveSizeBackAtEnd(int grownRows, int grownColumns, const std::string& request) {
@@ -229,7 +240,9 @@ bool WriteWhatFits(int output, const char*& bytes, std::size_t& length) {
   return written >= 0 || errno == EAGAIN || errno == EINTR;
 }
 
-bool WriteWithin(const char* bytes, std::size_t length, double seconds) {
+// Writes the bytes to the terminal until all are written or `seconds` have passed, moving
+// `bytes` and `length` past what was written. Safe inside a signal handler.
+void WriteFor(const char*& bytes, std::size_t& length, double seconds) {
   const int output = TerminalOutput();
   // Standard output is shared with the shell: non-blocking only for this write.
   const int sharedFlags = output == STDOUT_FILENO ? fcntl(output, F_GETFL) : -1;
@@ -244,6 +257,12 @@ bool WriteWithin(const char* bytes, std::size_t length, double seconds) {
     poll(&room, 1, static_cast<int>(std::ceil(left * 1000)));
   }
   if (sharedFlags >= 0) fcntl(output, F_SETFL, sharedFlags);
+}
+
+void WriteAtOnce(const char*& bytes, std::size_t& length) { WriteFor(bytes, length, 0); }
+
+bool WriteWithin(const char* bytes, std::size_t length, double seconds) {
+  WriteFor(bytes, length, seconds);
   return length == 0;
 }
 
