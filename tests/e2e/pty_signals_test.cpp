@@ -571,7 +571,7 @@ TEST(RefusingTerminal, ShowsTheNoticeWithTheSizeAndWhatToDo) {
   ASSERT_TRUE(terminal.ReadUntilShown(TooSmall, 5)) << "no notice";
   std::printf("      request to notice: %.3f s\n", SecondsSince(asked));
   terminal.ReadUntilQuiet(0.3, 3);
-  for (const char* text : {"this one is 80 x 24", "resize -s 25 80", "tmux set status off"}) {
+  for (const char* text : {"this one is 80 x 24", "xterm -geometry 80x25", "tmux set status off"}) {
     EXPECT_NE(terminal.Output.find(text), std::string::npos) << text;
   }
   terminal.Output.clear();
