@@ -50,6 +50,11 @@ need_package libxml2-dev  # xel-deck reads HTML in flash-card fields with it
 # The PC's VGA font, which the pictures of the screens are drawn with (tools/make_screenshots.sh
 # and the screenshots test).
 need_file /usr/share/consolefonts/default8x16.psf.gz console-data
+# Xel in a real xterm on a virtual X display (tests/e2e/xterm_e2e.sh).
+need_command xterm xterm
+need_command Xvfb xvfb
+need_command xwininfo x11-utils
+need_command xdotool xdotool
 for package in "${extra[@]}"; do
   need_package "$package"
 done
