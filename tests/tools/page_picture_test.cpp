@@ -216,6 +216,46 @@ TEST(ConsoleFontTest, LoadsPlainAndGzipFiles) {
   std::filesystem::remove_all(folder);
 }
 
+// ---- Unifont -------------------------------------------------------------------------------
+
+// Unifont's own lines for Cyrillic Zhe (8 x 16), the kanji for water (16 x 16) and the
+// combining acute, with a CR LF line end and an empty line, which are no matter.
+const std::string SmallUnifont =
+    "0416:0000000049492A2A1C1C2A2A49490000\r\n"
+    "\n"
+    "6C34:010001000100010801087D9005A0094009401120111021084106810005000200\n"
+    "0301:0C300000000000000000000000000000\n";
+
+TEST(UnifontTest, HexLinesGiveGlyphsOfEightOrSixteenPixels) {
+  std::string error;
+  const auto glyphs = ParseUnifontHex(SmallUnifont, error);
+  ASSERT_TRUE(glyphs) << error;
+  ASSERT_EQ(glyphs->size(), 3u);
+  const UnifontGlyph& zhe = glyphs->at(U'\u0416');
+  EXPECT_EQ(zhe.Width, 8);
+  EXPECT_EQ(zhe.Rows[4], 0x49);
+  EXPECT_EQ(zhe.Rows[15], 0x00);
+  const UnifontGlyph& water = glyphs->at(U'\u6C34');
+  EXPECT_EQ(water.Width, 16);
+  EXPECT_EQ(water.Rows[0], 0x0100);
+  EXPECT_EQ(water.Rows[5], 0x7D90);
+  EXPECT_EQ(water.Rows[15], 0x0200);
+  EXPECT_EQ(glyphs->at(U'\u0301').Rows[1], 0x30);
+}
+
+TEST(UnifontTest, RefusesLinesOfAnotherForm) {
+  for (const char* text :
+       {"0416:0000\n", "0416 0000000049492A2A1C1C2A2A49490000\n",
+        "04G6:0000000049492A2A1C1C2A2A49490000\n", "0416:0000000049492A2A1C1C2A2A4949000Z\n",
+        "1100000:0000000049492A2A1C1C2A2A49490000\n"}) {
+    SCOPED_TRACE(text);
+    std::string error;
+    EXPECT_FALSE(
+        ParseUnifontHex(std::string("0041:00000000183C66667E66666666000000\n") + text, error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  }
+}
+
 // ---- Drawing the page ----------------------------------------------------------------------
 
 // A font whose every glyph has only its leftmost and its last (8th) column set.
