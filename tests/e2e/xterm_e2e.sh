@@ -26,7 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # A display of its own: Xvfb picks a free number and writes it to the descriptor.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 if [ ! -s "$work/display" ]; then
@@ -38,6 +38,7 @@ export DISPLAY
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset TMUX STY COLORTERM
 
+xterm_options=()
 about="the flash-card tester"  # a line of the About box that start-up shows
 passed=0 failed=0
 check() {  # NAME, then the status of the check ($?)
@@ -50,14 +51,14 @@ check() {  # NAME, then the status of the check ($?)
   fi
 }
 
-# Starts xterm NAME with the window operations allowed or not (true / false), the geometry and
-# the command; its output is logged to $work/NAME.log, the command's pid kept in NAME.pid.
+# Starts xterm NAME (with xterm_options) with the window operations allowed or not (true /
+# false), the geometry and the command; its output is logged to $work/NAME.log, the command's pid kept in NAME.pid.
 # -hold keeps the window after the command, to be measured.
 start_xterm() {
   local name=$1 window_ops=$2 geometry=$3
   shift 3
   # shellcheck disable=SC2016 # the inner shell expands them
-  xterm -xrm "XTerm*allowWindowOps: $window_ops" -geometry "$geometry" -hold \
+  xterm "${xterm_options[@]}" -xrm "XTerm*allowWindowOps: $window_ops" -geometry "$geometry" -hold \
     -l -lf "$work/$name.log" -e sh -c 'echo $$ > "$0"; exec "$@"' "$work/$name.pid" "$@" &
   echo $! > "$work/$name.xterm"
   local window=
@@ -151,6 +152,50 @@ check "the grown window made larger by the user" $?
 end_in chosen && sleep 0.5 && has_size chosen 100x30
 check "keeps the user's size after Xel" $?
 close_xterm chosen
+
+# ---- The Japanese sample deck, by screenshot -------------------------------------------------
+# Browse and a single-answer question in a UTF-8 xterm drawing with GNU Unifont: every cell
+# that Xel's output leaves holding a character shows ink in the window's picture, every blank
+# cell none (xel_shot_cells), and the Japanese characters are among them.
+deck=$(dirname "$0")/../../examples/japanese.xel
+shot_cells=${XEL_SHOT_CELLS:-}
+if [ ! -r "$deck" ] || [ ! -x "$shot_cells" ] || ! command -v xwd > /dev/null ||
+  ! fc-list 2> /dev/null | grep -q "unifont.otf"; then
+  echo "not checked: the Japanese deck by screenshot (needs examples/japanese.xel, xwd of" \
+    "x11-apps, fonts-unifont and XEL_SHOT_CELLS)"
+else
+  mkdir "$work/deck"
+  cp "$deck" "$work/deck/"
+  # Keys as the user types them, to the focused xterm.
+  keys_to() {
+    local name=$1 key
+    shift
+    xdotool windowfocus --sync "$(cat "$work/$name.window")" 2> /dev/null
+    for key in "$@"; do
+      xdotool key "$key"
+      sleep 0.3
+    done
+    sleep 0.7
+  }
+  # Takes xterm NAME's picture and checks it against what Xel sent; the report in NAME.cells.
+  cells_inked() {
+    xwd -nobdrs -silent -id "$(cat "$work/$1.window")" > "$work/$1.xwd" &&
+      "$shot_cells" "$work/$1.xwd" "$work/$1.log" > "$work/$1.cells" 2> /dev/null
+  }
+  cd "$work/deck" || exit 1
+  xterm_options=(-fa 'Unifont:pixelsize=16:antialias=false')
+  start_xterm japanese false 80x25 "$xel"
+  sleep 1.5
+  keys_to japanese Return Return Return Down Return Return Down Return
+  cells_inked japanese && was_sent japanese "日本語の言葉" && was_sent japanese "みず (water)"
+  check "Browse of the Japanese deck: every character Xel drew is in the picture" $?
+  keys_to japanese Escape Right Return Down Return
+  cells_inked japanese && was_sent japanese "Question"
+  check "a single-answer question of it: the same" $?
+  grep -q " 0 cells that disagree" "$work/japanese.cells" || cat "$work/japanese.cells"
+  end_in japanese
+  close_xterm japanese
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
