@@ -242,7 +242,7 @@ bool WriteWhatFits(int output, const char*& bytes, std::size_t& length) {
 
 // Writes the bytes to the terminal until all are written or `seconds` have passed, moving
 // `bytes` and `length` past what was written. Safe inside a signal handler.
-void WriteFor(const char*& bytes, std::size_t& length, double seconds) {
+static void WriteFor(const char*& bytes, std::size_t& length, double seconds) {
   const int output = TerminalOutput();
   // Standard output is shared with the shell: non-blocking only for this write.
   const int sharedFlags = output == STDOUT_FILENO ? fcntl(output, F_GETFL) : -1;

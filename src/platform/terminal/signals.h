@@ -10,15 +10,15 @@
 #include <string>
 
 // Keeps what the restore needs (the input modes as found, the bytes that undo Xel's start-up
-// sequence) and has std::terminate and exit restore the terminal. Every signal is held (blocked)
-// from here until InstallSignalHandlers, so that the terminal can be taken before the handlers are
-// in place: one that arrives meanwhile waits and is acted on then. False, with errno set, when the
-// signal pipe cannot be made.
+// sequence) and has std::terminate and exit restore the terminal. Every signal is held
+// (blocked) from here until InstallSignalHandlers, so that the terminal can be taken before
+// the handlers are in place: one that arrives meanwhile waits and is acted on then. False,
+// with errno set, when the signal pipe cannot be made.
 bool PrepareSignalHandling(const termios& modesAsFound, const std::string& finish);
 // Opens Xel's own descriptor for terminal output, installs the handlers, then lets the held
-// signals in: every signal whose default action
-// ends the program (unless it was ignored when Xel started), the stop and continue signals,
-// SIGWINCH and the crash signals. Does nothing when they are installed already.
+// signals in: every signal whose default action ends the program (unless it was ignored when
+// Xel started), the stop and continue signals, SIGWINCH and the crash signals. Does nothing
+// when they are installed already.
 void InstallSignalHandlers();
 
 // Once Xel has made the terminal grow to `grownRows` x `grownColumns`: every restore after the
