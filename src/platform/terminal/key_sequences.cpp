@@ -430,8 +430,9 @@ std::size_t SequenceOpening(std::string_view bytes, const KeyDecoding& decoding)
     const bool opens = bytes.size() > escapes && (bytes[escapes] == '[' || bytes[escapes] == 'O');
     return opens ? escapes + 1 : 0;
   }
-  const bool eightBit = !decoding.Utf8 && (Byte(bytes, 0) == 0x9B || Byte(bytes, 0) == 0x8F);
-  return !bytes.empty() && eightBit ? 1 : 0;
+  const bool eightBit =
+      !decoding.Utf8 && !bytes.empty() && (Byte(bytes, 0) == 0x9B || Byte(bytes, 0) == 0x8F);
+  return eightBit ? 1 : 0;
 }
 
 // Cuts the middle out of the unfinished sequence in `pending`, so that it never grows while
