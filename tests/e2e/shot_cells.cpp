@@ -5,7 +5,8 @@
 // the cell, and every blank cell must be of one colour. A double-width character (as utf8proc
 // measures it) is looked at over its two cells, a full block not at all (it is all ink).
 // Prints one line a row: '#' a character with its ink, '.' a blank, 'X' a character without
-// ink, '!' a blank with ink, ' ' a cell not looked at; then the counts. Status 1 when a cell
+// ink, '!' a blank with ink, ' ' a cell not looked at; then the counts (of the characters
+// with ink, those of double width, the blanks, the cells that disagree). Status 1 when a cell
 // disagrees, 2 when the files cannot be read.
 // Usage: xel_shot_cells SCREENSHOT.xwd LOG [ROWS COLUMNS [BORDER]]   (25 80 2: xterm's own)
 #include <utf8proc.h>
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
   const std::size_t repaint = log.find("\x1b[2J");
   terminal.Feed(std::string_view(log).substr(repaint == std::string::npos ? 0 : repaint));
 
-  int inked = 0, blanks = 0, wrong = 0;
+  int inked = 0, blanks = 0, wrong = 0, doubleWidth = 0;
   for (int row = 1; row <= rows; ++row) {
     std::string line;
     for (int column = 1; column <= columns; ++column) {
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
       } else {
         mark = ink >= 2 ? '#' : 'X';
         inked += ink >= 2;
+        doubleWidth += span == 2 && ink >= 2;
       }
       wrong += mark == 'X' || mark == '!';
       line += mark;
@@ -154,7 +156,8 @@ int main(int argc, char** argv) {
     }
     std::cout << line << '\n';
   }
-  std::cout << inked << " characters with ink, " << blanks << " blank cells, " << wrong
-            << " cells that disagree (cells of " << cellWidth << " x " << cellHeight << ")\n";
+  std::cout << inked << " characters with ink (" << doubleWidth << " of double width), " << blanks
+            << " blank cells, " << wrong << " cells that disagree (cells of " << cellWidth << " x "
+            << cellHeight << ")\n";
   return wrong == 0 ? 0 : 1;
 }

@@ -82,9 +82,11 @@ has_size() {
   done
   return 1
 }
-# What xterm NAME was sent contains the text (escape sequences between words are no matter:
-# Xel moves the cursor to each run of changed cells).
-was_sent() { tr -d '\000' < "$work/$1.log" | grep -qF "$2"; }
+# What xterm NAME was sent contains the text, its control sequences left out (Xel moves the
+# cursor to each run of changed cells, and past each character beyond code page 437).
+was_sent() {
+  tr -d '\000' < "$work/$1.log" | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | grep -qF "$2"
+}
 # Resizes xterm NAME to COLUMNS ROWS as a drag of its edge does (the window, in whole cells).
 drag_to() { xdotool windowsize --usehints "$(cat "$work/$1.window")" "$2" "$3"; }
 # Ends the program in xterm NAME with SIGTERM and waits for it to end (held by -hold, xterm
@@ -177,20 +179,22 @@ else
     done
     sleep 0.7
   }
-  # Takes xterm NAME's picture and checks it against what Xel sent; the report in NAME.cells.
+  # Takes xterm NAME's picture and checks it against what Xel sent, with at least WIDE
+  # double-width characters among the cells; the report in NAME.cells.
   cells_inked() {
     xwd -nobdrs -silent -id "$(cat "$work/$1.window")" > "$work/$1.xwd" &&
-      "$shot_cells" "$work/$1.xwd" "$work/$1.log" > "$work/$1.cells" 2> /dev/null
+      "$shot_cells" "$work/$1.xwd" "$work/$1.log" > "$work/$1.cells" 2> /dev/null &&
+      [ "$(sed -n 's/.*(\([0-9]*\) of double width).*/\1/p' "$work/$1.cells")" -ge "$2" ]
   }
   cd "$work/deck" || exit 1
   xterm_options=(-fa 'Unifont:pixelsize=16:antialias=false')
   start_xterm japanese false 80x25 "$xel"
   sleep 1.5
   keys_to japanese Return Return Return Down Return Return Down Return
-  cells_inked japanese && was_sent japanese "日本語の言葉" && was_sent japanese "みず (water)"
+  cells_inked japanese 20 && was_sent japanese "日本語の言葉" && was_sent japanese "新しい (new)"
   check "Browse of the Japanese deck: every character Xel drew is in the picture" $?
   keys_to japanese Escape Right Return Down Return
-  cells_inked japanese && was_sent japanese "Question"
+  cells_inked japanese 2 && was_sent japanese "Question"
   check "a single-answer question of it: the same" $?
   grep -q " 0 cells that disagree" "$work/japanese.cells" || cat "$work/japanese.cells"
   end_in japanese
