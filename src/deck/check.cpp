@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/disk.h"
 #include "platform/dos_paths.h"
+#include "platform/unicode_text.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -124,7 +125,11 @@ const char* SkipReason(LineKind kind) {
 std::string Cp437AsUtf8(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  for (char byte : text) AppendUtf8(shown, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+  for (std::size_t at = 0; at < text.size();) {
+    const TextCharacter character = TextCharacterAt(text, at);
+    AppendUtf8(shown, character.CodePoint);
+    at = character.End;
+  }
   return shown;
 }
 

@@ -216,21 +216,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "Long",
                   {"2: warning: no colon: Xel skips this line; a question line is 'question : "
                    "answer' (Xel reads only its first 4096 characters)"}},
-        CheckCase{"characters code page 437 lacks",
-                  "Words\r\n\xC5\x93uvre : work\r\nprice : 5 \xE2\x82\xAC or 4 \xC5\x93\r\n"
-                  "caf\xC3\xA9 : coffee\r\n",
+        CheckCase{"characters Xel cannot show (unassigned, a control)",
+                  "Words\r\n\xCD\xB8uvre : work\r\nprice : 5 \xC2\x85 or 4 \xCD\xB8\r\n"
+                  "\xC5\x93uvre : caf\xC3\xA9\r\n",
                   true,
                   3,
                   "Words",
-                  {"2: warning: '\xC5\x93' (U+0153) is not in code page 437: Xel shows it as '?'",
-                   "3: warning: '\xE2\x82\xAC' (U+20AC) is not in code page 437: Xel shows it as "
+                  {"2: warning: '\xCD\xB8' (U+0378) is not in code page 437: Xel shows it as '?'",
+                   "3: warning: U+0085 is not in code page 437: Xel shows it as "
                    "'?' (and 1 more character on this line)"}},
         CheckCase{"a character code page 437 lacks in the title",
                   "\xC5\x92uvres\r\ncaf\xC3\xA9 : coffee\r\n",
                   true,
                   1,
-                  "?uvres",
-                  {"1: warning: '\xC5\x92' (U+0152) is not in code page 437"}},
+                  "\xC5\x92uvres",
+                  {}},
         CheckCase{"UTF-8 that breaks off",
                   "Words\r\ncaf\xC3\xA9 : coffee\r\nna\xEFve : naive\r\n",
                   true,
