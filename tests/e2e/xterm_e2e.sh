@@ -160,7 +160,7 @@ close_xterm chosen
 # that Xel's output leaves holding a character shows ink in the window's picture, every blank
 # cell none (xel_shot_cells), and the Japanese characters are among them.
 deck=$(dirname "$0")/../../examples/japanese.xel
-shot_cells=${XEL_SHOT_CELLS:-}
+shot_cells=${XEL_SHOT_CELLS:+$(realpath "$XEL_SHOT_CELLS")}
 if [ ! -r "$deck" ] || [ ! -x "$shot_cells" ] || ! command -v xwd > /dev/null ||
   ! fc-list 2> /dev/null | grep -q "unifont.otf"; then
   echo "not checked: the Japanese deck by screenshot (needs examples/japanese.xel, xwd of" \

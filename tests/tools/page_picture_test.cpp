@@ -332,6 +332,60 @@ TEST(DrawPageTest, NinthColumnRepeatsTheEighthOnlyForLineDrawingBytes) {
   EXPECT_EQ(PixelAt(eight, 8, 16), 14);  // the second cell's first column
 }
 
+// The row of pixels a cell's glyph has at `y`, as bits (the leftmost pixel in the top bit of
+// `width` bits), with `foreground` as the bit's colour.
+unsigned GlyphRow(const Picture& picture, int row, int column, int y, int width, int foreground) {
+  unsigned bits = 0;
+  for (int x = 0; x < width; ++x) {
+    bits = bits << 1 | (PixelAt(picture, (column - 1) * 9 + x, (row - 1) * 16 + y) == foreground);
+  }
+  return bits;
+}
+
+// Characters of the plane are drawn with Unifont's glyphs: Zhe in its cell, the kanji for water
+// over its cell and its right half, e with a combining acute laid over the e, and a character
+// Unifont lacks as its stand-in page byte. Cells without a plane character keep the VGA font.
+TEST(DrawPageTest, PlaneCharactersTakeUnifontGlyphsDoubleWidthOverTwoCells) {
+  std::string error;
+  auto unifont = ParseUnifontHex(SmallUnifont, error);
+  ASSERT_TRUE(unifont) << error;
+  (*unifont)[U'e'] = UnifontGlyph{8, {0, 0, 0, 0, 0, 0, 0x3C, 0x42, 0x7E, 0x40, 0x3C}};
+  const ConsoleFont font = EdgeFont();
+  Page page;
+  std::vector<PlaneCell> plane(PlaneCells);
+  const auto put = [&](int column, const std::string& utf8, std::uint8_t standIn) {
+    PlaneCell& cell = plane[PageColumns + column - 1];  // row 2
+    cell.Size = static_cast<std::uint8_t>(utf8.size());
+    std::copy(utf8.begin(), utf8.end(), cell.Utf8);
+    page.Put(2, column, standIn, 0x1E);
+  };
+  put(1, "\u0416", '?');
+  put(2, "\u6C34", '?');
+  plane[PageColumns + 2].Size = RightHalf;
+  page.Put(2, 3, ' ', 0x1E);
+  put(4, "e\u0301", 'e');
+  put(5, "\u4E00", '?');  // not in the table
+  page.Put(2, 6, 'A', 0x1E);
+
+  const Picture picture = DrawPage(page.Bytes, font, true, NoCursor(), plane.data(), &*unifont);
+  EXPECT_EQ(GlyphRow(picture, 2, 1, 4, 9, 14), 0x49u << 1);  // the ninth column background
+  EXPECT_EQ(GlyphRow(picture, 2, 1, 5, 9, 1), 0x1FFu & ~(0x49u << 1)) << "not on blue";
+  for (const int y : {0, 5, 15}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(GlyphRow(picture, 2, 2, y, 18, 14),
+              static_cast<unsigned>(unifont->at(U'\u6C34').Rows[y]) << 2);
+  }
+  EXPECT_EQ(GlyphRow(picture, 2, 4, 0, 8, 14), 0x0Cu);  // the acute above
+  EXPECT_EQ(GlyphRow(picture, 2, 4, 7, 8, 14), 0x42u);  // over the e
+  EXPECT_EQ(GlyphRow(picture, 2, 5, 3, 9, 14), 0x102u) << "the stand-in, in the VGA font";
+  EXPECT_EQ(GlyphRow(picture, 2, 6, 3, 9, 14), 0x102u);
+
+  // Without Unifont the plane is no matter: every cell is its page byte.
+  const Picture plain = DrawPage(page.Bytes, font, true, NoCursor(), plane.data(), nullptr);
+  EXPECT_EQ(GlyphRow(plain, 2, 1, 4, 9, 14), 0x102u);
+  EXPECT_EQ(GlyphRow(plain, 2, 3, 4, 9, 14), 0x102u);
+}
+
 TEST(DrawPageTest, AttributesGiveForegroundAndBackgroundWithBlinkInItsVisiblePhase) {
   const ConsoleFont font = EdgeFont();
   struct Case {
