@@ -2,15 +2,14 @@
 // font, in the sixteen PC colours, written as a PNG image.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/pc_services.h"
 #include "platform/text_page.h"
+#include "unifont.h"
 
 // A console font (PSF1 or PSF2) with each code page 437 byte's glyph found.
 struct ConsoleFont {
@@ -29,21 +28,6 @@ std::optional<ConsoleFont> ParseConsoleFont(const std::string& bytes, std::strin
 
 // Reads a font file, plain or gzip-compressed (as /usr/share/consolefonts keeps them).
 std::optional<ConsoleFont> LoadConsoleFont(const std::string& path, std::string& error);
-
-// GNU Unifont's glyphs, from its .hex form (Debian's unifont: /usr/share/unifont/unifont.hex),
-// for the characters beyond the console font: 16 rows each, 8 pixels wide, or 16 for a
-// double-width character.
-struct UnifontGlyph {
-  int Width = 8;
-  std::array<std::uint16_t, 16> Rows{};  // each row's pixels, the leftmost in bit Width - 1
-};
-using Unifont = std::unordered_map<char32_t, UnifontGlyph>;
-
-// Reads the lines "CODEPOINT:HEX" of a .hex file, HEX being 32 digits (8 x 16) or 64 (16 x
-// 16). No value, and the reason with its line in `error`, for a line of another form.
-std::optional<Unifont> ParseUnifontHex(const std::string& text, std::string& error);
-// Reads a .hex file, plain or gzip-compressed.
-std::optional<Unifont> LoadUnifont(const std::string& path, std::string& error);
 
 // An image of palette indices, row-major.
 struct Picture {

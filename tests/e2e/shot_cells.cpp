@@ -4,11 +4,14 @@
 // xwd writes it) every cell that holds a character must show ink, a pixel unlike the rest of
 // the cell, and every blank cell must be of one colour. A double-width character (as utf8proc
 // measures it) is looked at over its two cells, a full block not at all (it is all ink).
+// With Unifont's glyphs (the font the terminal draws with), a character of double width is also
+// compared pixel for pixel with its glyph, wherever in its two cells the terminal put it.
 // Prints one line a row: '#' a character with its ink, '.' a blank, 'X' a character without
-// ink, '!' a blank with ink, ' ' a cell not looked at; then the counts (of the characters
-// with ink, those of double width, the blanks, the cells that disagree). Status 1 when a cell
-// disagrees, 2 when the files cannot be read.
-// Usage: xel_shot_cells SCREENSHOT.xwd LOG [ROWS COLUMNS [BORDER]]   (25 80 2: xterm's own)
+// ink, 'G' one whose ink is not its glyph, '!' a blank with ink, ' ' a cell not looked at; then the
+// counts (of the characters with ink, those of double width, the blanks, the cells that disagree).
+// Status 1 when a cell disagrees, 2 when the files cannot be read. Usage: xel_shot_cells [--unifont
+// HEX] SCREENSHOT.xwd LOG [ROWS COLUMNS [BORDER]]
+//        (25 80 2: xterm's own)
 #include <utf8proc.h>
 
 #include <cstdint>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "e2e/screen_cells.h"  // the virtual terminal, its faults reported on standard error
+#include "unifont.h"
 
 namespace {
 
@@ -77,15 +81,50 @@ bool ReadDump(const std::string& bytes, Dump& dump, std::string& error) {
   return true;
 }
 
-// How many pixels of the box differ from its most common one.
-int InkIn(const Dump& dump, int left, int top, int width, int height) {
+// The box's ink: each pixel that differs from the box's most common one.
+struct Ink {
+  int Width = 0, Height = 0;
+  std::vector<bool> On;
+  int Count = 0;
+};
+
+Ink InkIn(const Dump& dump, int left, int top, int width, int height) {
   std::map<std::uint32_t, int> counts;
   for (int y = top; y < top + height; ++y) {
     for (int x = left; x < left + width; ++x) ++counts[dump.Pixels[y * dump.Width + x]];
   }
+  std::uint32_t background = 0;
   int most = 0;
-  for (const auto& [pixel, count] : counts) most = std::max(most, count);
-  return width * height - most;
+  for (const auto& [pixel, count] : counts) {
+    if (count > most) most = count, background = pixel;
+  }
+  Ink ink{width, height, {}, width * height - most};
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) {
+      ink.On.push_back(dump.Pixels[y * dump.Width + x] != background);
+    }
+  }
+  return ink;
+}
+
+// True when the ink is the glyph, placed somewhere in the box: every pixel of the box is on
+// exactly where the glyph's is.
+bool InkIsGlyph(const Ink& ink, const UnifontGlyph& glyph) {
+  for (int dy = 0; dy + 16 <= ink.Height; ++dy) {
+    for (int dx = 0; dx + glyph.Width <= ink.Width; ++dx) {
+      bool same = true;
+      for (int y = 0; same && y < ink.Height; ++y) {
+        for (int x = 0; same && x < ink.Width; ++x) {
+          const int gx = x - dx, gy = y - dy;
+          const bool on = gx >= 0 && gx < glyph.Width && gy >= 0 && gy < 16 &&
+                          (glyph.Rows[gy] >> (glyph.Width - 1 - gx) & 1);
+          same = on == ink.On[y * ink.Width + x];
+        }
+      }
+      if (same) return true;
+    }
+  }
+  return false;
 }
 
 bool IsBlank(const VirtualCell& cell) {
@@ -100,8 +139,20 @@ std::string ReadAll(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::optional<Unifont> unifont;
+  if (argc >= 3 && std::string(argv[1]) == "--unifont") {
+    std::string error;
+    unifont = LoadUnifont(argv[2], error);
+    if (!unifont) {
+      std::cerr << "xel_shot_cells: " << error << '\n';
+      return 2;
+    }
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 3 && argc != 5 && argc != 6) {
-    std::cerr << "usage: xel_shot_cells SCREENSHOT.xwd LOG [ROWS COLUMNS [BORDER]]\n";
+    std::cerr << "usage: xel_shot_cells [--unifont HEX] SCREENSHOT.xwd LOG [ROWS COLUMNS "
+                 "[BORDER]]\n";
     return 2;
   }
   const int rows = argc >= 5 ? std::atoi(argv[3]) : 25;
@@ -126,7 +177,7 @@ int main(int argc, char** argv) {
   const std::size_t repaint = log.find("\x1b[2J");
   terminal.Feed(std::string_view(log).substr(repaint == std::string::npos ? 0 : repaint));
 
-  int inked = 0, blanks = 0, wrong = 0, doubleWidth = 0;
+  int inked = 0, blanks = 0, wrong = 0, doubleWidth = 0, glyphs = 0;
   for (int row = 1; row <= rows; ++row) {
     std::string line;
     for (int column = 1; column <= columns; ++column) {
@@ -134,20 +185,25 @@ int main(int argc, char** argv) {
       const bool wide =
           !IsBlank(cell) && utf8proc_charwidth(static_cast<utf8proc_int32_t>(cell.Glyph)) == 2;
       const int span = wide && column < columns ? 2 : 1;
-      const int ink = InkIn(dump, border + (column - 1) * cellWidth,
+      const Ink ink = InkIn(dump, border + (column - 1) * cellWidth,
                             border + (row - 1) * cellHeight, span * cellWidth, cellHeight);
       char mark = ' ';
       if (cell.Glyph == U'\u2588') {
         mark = ' ';
       } else if (IsBlank(cell)) {
-        mark = ink == 0 ? '.' : '!';
-        blanks += ink == 0;
+        mark = ink.Count == 0 ? '.' : '!';
+        blanks += ink.Count == 0;
       } else {
-        mark = ink >= 2 ? '#' : 'X';
-        inked += ink >= 2;
-        doubleWidth += span == 2 && ink >= 2;
+        mark = ink.Count >= 2 ? '#' : 'X';
+        inked += ink.Count >= 2;
+        doubleWidth += span == 2 && ink.Count >= 2;
+        const auto glyph = unifont && span == 2 ? unifont->find(cell.Glyph) : Unifont::iterator{};
+        if (unifont && span == 2 && glyph != unifont->end() && mark == '#') {
+          mark = InkIsGlyph(ink, glyph->second) ? '#' : 'G';
+          glyphs += mark == '#';
+        }
       }
-      wrong += mark == 'X' || mark == '!';
+      wrong += mark == 'X' || mark == '!' || mark == 'G';
       line += mark;
       if (span == 2) {
         line += ' ';
@@ -156,8 +212,8 @@ int main(int argc, char** argv) {
     }
     std::cout << line << '\n';
   }
-  std::cout << inked << " characters with ink (" << doubleWidth << " of double width), " << blanks
-            << " blank cells, " << wrong << " cells that disagree (cells of " << cellWidth << " x "
-            << cellHeight << ")\n";
+  std::cout << inked << " characters with ink (" << doubleWidth << " of double width, " << glyphs
+            << " of them Unifont's glyphs), " << blanks << " blank cells, " << wrong
+            << " cells that disagree (cells of " << cellWidth << " x " << cellHeight << ")\n";
   return wrong == 0 ? 0 : 1;
 }

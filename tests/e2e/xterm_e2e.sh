@@ -158,13 +158,14 @@ close_xterm chosen
 # ---- The Japanese sample deck, by screenshot -------------------------------------------------
 # Browse and a single-answer question in a UTF-8 xterm drawing with GNU Unifont: every cell
 # that Xel's output leaves holding a character shows ink in the window's picture, every blank
-# cell none (xel_shot_cells), and the Japanese characters are among them.
+# cell none, and each double-width character is Unifont's glyph for it (xel_shot_cells); the
+# Japanese characters are among them.
 deck=$(dirname "$0")/../../examples/japanese.xel
 shot_cells=${XEL_SHOT_CELLS:+$(realpath "$XEL_SHOT_CELLS")}
 if [ ! -r "$deck" ] || [ ! -x "$shot_cells" ] || ! command -v xwd > /dev/null ||
-  ! fc-list 2> /dev/null | grep -q "unifont.otf"; then
+  ! fc-list 2> /dev/null | grep -q "unifont.otf" || [ ! -r /usr/share/unifont/unifont.hex ]; then
   echo "not checked: the Japanese deck by screenshot (needs examples/japanese.xel, xwd of" \
-    "x11-apps, fonts-unifont and XEL_SHOT_CELLS)"
+    "x11-apps, unifont, fonts-unifont and XEL_SHOT_CELLS)"
 else
   mkdir "$work/deck"
   cp "$deck" "$work/deck/"
@@ -180,11 +181,12 @@ else
     sleep 0.7
   }
   # Takes xterm NAME's picture and checks it against what Xel sent, with at least WIDE
-  # double-width characters among the cells; the report in NAME.cells.
+  # double-width characters among the cells, each Unifont's glyph; the report in NAME.cells.
   cells_inked() {
     xwd -nobdrs -silent -id "$(cat "$work/$1.window")" > "$work/$1.xwd" &&
-      "$shot_cells" "$work/$1.xwd" "$work/$1.log" > "$work/$1.cells" 2> /dev/null &&
-      [ "$(sed -n 's/.*(\([0-9]*\) of double width).*/\1/p' "$work/$1.cells")" -ge "$2" ]
+      "$shot_cells" --unifont /usr/share/unifont/unifont.hex "$work/$1.xwd" "$work/$1.log" \
+        > "$work/$1.cells" 2> /dev/null &&
+      [ "$(sed -n "s/.* \([0-9]*\) of them Unifont's glyphs.*/\1/p" "$work/$1.cells")" -ge "$2" ]
   }
   cd "$work/deck" || exit 1
   xterm_options=(-fa 'Unifont:pixelsize=16:antialias=false')
