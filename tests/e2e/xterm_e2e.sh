@@ -87,6 +87,14 @@ has_size() {
 was_sent() {
   tr -d '\000' < "$work/$1.log" | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | grep -qF "$2"
 }
+sent_since() {  # NAME BYTES TEXT: TEXT was sent to xterm NAME after its first BYTES, within 2 s
+  local _
+  for _ in $(seq 20); do
+    tail -c +$(($2 + 1)) "$work/$1.log" | tr -d '\000' | grep -qF "$3" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 # Resizes xterm NAME to COLUMNS ROWS as a drag of its edge does (the window, in whole cells).
 drag_to() { xdotool windowsize --usehints "$(cat "$work/$1.window")" "$2" "$3"; }
 # Ends the program in xterm NAME with SIGTERM and waits for it to end (held by -hold, xterm
@@ -109,13 +117,12 @@ start_xterm stock false 80x24 "$xel"
 sleep 1.5
 has_size stock 80x24
 check "a stock xterm stays 80 x 24 when Xel asks it to grow" $?
-was_sent stock "Xel needs a terminal of at least 80 x 25" && was_sent stock "80 x 24." &&
+sent_since stock 0 "Xel needs a terminal of at least 80 x 25" && was_sent stock "80 x 24." &&
   was_sent stock "dragging" && was_sent stock "xterm -geometry 80x25"
 check "the notice names the size and the advice that works there" $?
 before=$(wc -c < "$work/stock.log")
 drag_to stock 80 25
-has_size stock 80x25 && sleep 0.5 &&
-  [ "$(tail -c +$((before + 1)) "$work/stock.log" | tr -d '\000' | grep -c "$about")" -gt 0 ]
+has_size stock 80x25 && sent_since stock "$before" "$about"
 check "made larger by a drag, the window shows the page" $?
 end_in stock
 check "Xel ends on SIGTERM" $?
@@ -132,7 +139,7 @@ close_xterm resize
 
 start_xterm large false 80x25 "$xel"
 sleep 1.5
-! was_sent large "Xel needs a terminal" && was_sent large "$about"
+sent_since large 0 "$about" && ! was_sent large "Xel needs a terminal"
 check "xterm -geometry 80x25 shows the page at once" $?
 end_in large
 close_xterm large
@@ -142,7 +149,7 @@ start_xterm grows true 80x24 "$xel"
 has_size grows 80x25
 check "with allowWindowOps an 80 x 24 xterm grows to 80 x 25" $?
 sleep 0.5
-! was_sent grows "Xel needs a terminal" && was_sent grows "$about"
+sent_since grows 0 "$about" && ! was_sent grows "Xel needs a terminal"
 check "and shows the page, not the notice" $?
 end_in grows && has_size grows 80x24
 check "and is 80 x 24 again once Xel has ended" $?
@@ -182,11 +189,19 @@ else
   }
   # Takes xterm NAME's picture and checks it against what Xel sent, with at least WIDE
   # double-width characters among the cells, each Unifont's glyph; the report in NAME.cells.
+  # Tried for up to three seconds, as the screen may still be on its way.
   cells_inked() {
-    xwd -nobdrs -silent -id "$(cat "$work/$1.window")" > "$work/$1.xwd" &&
-      "$shot_cells" --unifont /usr/share/unifont/unifont.hex "$work/$1.xwd" "$work/$1.log" \
-        > "$work/$1.cells" 2> /dev/null &&
-      [ "$(sed -n "s/.* \([0-9]*\) of them Unifont's glyphs.*/\1/p" "$work/$1.cells")" -ge "$2" ]
+    local _
+    for _ in $(seq 10); do
+      xwd -nobdrs -silent -id "$(cat "$work/$1.window")" > "$work/$1.xwd" &&
+        "$shot_cells" --unifont /usr/share/unifont/unifont.hex "$work/$1.xwd" "$work/$1.log" \
+          > "$work/$1.cells" 2> /dev/null &&
+        [ "$(sed -n "s/.* \([0-9]*\) of them Unifont's glyphs.*/\1/p" "$work/$1.cells")" -ge "$2" ] &&
+        return 0
+      sleep 0.3
+    done
+    cat "$work/$1.cells"
+    return 1
   }
   cd "$work/deck" || exit 1
   xterm_options=(-fa 'Unifont:pixelsize=16:antialias=false')
@@ -198,7 +213,6 @@ else
   keys_to japanese Escape Right Return Down Return
   cells_inked japanese 2 && was_sent japanese "Question"
   check "a single-answer question of it: the same" $?
-  grep -q " 0 cells that disagree" "$work/japanese.cells" || cat "$work/japanese.cells"
   end_in japanese
   close_xterm japanese
 fi
