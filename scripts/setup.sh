@@ -56,6 +56,15 @@ need_package nlohmann-json3-dev
 # The PC's VGA font, which the pictures of the screens are drawn with (tools/make_screenshots.sh
 # and the screenshots test).
 need_file /usr/share/consolefonts/default8x16.psf.gz console-data
+# GNU Unifont's glyphs for the characters beyond code page 437 in those pictures.
+need_file /usr/share/unifont/unifont.hex unifont
+# Xel in a real xterm on a virtual X display (tests/e2e/xterm_e2e.sh).
+need_command xterm xterm
+need_command Xvfb xvfb
+need_command xwininfo x11-utils
+need_command xdotool xdotool
+need_command xwd x11-apps
+need_file /usr/share/fonts/opentype/unifont/unifont.otf fonts-unifont  # its font there
 for package in "${extra[@]}"; do
   need_package "$package"
 done

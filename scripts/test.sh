@@ -27,14 +27,17 @@ test_jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 "$root/scripts/setup.sh"
 cd "$root"
-cmake --preset "$preset" "${extra_args[@]}"
-cmake --build --preset "$preset" -j "$build_jobs"
+# Every line through fit_lines.sh, so that none is wider than a terminal; the status is that of
+# the command itself.
+fit() { "$@" 2>&1 | "$root/scripts/fit_lines.sh"; return "${PIPESTATUS[0]}"; }
+fit cmake --preset "$preset" "${extra_args[@]}"
+fit cmake --build --preset "$preset" -j "$build_jobs"
 
 # ---- The tests, then one line per skipped test with its reason ----------------------------
 # The exit status is ctest's; the list comes after the test output, whatever it is.
 junit=$(mktemp)
 trap 'rm -f "$junit"' EXIT
 status=0
-ctest --preset "$preset" -j "$test_jobs" --output-junit "$junit" || status=$?
-if [ -s "$junit" ]; then "$root/scripts/skipped_tests.sh" "$junit" || true; fi
+fit ctest --preset "$preset" -j "$test_jobs" --output-junit "$junit" || status=$?
+if [ -s "$junit" ]; then fit "$root/scripts/skipped_tests.sh" "$junit" || true; fi
 exit "$status"

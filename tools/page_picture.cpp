@@ -154,33 +154,38 @@ std::optional<ConsoleFont> ParseConsoleFont(const std::string& bytes, std::strin
 }
 
 std::optional<ConsoleFont> LoadConsoleFont(const std::string& path, std::string& error) {
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = "cannot open " + path;
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buffer[16384];
-  int got = 0;
   // A console font is a few kilobytes; a file that inflates past a few megabytes is none.
-  while ((got = gzread(file, buffer, sizeof buffer)) > 0 && bytes.size() < (8u << 20)) {
-    bytes.append(buffer, got);
-  }
-  const bool failed = got < 0;
-  gzclose(file);
-  if (failed) {
-    error = "cannot read " + path;
-    return std::nullopt;
-  }
-  auto font = ParseConsoleFont(bytes, error);
+  const auto bytes = ReadMaybeCompressed(path, 8u << 20, error);
+  if (!bytes) return std::nullopt;
+  auto font = ParseConsoleFont(*bytes, error);
   if (!font) error = path + ": " + error;
   return font;
 }
 
 // ---- Drawing the page -------------------------------------------------------------------------
 
+namespace {
+
+// The code points of a plane cell's UTF-8: the character, then the marks that join it.
+std::vector<char32_t> CodePointsOf(const PlaneCell& cell) {
+  std::vector<char32_t> codePoints;
+  for (int at = 0; at < cell.Size;) {
+    const auto lead = static_cast<std::uint8_t>(cell.Utf8[at]);
+    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length && at + i < cell.Size; ++i) {
+      value = value << 6 | (static_cast<std::uint8_t>(cell.Utf8[at + i]) & 0x3F);
+    }
+    codePoints.push_back(value);
+    at += length;
+  }
+  return codePoints;
+}
+
+}  // namespace
+
 Picture DrawPage(const std::uint8_t* page, const ConsoleFont& font, bool nineColumns,
-                 const CursorState& cursor) {
+                 const CursorState& cursor, const PlaneCell* plane, const Unifont* unifont) {
   const bool ninth = nineColumns && font.Width == 8;
   const int cellWidth = font.Width + (ninth ? 1 : 0);
   Picture picture;
@@ -191,12 +196,42 @@ Picture DrawPage(const std::uint8_t* page, const ConsoleFont& font, bool nineCol
     return picture.Pixels[(static_cast<std::size_t>(row) * font.Height + y) * picture.Width +
                           column * cellWidth + x];
   };
+  // Draws the cell from the plane; false when the page byte is to be drawn instead. Unifont's
+  // glyphs are 16 rows: a taller font's cell gets them from its top.
+  const auto DrawPlaneCell = [&](int row, int column, std::uint8_t foreground,
+                                 std::uint8_t background) {
+    const PlaneCell& cell = plane[row * PageColumns + column];
+    if (cell.Size == RightHalf) return true;  // the cell before drew over it
+    if (cell.Size == 0 || cell.Size > PlaneCell::Capacity) return false;
+    const std::vector<char32_t> codePoints = CodePointsOf(cell);
+    const auto base = unifont->find(codePoints.front());
+    if (base == unifont->end()) return false;
+    const int cells = base->second.Width > 8 && column + 1 < PageColumns ? 2 : 1;
+    const int width = cells * cellWidth;
+    for (int y = 0; y < font.Height; ++y) {
+      for (int x = 0; x < width; ++x) pixel(row, column, y, x) = background;
+    }
+    for (const char32_t codePoint : codePoints) {
+      const auto glyph = unifont->find(codePoint);
+      if (glyph == unifont->end()) continue;
+      const int glyphWidth = std::min(glyph->second.Width, width);
+      for (int y = 0; y < std::min(font.Height, 16); ++y) {
+        for (int x = 0; x < glyphWidth; ++x) {
+          if (glyph->second.Rows[y] >> (glyph->second.Width - 1 - x) & 1) {
+            pixel(row, column, y, x) = foreground;
+          }
+        }
+      }
+    }
+    return true;
+  };
   for (int row = 0; row < PageRows; ++row) {
     for (int column = 0; column < PageColumns; ++column) {
       const std::uint8_t character = page[(row * PageColumns + column) * 2];
       const std::uint8_t attribute = page[(row * PageColumns + column) * 2 + 1];
       const std::uint8_t foreground = attribute & 0x0F;
       const std::uint8_t background = (attribute >> 4) & 0x07;
+      if (plane && unifont && DrawPlaneCell(row, column, foreground, background)) continue;
       const std::uint8_t* glyph =
           &font.Glyphs[static_cast<std::size_t>(font.GlyphOfByte[character]) * font.Height *
                        font.RowBytes];

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/pc_services.h"
+#include "platform/text_page.h"
+#include "unifont.h"
 
 // A console font (PSF1 or PSF2) with each code page 437 byte's glyph found.
 struct ConsoleFont {
@@ -40,8 +42,14 @@ struct Picture {
 // is bits 0-3 of the attribute, the background bits 4-6; blinking text is drawn in its visible
 // phase. A visible cursor is drawn over its cell in the foreground colour, its scan lines (of
 // an 8-line cell) scaled to the font's height.
+//
+// With the page's plane and Unifont's glyphs, a cell whose plane entry holds a character is
+// drawn with its Unifont glyph (the combining marks after it laid over it), a double-width one
+// over its cell and the next (whose own entry is its right half); a character Unifont lacks is
+// drawn as the page byte that stands in for it.
 Picture DrawPage(const std::uint8_t* page, const ConsoleFont& font, bool nineColumns,
-                 const CursorState& cursor);
+                 const CursorState& cursor, const PlaneCell* plane = nullptr,
+                 const Unifont* unifont = nullptr);
 
 // The picture as a PNG file: 8-bit indexed colour whose palette is the CGA palette. Empty when
 // the compressor fails (out of memory).

@@ -2,9 +2,12 @@
 // scripted machine, from start-up through a few keys, and the page it then shows is drawn with
 // a code page 437 console font in the PC colours and written as a PNG file.
 //
-// Usage: xel_screenshots [--cell-width 8|9] FONT OUTPUT_DIR
+// Usage: xel_screenshots [--cell-width 8|9] [--unifont HEX] FONT OUTPUT_DIR
 //   FONT        a PSF console font of 8 x 16 glyphs, e.g. console-data's
 //               /usr/share/consolefonts/default8x16.psf.gz
+//   HEX         GNU Unifont's glyphs, e.g. /usr/share/unifont/unifont.hex, for the characters
+//               beyond code page 437 that a question file brings; without it they are drawn
+//               as the stand-ins a terminal without Unicode shows
 //   OUTPUT_DIR  where screen-NAME.png is written for every picture below
 // The runs start among the sample question files, as scripts/run.sh starts the program, in a
 // copy of them at a fixed place (SampleFolder), so that the paths the file dialog and the
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +69,8 @@ void CloseAbout() { Key(Keys::Enter); }
 
 // File / Open test, then the list's entry below the highlight moved down `entry` times: the
 // list of the sample folder starts with the parent "\..", then the files in name order
-// (1 capitals, 2 elements, 3 french, 4 german, 5 planets, 6 spanish, 7 states, 8 units).
+// (1 capitals, 2 elements, 3 french, 4 german, 5 greek, 6 japanese, 7 planets, 8 russian,
+// 9 spanish, 10 states, 11 units).
 void OpenSample(int entry) {
   Key(Keys::Enter);
   Key(Keys::Enter);
@@ -127,6 +132,23 @@ const std::vector<Shot> Shots = {
        ChooseTestItem(3);
        for (int i = 0; i < 3; ++i) Key(Keys::Tab);
      }},
+    // A deck in a script of its own: Browse of the Japanese words, and a multiple-choice
+    // question whose answers are Russian.
+    {"browse-japanese", " - Japanese words and their reading",
+     [] {
+       CloseAbout();
+       OpenSample(6);
+       Key(Keys::Enter);
+       Key(Keys::Down);
+       Key(Keys::Enter);
+     }},
+    {"multiple-choice-cyrillic", "Question: ",
+     [] {
+       CloseAbout();
+       OpenSample(8);
+       ChooseTestItem(3);
+       for (int i = 0; i < 3; ++i) Key(Keys::Tab);
+     }},
     // Seven questions of the capitals graded, then the test left: the Scores window shows the
     // counts, the time and that not every question was asked.
     {"scores", "Questions you got right (including revision)\xF9\xF9\xF9\xF9   5",
@@ -142,14 +164,14 @@ const std::vector<Shot> Shots = {
 };
 
 // Runs the program through the shot's steps and draws the page it shows after the last one.
-bool TakeShot(const Shot& shot, const ConsoleFont& font, bool nineColumns,
+bool TakeShot(const Shot& shot, const ConsoleFont& font, bool nineColumns, const Unifont* unifont,
               const std::filesystem::path& folder) {
   Picture picture;
   std::string shown;
   ResetMachine();
   shot.Steps();
   Check([&] {
-    picture = DrawPage(TextPage(), font, nineColumns, VideoReadCursor(0));
+    picture = DrawPage(TextPage(), font, nineColumns, VideoReadCursor(0), TextPlane(), unifont);
     shown = PageText(TextPage());
   });
   RunScripted([] { RunXel(); });
@@ -177,7 +199,8 @@ bool TakeShot(const Shot& shot, const ConsoleFont& font, bool nineColumns,
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: xel_screenshots [--cell-width 8|9] FONT OUTPUT_DIR\n");
+  std::fprintf(stderr,
+               "usage: xel_screenshots [--cell-width 8|9] [--unifont HEX] FONT OUTPUT_DIR\n");
   return 2;
 }
 
@@ -185,18 +208,30 @@ int Usage() {
 
 int main(int argc, char** argv) {
   bool nineColumns = true;
+  const char* unifontPath = nullptr;
   int first = 1;
-  if (argc >= 3 && std::strcmp(argv[1], "--cell-width") == 0) {
-    if (std::strcmp(argv[2], "8") == 0) {
+  while (argc - first > 2) {
+    if (std::strcmp(argv[first], "--cell-width") == 0 && std::strcmp(argv[first + 1], "8") == 0) {
       nineColumns = false;
-    } else if (std::strcmp(argv[2], "9") != 0) {
+    } else if (std::strcmp(argv[first], "--unifont") == 0) {
+      unifontPath = argv[first + 1];
+    } else if (std::strcmp(argv[first], "--cell-width") != 0 ||
+               std::strcmp(argv[first + 1], "9") != 0) {
       return Usage();
     }
-    first = 3;
+    first += 2;
   }
   if (argc - first != 2) return Usage();
 
   std::string error;
+  std::optional<Unifont> unifont;
+  if (unifontPath) {
+    unifont = LoadUnifont(unifontPath, error);
+    if (!unifont) {
+      std::fprintf(stderr, "xel_screenshots: %s\n", error.c_str());
+      return 1;
+    }
+  }
   const auto font = LoadConsoleFont(argv[first], error);
   if (!font) {
     std::fprintf(stderr, "xel_screenshots: %s\n", error.c_str());
@@ -215,7 +250,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool allTaken = true;
-  for (const Shot& shot : Shots) allTaken = TakeShot(shot, *font, nineColumns, folder) && allTaken;
+  for (const Shot& shot : Shots) {
+    allTaken =
+        TakeShot(shot, *font, nineColumns, unifont ? &*unifont : nullptr, folder) && allTaken;
+  }
   std::filesystem::current_path(folder, failed);
   std::filesystem::remove_all(PictureFolder, failed);
   return allTaken ? 0 : 1;

@@ -42,6 +42,7 @@ struct Setting {
   int Columns = 80;
   const char* Term = "xterm-256color";
   bool InTmux = false;
+  int Ignored = 0;  // a signal ignored when xel starts (as nohup leaves SIGHUP), 0 none
 };
 
 // xel on a pseudo-terminal, 80 x 25 unless told. The test keeps a descriptor of the
@@ -77,6 +78,7 @@ struct Terminal {
       } else {
         unsetenv("TMUX");
       }
+      if (setting.Ignored != 0) signal(setting.Ignored, SIG_IGN);
       execl(XEL_PROGRAM, XEL_PROGRAM, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -432,6 +434,23 @@ TEST(LongLoad, StopAndContinueDuringIt) {
   EXPECT_NE(terminal.State(), 'T');
 }
 
+// A signal ignored by whoever started xel (nohup) stays ignored; the others still end it.
+TEST(IgnoredSignal, StaysIgnored) {
+  Setting setting;
+  setting.Ignored = SIGHUP;
+  Terminal terminal(setting);
+  ASSERT_GT(terminal.Xel, 0);
+  terminal.ReadStartUp();
+  kill(terminal.Xel, SIGHUP);
+  int status = 0;
+  EXPECT_FALSE(terminal.WaitForEnd(0.5, status)) << "a hang-up ended xel";
+  kill(terminal.Xel, SIGTERM);
+  ASSERT_TRUE(terminal.WaitForEnd(3, status)) << "xel did not end";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  terminal.ReadUntilQuiet(0.2, 2);
+  terminal.ExpectModesAsFound();
+}
+
 // ---------------------------------------------------------------------------------------------
 // A terminal smaller than the page
 
@@ -518,6 +537,30 @@ TEST(GrowingTerminal, StopGivesTheSizeBackAndContinueAsksAgain) {
   ASSERT_TRUE(terminal.WaitForEnd(3, status));
 }
 
+// The user resizes the window Xel made grow: that size is the user's, and neither a stop nor
+// the end gives the old one back (nor does the continue ask to grow again).
+TEST(GrowingTerminal, KeepsASizeTheUserChoseAfterwards) {
+  Terminal terminal({24, 80});
+  ASSERT_GT(terminal.Xel, 0);
+  ASSERT_TRUE(terminal.ReadUntilShown(AskedToGrow, 5));
+  SetSize(terminal.Master, 25, 80);
+  terminal.ReadStartUp();
+  SetSize(terminal.Master, 30, 100);  // the user makes the window larger
+  terminal.ReadUntilQuiet(0.3, 3);
+  terminal.Output.clear();
+  kill(terminal.Xel, SIGTSTP);
+  ASSERT_TRUE(terminal.WaitForState(true, 2)) << "xel did not stop";
+  terminal.ReadUntilQuiet(0.2, 2);
+  kill(terminal.Xel, SIGCONT);
+  terminal.ReadUntilQuiet(0.3, 3);
+  EXPECT_GT(terminal.Output.size(), 500u) << "the page was not sent again";
+  kill(terminal.Xel, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(terminal.WaitForEnd(3, status));
+  terminal.ReadUntilQuiet(0.2, 2);
+  EXPECT_EQ(terminal.Output.find("\x1b[8;"), std::string::npos) << "a size was asked for";
+}
+
 // A terminal that does not grow when asked: after a short wait the notice names the size it
 // has and the ways out; nothing is asked at the end. Made large enough, it shows the page.
 TEST(RefusingTerminal, ShowsTheNoticeWithTheSizeAndWhatToDo) {
@@ -528,7 +571,7 @@ TEST(RefusingTerminal, ShowsTheNoticeWithTheSizeAndWhatToDo) {
   ASSERT_TRUE(terminal.ReadUntilShown(TooSmall, 5)) << "no notice";
   std::printf("      request to notice: %.3f s\n", SecondsSince(asked));
   terminal.ReadUntilQuiet(0.3, 3);
-  for (const char* text : {"this one is 80 x 24", "resize -s 25 80", "tmux set status off"}) {
+  for (const char* text : {"this one is 80 x 24", "xterm -geometry 80x25", "tmux set status off"}) {
     EXPECT_NE(terminal.Output.find(text), std::string::npos) << text;
   }
   terminal.Output.clear();

@@ -99,7 +99,7 @@ small_notice_shown() {
     text+=$line
   done
   # The size found and the ways out (tmux does not take xterm's request to grow).
-  [[ $text == *[![:space:]]* ]] && screen_has "60 x 20." && screen_has "resize -s 25 80" &&
+  [[ $text == *[![:space:]]* ]] && screen_has "60 x 20." && screen_has "xterm -geometry 80x25" &&
     screen_has "tmux set status off"
 }
 

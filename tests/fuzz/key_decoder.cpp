@@ -109,17 +109,6 @@ struct Decoder {
   }
 };
 
-// True when the stream holds a run of parameter or intermediate bytes as long as the decoder
-// waits for: such a run is noise that each read settles on its own.
-bool HasOverlongSequence(const std::string& stream) {
-  std::size_t run = 0;
-  for (char byte : stream) {
-    run = (byte >= 0x20 && byte <= 0x3F) ? run + 1 : 0;
-    if (run >= 28) return true;
-  }
-  return false;
-}
-
 // The kinds of control built from the stream's bytes.
 enum class Built { Csi, Ss3, OscBell, OscSt, Dcs, Sos, Pm, Apc, Count };
 
@@ -205,13 +194,12 @@ FUZZ_ORACLE void CheckBuiltControl(const std::string& stream, const KeyDecoding&
   FUZZ_CHECK(whole.front().What == InputKind::Key && whole.front().Key.Character == 'a');
   FUZZ_CHECK(whole.back().What == InputKind::Key && whole.back().Key.Character == 'z');
   // In reads; the first holds a byte past the opening, which ends a read only when typed.
-  // A control sequence longer than the decoder waits for is noise there.
-  if (!IsString(built) && control.size() >= 30) return;
+  // A sequence however long keeps its start and its last byte between reads, a string less.
   const std::size_t opening = eightBit ? 1 : 2;
   const std::vector<ParsedInput> inReads =
       DecodeInReads(bytes, decoding, 1 + opening + 1, 1 + stream.size() % 7, longest);
   FUZZ_CHECK(SameEvents(whole, inReads));
-  if (IsString(built)) FUZZ_CHECK(longest <= opening + 2);
+  FUZZ_CHECK(longest <= opening + (IsString(built) ? 2 : 33));
 }
 
 }  // namespace
@@ -246,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(reads.BytesUsed == stream.size());
 
   // Without a time-out between them, where the reads split the stream does not matter.
-  if (!anyTimeOut && !HasOverlongSequence(stream) && !reads.OpeningAtEnd) {
+  if (!anyTimeOut && !reads.OpeningAtEnd) {
     Decoder whole{decoding, stream, {}};
     whole.Decode(false);
     whole.Decode(true);

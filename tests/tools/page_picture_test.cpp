@@ -216,6 +216,46 @@ TEST(ConsoleFontTest, LoadsPlainAndGzipFiles) {
   std::filesystem::remove_all(folder);
 }
 
+// ---- Unifont -------------------------------------------------------------------------------
+
+// Unifont's own lines for Cyrillic Zhe (8 x 16), the kanji for water (16 x 16) and the
+// combining acute, with a CR LF line end and an empty line, which are no matter.
+const std::string SmallUnifont =
+    "0416:0000000049492A2A1C1C2A2A49490000\r\n"
+    "\n"
+    "6C34:010001000100010801087D9005A0094009401120111021084106810005000200\n"
+    "0301:0C300000000000000000000000000000\n";
+
+TEST(UnifontTest, HexLinesGiveGlyphsOfEightOrSixteenPixels) {
+  std::string error;
+  const auto glyphs = ParseUnifontHex(SmallUnifont, error);
+  ASSERT_TRUE(glyphs) << error;
+  ASSERT_EQ(glyphs->size(), 3u);
+  const UnifontGlyph& zhe = glyphs->at(U'\u0416');
+  EXPECT_EQ(zhe.Width, 8);
+  EXPECT_EQ(zhe.Rows[4], 0x49);
+  EXPECT_EQ(zhe.Rows[15], 0x00);
+  const UnifontGlyph& water = glyphs->at(U'\u6C34');
+  EXPECT_EQ(water.Width, 16);
+  EXPECT_EQ(water.Rows[0], 0x0100);
+  EXPECT_EQ(water.Rows[5], 0x7D90);
+  EXPECT_EQ(water.Rows[15], 0x0200);
+  EXPECT_EQ(glyphs->at(U'\u0301').Rows[1], 0x30);
+}
+
+TEST(UnifontTest, RefusesLinesOfAnotherForm) {
+  for (const char* text :
+       {"0416:0000\n", "0416 0000000049492A2A1C1C2A2A49490000\n",
+        "04G6:0000000049492A2A1C1C2A2A49490000\n", "0416:0000000049492A2A1C1C2A2A4949000Z\n",
+        "1100000:0000000049492A2A1C1C2A2A49490000\n"}) {
+    SCOPED_TRACE(text);
+    std::string error;
+    EXPECT_FALSE(
+        ParseUnifontHex(std::string("0041:00000000183C66667E66666666000000\n") + text, error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  }
+}
+
 // ---- Drawing the page ----------------------------------------------------------------------
 
 // A font whose every glyph has only its leftmost and its last (8th) column set.
@@ -290,6 +330,60 @@ TEST(DrawPageTest, NinthColumnRepeatsTheEighthOnlyForLineDrawingBytes) {
   ASSERT_EQ(eight.Width, 640);
   EXPECT_EQ(PixelAt(eight, 7, 16), 14);  // the first cell's last column
   EXPECT_EQ(PixelAt(eight, 8, 16), 14);  // the second cell's first column
+}
+
+// The row of pixels a cell's glyph has at `y`, as bits (the leftmost pixel in the top bit of
+// `width` bits), with `foreground` as the bit's colour.
+unsigned GlyphRow(const Picture& picture, int row, int column, int y, int width, int foreground) {
+  unsigned bits = 0;
+  for (int x = 0; x < width; ++x) {
+    bits = bits << 1 | (PixelAt(picture, (column - 1) * 9 + x, (row - 1) * 16 + y) == foreground);
+  }
+  return bits;
+}
+
+// Characters of the plane are drawn with Unifont's glyphs: Zhe in its cell, the kanji for water
+// over its cell and its right half, e with a combining acute laid over the e, and a character
+// Unifont lacks as its stand-in page byte. Cells without a plane character keep the VGA font.
+TEST(DrawPageTest, PlaneCharactersTakeUnifontGlyphsDoubleWidthOverTwoCells) {
+  std::string error;
+  auto unifont = ParseUnifontHex(SmallUnifont, error);
+  ASSERT_TRUE(unifont) << error;
+  (*unifont)[U'e'] = UnifontGlyph{8, {0, 0, 0, 0, 0, 0, 0x3C, 0x42, 0x7E, 0x40, 0x3C}};
+  const ConsoleFont font = EdgeFont();
+  Page page;
+  std::vector<PlaneCell> plane(PlaneCells);
+  const auto put = [&](int column, const std::string& utf8, std::uint8_t standIn) {
+    PlaneCell& cell = plane[PageColumns + column - 1];  // row 2
+    cell.Size = static_cast<std::uint8_t>(utf8.size());
+    std::copy(utf8.begin(), utf8.end(), cell.Utf8);
+    page.Put(2, column, standIn, 0x1E);
+  };
+  put(1, "\u0416", '?');
+  put(2, "\u6C34", '?');
+  plane[PageColumns + 2].Size = RightHalf;
+  page.Put(2, 3, ' ', 0x1E);
+  put(4, "e\u0301", 'e');
+  put(5, "\u4E00", '?');  // not in the table
+  page.Put(2, 6, 'A', 0x1E);
+
+  const Picture picture = DrawPage(page.Bytes, font, true, NoCursor(), plane.data(), &*unifont);
+  EXPECT_EQ(GlyphRow(picture, 2, 1, 4, 9, 14), 0x49u << 1);  // the ninth column background
+  EXPECT_EQ(GlyphRow(picture, 2, 1, 5, 9, 1), 0x1FFu & ~(0x49u << 1)) << "not on blue";
+  for (const int y : {0, 5, 15}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(GlyphRow(picture, 2, 2, y, 18, 14),
+              static_cast<unsigned>(unifont->at(U'\u6C34').Rows[y]) << 2);
+  }
+  EXPECT_EQ(GlyphRow(picture, 2, 4, 0, 8, 14), 0x0Cu);  // the acute above
+  EXPECT_EQ(GlyphRow(picture, 2, 4, 7, 8, 14), 0x42u);  // over the e
+  EXPECT_EQ(GlyphRow(picture, 2, 5, 3, 9, 14), 0x102u) << "the stand-in, in the VGA font";
+  EXPECT_EQ(GlyphRow(picture, 2, 6, 3, 9, 14), 0x102u);
+
+  // Without Unifont the plane is no matter: every cell is its page byte.
+  const Picture plain = DrawPage(page.Bytes, font, true, NoCursor(), plane.data(), nullptr);
+  EXPECT_EQ(GlyphRow(plain, 2, 1, 4, 9, 14), 0x102u);
+  EXPECT_EQ(GlyphRow(plain, 2, 3, 4, 9, 14), 0x102u);
 }
 
 TEST(DrawPageTest, AttributesGiveForegroundAndBackgroundWithBlinkInItsVisiblePhase) {

@@ -15,8 +15,9 @@ constexpr std::uint8_t Cancel = 0x18;  // CAN and SUB cancel a sequence or strin
 constexpr std::uint8_t Substitute = 0x1a;
 constexpr std::uint8_t StringTerminator = 0x9c;  // ST in its 8-bit form
 
-// Longest escape sequence worth waiting for; anything longer without an end is noise.
-constexpr std::size_t LongestSequence = 32;
+// The most parameter and intermediate bytes a control sequence of a key or mouse report has;
+// a longer one is noise, read to its final byte (over as many reads as it takes) and dropped.
+constexpr std::size_t LongestParameters = 32;
 
 // Scan codes of each named key: plain, with Shift, with Ctrl, with Alt.
 struct ScanCodes {
@@ -220,11 +221,6 @@ std::size_t EndOfParameters(std::string_view bytes, std::size_t offset) {
   return index;
 }
 
-// A sequence cut off after `length` bytes: more may come, unless it is already too long.
-ParsedInput UnfinishedResult(std::size_t length) {
-  return length < LongestSequence ? NeedMoreResult() : SkipResult(length);
-}
-
 // The numbers of an SGR mouse report, `b ; x ; y`: exactly three, each of digits only. No
 // terminal is wider or taller than 65535 cells (its size is 16 bits) nor has a button code
 // beyond 255, so anything larger is no report.
@@ -319,14 +315,14 @@ ParsedInput ControlSequence(std::string_view bytes, std::size_t opening, int mod
       break;
     }
   }
-  if (index == bytes.size()) return UnfinishedResult(index);
+  if (index == bytes.size()) return NeedMoreResult();
   const std::uint8_t final = Byte(bytes, index);
   if (final == Cancel || final == Substitute) return SkipResult(index + 1);
   // Any other byte that no sequence holds (a control, Esc, DEL, a byte of 128 and up) ends
   // it unfinished and is read on its own.
   if (final != '$' && (final < 0x40 || final > 0x7E)) return SkipResult(index);
   const std::size_t length = index + 1;
-  if (malformed) return SkipResult(length);
+  if (malformed || index - opening > LongestParameters) return SkipResult(length);
   if (marker == '<') {
     return SgrMouse(bytes.substr(opening + 1, index - opening - 1), static_cast<char>(final),
                     length);
@@ -340,7 +336,8 @@ ParsedInput ControlSequence(std::string_view bytes, std::size_t opening, int mod
 ParsedInput SingleShiftSequence(std::string_view bytes, std::size_t opening, int modifiers) {
   if (bytes.size() <= opening) return NeedMoreResult();
   const std::size_t index = EndOfParameters(bytes, opening);
-  if (index == bytes.size()) return UnfinishedResult(index);
+  if (index == bytes.size()) return NeedMoreResult();
+  if (index - opening > LongestParameters) return SkipResult(index + 1);
   const char final = bytes[index];
   const std::vector<int> numbers = NumbersOf(bytes.substr(opening, index - opening));
   // Old xterms put the modifier alone (ESC O 5 P); newer ones after a 1 (ESC O 1 ; 5 P).
@@ -427,6 +424,55 @@ std::size_t StringOpening(std::string_view bytes, const KeyDecoding& decoding) {
     return 1;
   }
   return 0;
+}
+
+// The length of the control sequence opening that `bytes` begin with (ESC [, ESC O, either
+// after an Esc that means Alt, or the 8-bit CSI and SS3), 0 if they begin none.
+std::size_t SequenceOpening(std::string_view bytes, const KeyDecoding& decoding) {
+  const std::size_t escapes = bytes.starts_with("\x1b\x1b") ? 2 : bytes.starts_with('\x1b') ? 1 : 0;
+  if (escapes > 0) {
+    const bool opens = bytes.size() > escapes && (bytes[escapes] == '[' || bytes[escapes] == 'O');
+    return opens ? escapes + 1 : 0;
+  }
+  const bool eightBit =
+      !decoding.Utf8 && !bytes.empty() && (Byte(bytes, 0) == 0x9B || Byte(bytes, 0) == 0x8F);
+  return eightBit ? 1 : 0;
+}
+
+// Cuts the middle out of the unfinished sequence in `pending`, so that it never grows while
+// it is read; what is kept reads as the whole would. Returns how many bytes were removed.
+//
+// Of a control string: its opening, the byte after it (so that it stays a string begun) and
+// a last Esc (which may begin its ST), since all of it is dropped. Of a control sequence
+// longer than a key's: its opening, its first parameter bytes (a private marker among them),
+// one intermediate byte if the middle held one (after which '$' no longer ends it) and its
+// last byte. It stays too long to be a key, and is dropped whole when its final byte comes.
+std::size_t ShortenUnfinished(std::string& pending, const KeyDecoding& decoding) {
+  if (const std::size_t opening = SequenceOpening(pending, decoding)) {
+    const std::size_t kept = opening + LongestParameters + 1;
+    if (pending.size() <= kept) return 0;
+    const std::size_t middle = opening + LongestParameters - 1;
+    const std::string_view cut =
+        std::string_view(pending).substr(middle, pending.size() - middle - 1);
+    const bool intermediate = std::any_of(cut.begin(), cut.end(), [](char byte) {
+      return static_cast<std::uint8_t>(byte) >= 0x20 && static_cast<std::uint8_t>(byte) <= 0x2F;
+    });
+    const std::size_t dropped = pending.size() - kept;
+    pending.replace(middle, cut.size(), 1, intermediate ? ' ' : '0');
+    return dropped;
+  }
+  const std::size_t opening = StringOpening(pending, decoding);
+  const bool lastEscape = !pending.empty() && pending.back() == Escape;
+  const std::size_t kept = opening + 1 + (lastEscape ? 1 : 0);
+  if (opening == 0 || pending.size() <= kept) return 0;
+  // A terminal's own key that the kept bytes would still begin is left alone.
+  const std::string_view begun = std::string_view(pending).substr(0, opening + 1);
+  for (const KeySequence& sequence : decoding.Extra) {
+    if (std::string_view(sequence.Bytes).starts_with(begun)) return 0;
+  }
+  const std::size_t dropped = pending.size() - kept;
+  pending.erase(opening + 1, dropped);
+  return dropped;
 }
 
 ParsedInput EscapeSequence(std::string_view bytes, const KeyDecoding& decoding, bool timedOut) {
@@ -542,22 +588,10 @@ std::size_t DecodeInputBuffer(std::string_view bytes, const KeyDecoding& decodin
 
 std::size_t TakeInputEvents(std::string& pending, const KeyDecoding& decoding, bool timedOut,
                             std::vector<ParsedInput>& events) {
-  std::size_t used = DecodeInputBuffer(pending, decoding, timedOut, events);
+  const std::size_t used = DecodeInputBuffer(pending, decoding, timedOut, events);
   pending.erase(0, used);
-  // What is left is one unfinished sequence. Of a control string, keep its opening, the byte
-  // after it (so that it stays a string begun) and a last Esc (which may begin its ST).
-  const std::size_t opening = StringOpening(pending, decoding);
-  const bool lastEscape = !pending.empty() && pending.back() == Escape;
-  const std::size_t kept = opening + 1 + (lastEscape ? 1 : 0);
-  if (opening == 0 || pending.size() <= kept) return used;
-  // A terminal's own key that the kept bytes would still begin is left alone.
-  const std::string_view begun = std::string_view(pending).substr(0, opening + 1);
-  for (const KeySequence& sequence : decoding.Extra) {
-    if (std::string_view(sequence.Bytes).starts_with(begun)) return used;
-  }
-  const std::size_t dropped = pending.size() - kept;
-  pending.erase(opening + 1, dropped);
-  return used + dropped;
+  // What is left is one unfinished sequence: only its start and end matter from here on.
+  return used + ShortenUnfinished(pending, decoding);
 }
 
 const std::vector<TerminfoKey>& TerminfoKeys() {

@@ -85,11 +85,12 @@ struct ParsedInput {
 // NeedMore.
 //
 // Control sequences (CSI: parameter bytes, intermediate bytes, a final byte) and SS3 are read
-// whole; those that are no key or mouse report Xel knows, malformed ones included, are
-// skipped whole. Control strings (OSC, DCS, SOS, PM, APC) are skipped whole up to their ST
-// (or BEL after an OSC); a string's opening that ends `bytes` is the Alt key it is when
-// typed (ESC X is Alt-X). Where typing is Latin-1 the 8-bit forms of these controls (0x9B for
-// CSI, 0x9C for ST) count as well; in UTF-8 bytes 0x80-0x9F only continue characters.
+// whole; those that are no key or mouse report Xel knows, malformed and overlong ones (more
+// than 32 parameter and intermediate bytes) included, are skipped whole. Control strings (OSC, DCS,
+// SOS, PM, APC) are skipped whole up to their ST (or BEL after an OSC); a string's opening that
+// ends `bytes` is the Alt key it is when typed (ESC X is Alt-X). Where typing is Latin-1 the 8-bit
+// forms of these controls (0x9B for CSI, 0x9C for ST) count as well; in UTF-8 bytes 0x80-0x9F only
+// continue characters.
 ParsedInput ParseInput(std::string_view bytes, const KeyDecoding& decoding, bool timedOut);
 
 // Decodes the events at the start of `bytes` into `events` (each a Key or a Mouse result, in
@@ -100,8 +101,9 @@ std::size_t DecodeInputBuffer(std::string_view bytes, const KeyDecoding& decodin
 
 // Decodes the events at the start of `pending` as DecodeInputBuffer does and removes the bytes
 // they took. Of a control string that has not ended yet only its opening and a byte or two
-// are kept, since all of it is dropped, so that a string never makes `pending` grow. Returns
-// how many bytes left `pending`.
+// are kept, since all of it is dropped, and of a control sequence too long for a key only its
+// start and its last byte, so that neither makes `pending` grow and a sequence that takes
+// several reads is still dropped whole. Returns how many bytes left `pending`.
 std::size_t TakeInputEvents(std::string& pending, const KeyDecoding& decoding, bool timedOut,
                             std::vector<ParsedInput>& events);
 

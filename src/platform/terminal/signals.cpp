@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,12 @@ char FinishBytes[1024];                 // the finish sequence, ready to write f
 std::size_t FinishLength = 0;
 int SignalPipe[2] = {-1, -1};  // handlers write the signal's number; the poller reads it
 int OwnOutput = -1;            // Xel's non-blocking descriptor for the terminal; -1 none
+// The request that gives the terminal its size as found, and the size Xel made it take; no
+// request when Xel did not resize it or the user has resized it since.
+char GiveBackBytes[32];
+std::size_t GiveBackLength = 0;
+int GrownRows = 0;
+int GrownColumns = 0;
 
 // Counts of SIGCONT: all that arrived, and those that had arrived at the last SIGTSTP.
 volatile std::sig_atomic_t Continues = 0;
@@ -36,6 +43,11 @@ volatile std::sig_atomic_t EndingSignal = 0;
 constexpr unsigned EndingBackstopSeconds = 1;
 
 void (*PreviousTerminate)() = nullptr;
+
+// Signals are blocked from the restore's preparation until the handlers are in place; the
+// mask to go back to then.
+bool SignalsHeld = false;
+sigset_t MaskAsFound;
 
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
@@ -112,6 +124,9 @@ void OnTerminate() {
 
 void RestoreAtExit() { RestoreTerminal(); }
 
+// Installs the handler, unless the signal was ignored by whoever started Xel (nohup): that
+// one stays ignored. One system call for each signal, which reads the old action as it sets
+// the new; a second only to put back an ignored one.
 void InstallHandler(int signal, void (*handler)(int), int flags, bool blockOthers) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -122,12 +137,10 @@ void InstallHandler(int signal, void (*handler)(int), int flags, bool blockOther
   }
   // No SA_RESTART: a write to a terminal that does not read must give way to the signal.
   action.sa_flags = flags;
-  sigaction(signal, &action, nullptr);
-}
-
-bool Ignored(int signal) {
   struct sigaction found {};
-  return sigaction(signal, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
+  if (sigaction(signal, &action, &found) == 0 && found.sa_handler == SIG_IGN) {
+    sigaction(signal, &found, nullptr);
+  }
 }
 
 }  // namespace
@@ -156,22 +169,26 @@ bool EndsTheProgram(int signal) {
   }
 }
 
-bool InstallSignalHandling(const termios& modesAsFound, const std::string& finish) {
-  if (pipe(SignalPipe) != 0) return false;
-  for (int end : SignalPipe) {
-    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-    fcntl(end, F_SETFD, FD_CLOEXEC);
-  }
+bool PrepareSignalHandling(const termios& modesAsFound, const std::string& finish) {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &MaskAsFound);
+  SignalsHeld = true;
+  if (pipe2(SignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
   ModesAsFound = modesAsFound;
   // CAN first: it ends an escape sequence that a flush cut short may have left open.
   FinishBytes[0] = '\x18';
   FinishLength = 1 + std::min(finish.size(), sizeof FinishBytes - 1);
   std::memcpy(FinishBytes + 1, finish.data(), FinishLength - 1);
-  OwnOutput = OpenOwnOutput();
+  PreviousTerminate = std::set_terminate(OnTerminate);
+  std::atexit(RestoreAtExit);
+  return true;
+}
 
+void InstallSignalHandlers() {
+  if (!SignalsHeld) return;
+  OwnOutput = OpenOwnOutput();
   for (int signal = 1; signal <= SIGRTMAX; ++signal) {
-    // A signal ignored by whoever started Xel (nohup) stays ignored.
-    if (Ignored(signal)) continue;
     if (IsCrashSignal(signal)) {
       InstallHandler(signal, CrashSignal, SA_RESETHAND | SA_NODEFER, false);
     } else if (EndsTheProgram(signal) || signal == SIGTSTP || signal == SIGCONT ||
@@ -179,23 +196,27 @@ bool InstallSignalHandling(const termios& modesAsFound, const std::string& finis
       InstallHandler(signal, NoteSignal, 0, true);
     }
   }
-  InstallHandler(SIGPIPE, SIG_IGN, 0, false);
-  PreviousTerminate = std::set_terminate(OnTerminate);
-  std::atexit(RestoreAtExit);
-  return true;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
+  SignalsHeld = false;
+  sigprocmask(SIG_SETMASK, &MaskAsFound, nullptr);  // what came meanwhile is handled now
 }
 
-void AppendToFinish(const std::string& bytes) {
-  // The handlers write the finish bytes: none runs while they change.
+void GiveSizeBackAtEnd(int grownRows, int grownColumns, const std::string& request) {
+  // The handlers read the request: none runs while it changes.
   sigset_t all;
   sigset_t before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  const std::size_t length = std::min(bytes.size(), sizeof FinishBytes - FinishLength);
-  std::memcpy(FinishBytes + FinishLength, bytes.data(), length);
-  FinishLength += length;
+  GiveBackLength = std::min(request.size(), sizeof GiveBackBytes);
+  std::memcpy(GiveBackBytes, request.data(), GiveBackLength);
+  GrownRows = grownRows;
+  GrownColumns = grownColumns;
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
+
+bool SizeToGiveBack() { return GiveBackLength > 0; }
 
 int TerminalOutput() { return OwnOutput >= 0 ? OwnOutput : STDOUT_FILENO; }
 
@@ -219,7 +240,9 @@ bool WriteWhatFits(int output, const char*& bytes, std::size_t& length) {
   return written >= 0 || errno == EAGAIN || errno == EINTR;
 }
 
-bool WriteWithin(const char* bytes, std::size_t length, double seconds) {
+// Writes the bytes to the terminal until all are written or `seconds` have passed, moving
+// `bytes` and `length` past what was written. Safe inside a signal handler.
+static void WriteFor(const char*& bytes, std::size_t& length, double seconds) {
   const int output = TerminalOutput();
   // Standard output is shared with the shell: non-blocking only for this write.
   const int sharedFlags = output == STDOUT_FILENO ? fcntl(output, F_GETFL) : -1;
@@ -234,6 +257,12 @@ bool WriteWithin(const char* bytes, std::size_t length, double seconds) {
     poll(&room, 1, static_cast<int>(std::ceil(left * 1000)));
   }
   if (sharedFlags >= 0) fcntl(output, F_SETFL, sharedFlags);
+}
+
+void WriteAtOnce(const char*& bytes, std::size_t& length) { WriteFor(bytes, length, 0); }
+
+bool WriteWithin(const char* bytes, std::size_t length, double seconds) {
+  WriteFor(bytes, length, seconds);
   return length == 0;
 }
 
@@ -241,6 +270,17 @@ bool RestoreTerminal() {
   if (!Active) return true;
   Active = 0;
   const bool taken = WriteWithin(FinishBytes, FinishLength, RestoreSeconds);
+  // The old size only while the terminal has the one Xel gave it: a size the user chose since
+  // is the user's.
+  if (GiveBackLength > 0) {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row == GrownRows &&
+        size.ws_col == GrownColumns) {
+      WriteWithin(GiveBackBytes, GiveBackLength, RestoreSeconds);
+    } else {
+      GiveBackLength = 0;
+    }
+  }
   // TCSANOW: waiting for the output to drain could wait for ever.
   tcsetattr(STDIN_FILENO, TCSANOW, &ModesAsFound);
   tcflush(STDIN_FILENO, TCIFLUSH);

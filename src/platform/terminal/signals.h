@@ -10,15 +10,23 @@
 #include <string>
 
 // Keeps what the restore needs (the input modes as found, the bytes that undo Xel's start-up
-// sequence), opens Xel's own descriptor for terminal output and installs the handlers: every
-// signal whose default action ends the program (unless it was ignored when Xel started), the
-// stop and continue signals, SIGWINCH, the crash signals, std::terminate and exit. False, with
-// errno set, when the signal pipe cannot be made.
-bool InstallSignalHandling(const termios& modesAsFound, const std::string& finish);
+// sequence) and has std::terminate and exit restore the terminal. Every signal is held
+// (blocked) from here until InstallSignalHandlers, so that the terminal can be taken before
+// the handlers are in place: one that arrives meanwhile waits and is acted on then. False,
+// with errno set, when the signal pipe cannot be made.
+bool PrepareSignalHandling(const termios& modesAsFound, const std::string& finish);
+// Opens Xel's own descriptor for terminal output, installs the handlers, then lets the held
+// signals in: every signal whose default action ends the program (unless it was ignored when
+// Xel started), the stop and continue signals, SIGWINCH and the crash signals. Does nothing
+// when they are installed already.
+void InstallSignalHandlers();
 
-// Adds the bytes to the end of what the restore writes: the terminal's size as found, once
-// Xel has made it grow.
-void AppendToFinish(const std::string& bytes);
+// Once Xel has made the terminal grow to `grownRows` x `grownColumns`: every restore after the
+// finish bytes writes `request` (the size as found), as long as the terminal still has the
+// size Xel gave it. A restore that finds another size (the user's own) drops the request.
+void GiveSizeBackAtEnd(int grownRows, int grownColumns, const std::string& request);
+// True while a restore would give the terminal its old size back.
+bool SizeToGiveBack();
 
 // The descriptor that terminal output goes to: Xel's own non-blocking one for the terminal,
 // or standard output (blocking) where the terminal's name is unknown.
@@ -48,6 +56,9 @@ bool RestoreTerminal();
 // what was written. False on an error other than a full terminal or an interrupting signal.
 // Safe inside a signal handler.
 bool WriteWhatFits(int output, const char*& bytes, std::size_t& length);
+// Writes what the terminal takes at once, without waiting, moving `bytes` and `length` past
+// it.
+void WriteAtOnce(const char*& bytes, std::size_t& length);
 // Writes the bytes to the terminal, waiting at most `seconds` for it to take them. False when
 // not all were taken. Safe inside a signal handler.
 bool WriteWithin(const char* bytes, std::size_t length, double seconds);

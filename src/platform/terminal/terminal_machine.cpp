@@ -113,7 +113,13 @@ void EnterModes() {
   tcsetattr(STDIN_FILENO, TCSANOW, &Terminal.RawModes);
   MarkTerminalTaken();
   const std::string start = StartSequence(Terminal.Facts, Terminal.Mouse) + Terminal.GrowRequest;
-  WriteAll(start.data(), start.size());
+  const char* bytes = start.data();
+  std::size_t length = start.size();
+  // At start-up what the terminal takes at once goes out before the signal handlers are
+  // installed; waiting for it to take the rest needs them.
+  WriteAtOnce(bytes, length);
+  InstallSignalHandlers();
+  WriteAll(bytes, length);
   Terminal.Shown = ShownScreen{};
 }
 
@@ -177,7 +183,12 @@ void DecodeInput(bool timedOut) {
 void ActOnSignal(int signal) {
   if (EndsTheProgram(signal)) EndForSignal(signal);
   if (signal == SIGTSTP) StopAsAsked();  // gives the shell its terminal meanwhile
-  if (signal == SIGCONT) EnterModes();   // back from a stop: the shell had the terminal
+  if (signal == SIGCONT) {
+    // Back from a stop: the shell had the terminal. The size is asked for again only if the
+    // stop gave the old one back, not over a size the user chose meanwhile.
+    if (!SizeToGiveBack()) Terminal.GrowRequest.clear();
+    EnterModes();
+  }
   if (signal == SIGWINCH || signal == SIGCONT) {
     ReadTerminalSize();
     ForgetShownScreen();
@@ -249,7 +260,8 @@ int MillisecondsUntil(double deadline) {
 
 // A terminal smaller than the page is asked once to grow, where it can be asked, and given a
 // short time to do it: the waits end at each signal, and a resize arrives as SIGWINCH. If its
-// size changed, the restore asks for the size as found, on every way out.
+// size changed, the restore asks for the size as found, on every way out, while the terminal
+// keeps the size it grew to.
 void AskToGrow() {
   const std::string request = GrowRequest(Terminal.Facts, Terminal.Rows, Terminal.Columns);
   if (request.empty()) return;
@@ -272,7 +284,7 @@ void AskToGrow() {
     }
   }
   if (Terminal.Rows == rows && Terminal.Columns == columns) return;
-  AppendToFinish(ResizeRequest(rows, columns));
+  GiveSizeBackAtEnd(Terminal.Rows, Terminal.Columns, ResizeRequest(rows, columns));
   Terminal.GrowRequest = request;
 }
 
@@ -290,9 +302,7 @@ bool StartTerminal() {
     std::fputs("xel: standard input and output must be a terminal\n", stderr);
     return false;
   }
-  std::setlocale(LC_ALL, "");
   TerminalFacts& facts = Terminal.Facts;
-  facts.Codeset = nl_langinfo(CODESET);
   const char* term = std::getenv("TERM");
   const char* colorTerm = std::getenv("COLORTERM");
   facts.Term = term ? term : "";
@@ -303,16 +313,12 @@ bool StartTerminal() {
     std::fprintf(stderr, "xel: %s\n", problem.c_str());
     return false;
   }
-
   Terminal.Kind = ChooseTerminalKind(facts);
   Terminal.Mouse = WantsMouse(facts);
-  // Only a Latin-1 locale types Latin-1; other locales without UTF-8 are taken to type it.
-  Terminal.Decoding.Utf8 = Terminal.Kind.Glyphs != GlyphSet::Latin1;
-  Terminal.Decoding.Extra = TerminfoKeySequences();
 
   termios found{};
   if (tcgetattr(STDIN_FILENO, &found) != 0 ||
-      !InstallSignalHandling(found, FinishSequence(facts, Terminal.Kind, Terminal.Mouse))) {
+      !PrepareSignalHandling(found, FinishSequence(facts, Terminal.Kind, Terminal.Mouse))) {
     std::fprintf(stderr, "xel: cannot set up the terminal: %s\n", std::strerror(errno));
     return false;
   }
@@ -325,8 +331,19 @@ bool StartTerminal() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;  // so that read() returns 0 only when the terminal has gone
   raw.c_cc[VTIME] = 0;
-
+  // The terminal is taken as early as it can be, so that the first screen starts at once;
+  // what only the input and the page need comes after.
   EnterModes();
+
+  // The character type is all Xel takes from the locale (its codeset: how typed and shown
+  // characters are encoded); the other categories would cost a dozen file reads. The glyphs
+  // follow the codeset; nothing else of the kind (nor the finish sequence) depends on it.
+  std::setlocale(LC_CTYPE, "");
+  facts.Codeset = nl_langinfo(CODESET);
+  Terminal.Kind = ChooseTerminalKind(facts);
+  // Only a Latin-1 locale types Latin-1; other locales without UTF-8 are taken to type it.
+  Terminal.Decoding.Utf8 = Terminal.Kind.Glyphs != GlyphSet::Latin1;
+  Terminal.Decoding.Extra = TerminfoKeySequences();
   ReadTerminalSize();
   AskToGrow();
   return true;

@@ -349,7 +349,10 @@ std::vector<std::string> NoticeLines(int rows, int columns) {
   const std::string parts[] = {
       "Xel needs a terminal of at least 80 x 25; this one is " + std::to_string(columns) + u + "x" +
           u + std::to_string(rows) + ".",
-      "Make the window larger, or run: resize" + u + "-s" + u + "25" + u + "80",
+      // A stock xterm takes no window operations (resize -s sends one): the window is made
+      // larger by hand, or started at the size.
+      "Make the window larger by dragging its edge, or start one of that size: xterm" + u +
+          "-geometry" + u + "80x25",
       "In tmux: make the window taller, or turn the status line off: tmux" + u + "set" + u +
           "status" + u + "off",
   };

@@ -43,8 +43,9 @@ std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, Show
                        const TerminalKind& kind, const PlaneCell* plane = nullptr);
 
 // The lines of the notice that a terminal of `rows` x `columns`, smaller than the page, shows
-// instead of it: the size needed and the size found, then what to do (a larger window,
-// `resize -s 25 80`, in tmux its status line off or a taller window), wrapped to the columns,
+// instead of it: the size needed and the size found, then what to do (a window made larger
+// by hand or started at the size, `xterm -geometry 80x25`; in tmux its status line off or a
+// taller window), wrapped to the columns,
 // with blank lines between the parts where the rows allow, and cut to the rows.
 std::vector<std::string> NoticeLines(int rows, int columns);
 

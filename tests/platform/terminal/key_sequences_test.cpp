@@ -246,6 +246,7 @@ TEST(KeySequences, TimeSettlesWhatNothingFollowed) {
 
 TEST(KeySequences, UnknownAndUnwantedBytesAreSkipped) {
   const InputKind Skip = InputKind::Skip;
+  const InputKind NeedMore = InputKind::NeedMore;
   ExpectResults({
       {"unknown tilde key", "\x1b[99~", false, Skip, 5, {}},
       {"focus in", "\x1b[I", false, Skip, 3, {}},
@@ -263,7 +264,10 @@ TEST(KeySequences, UnknownAndUnwantedBytesAreSkipped) {
        1,
        {}},
       {"a C1 control", "\xc2\x85", false, Skip, 2, {}},
-      {"a sequence that never ends", "\x1b[" + std::string(40, '1'), false, Skip, 42, {}},
+      // One longer than a key's waits for its final byte, to be dropped whole with it.
+      {"a long sequence not ended yet", "\x1b[" + std::string(40, '1'), false, NeedMore, 0, {}},
+      {"a long sequence that never ends", "\x1b[" + std::string(40, '1'), true, Skip, 42, {}},
+      {"a long sequence ended", "\x1b[" + std::string(40, '1') + "A", false, Skip, 43, {}},
   });
 }
 
@@ -556,6 +560,56 @@ TEST(KeySequences, AStringReadInPiecesKeepsOnlyItsOpening) {
     EXPECT_LE(longest, 4u);
     EXPECT_EQ(taken + pending.size(), total);
     EXPECT_TRUE(pending.empty());
+  }
+}
+
+// A control sequence longer than one read (a terminal's reply, or noise pasted in) is dropped
+// whole: none of its parameter bytes is typed, the key after it is read, and what is kept of
+// it between reads stays short.
+TEST(KeySequences, AnOverlongSequenceReadInPiecesIsDroppedWhole) {
+  const std::string ones = [] {
+    std::string text;
+    while (text.size() < 6000) text += ";1";
+    return text;
+  }();
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    bool Latin1;
+    std::vector<int> Events;
+  } cases[] = {
+      {"a CSI of 6000 parameter bytes", "a\x1b[1" + ones + "Az", false, {'a', 'z'}},
+      {"then a key at once", "\x1b[1" + ones + "~\x1b[A", false, {Up}},
+      {"an intermediate in the middle keeps '$' from ending it",
+       "\x1b[1" + ones + " " + ones + "$Az",
+       false,
+       {'z'}},
+      {"a '$' with none before still ends it", "\x1b[1" + ones + "$Az", false, {'A', 'z'}},
+      {"after an Esc that means Alt", "\x1b\x1b[1" + ones + "Az", false, {Esc, 'z'}},
+      {"an SS3", "\x1bO" + ones + "Pz", false, {'z'}},
+      {"an 8-bit CSI", Csi8 + "1" + ones + "Az", true, {'z'}},
+      {"cancelled by CAN", "\x1b[" + ones + "\x18z", false, {'z'}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.Name);
+    KeyDecoding decoding;
+    decoding.Utf8 = !test.Latin1;
+    for (const std::size_t piece : {test.Bytes.size(), std::size_t{4096}, std::size_t{7}}) {
+      SCOPED_TRACE(piece);
+      std::string pending;
+      std::vector<ParsedInput> events;
+      std::size_t taken = 0, longest = 0;
+      for (std::size_t start = 0; start < test.Bytes.size(); start += piece) {
+        pending += test.Bytes.substr(start, piece);
+        taken += TakeInputEvents(pending, decoding, false, events);
+        longest = std::max(longest, pending.size());
+      }
+      EXPECT_EQ(EventCodes(events), test.Events);
+      EXPECT_EQ(taken, test.Bytes.size());
+      if (piece < test.Bytes.size()) {
+        EXPECT_LE(longest, 40u);
+      }
+    }
   }
 }
 

@@ -446,7 +446,8 @@ TEST(TerminalOutput, NoticeNamesTheSizeAndWhatToDo) {
   for (const std::string& line : NoticeLines(24, 80)) text += line + "|";
   EXPECT_EQ(text,
             "Xel needs a terminal of at least 80 x 25; this one is 80 x 24.||"
-            "Make the window larger, or run: resize -s 25 80||"
+            "Make the window larger by dragging its edge, or start one of that size:|"
+            "xterm -geometry 80x25||"
             "In tmux: make the window taller, or turn the status line off:|"
             "tmux set status off|");
 }
@@ -463,7 +464,7 @@ TEST(TerminalOutput, NoticeFitsEveryTerminal) {
     return words;
   }();
   for (int rows : {1, 2, 3, 5, 10, 24}) {
-    for (int columns : {1, 2, 9, 20, 40, 79, 200}) {
+    for (int columns : {1, 2, 9, 20, 21, 40, 79, 200}) {
       SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
       const std::vector<std::string> lines = NoticeLines(rows, columns);
       ASSERT_FALSE(lines.empty());
@@ -473,12 +474,12 @@ TEST(TerminalOutput, NoticeFitsEveryTerminal) {
       for (const std::string& line : lines) {
         EXPECT_LE(line.size(), static_cast<std::size_t>(std::min(columns, 76)));
         if (!line.empty()) words += (words.empty() ? "" : " ") + line;
-        if (columns >= 20) {
-          EXPECT_EQ(line.find("resize -s 25"), line.find("resize"));
+        if (columns >= 21) {  // the longest command fits
+          EXPECT_EQ(line.find("xterm -geometry 80x25"), line.find("xterm"));
           EXPECT_EQ(line.find("set status off"), line.find("set status"));
         }
       }
-      if (rows >= 24 && columns >= 20) {
+      if (rows >= 24 && columns >= 21) {
         std::string expected = whole;
         const std::string found = std::to_string(columns) + " x " + std::to_string(rows) + ".";
         expected.replace(expected.find("80 x 24."), 8, found);
