@@ -203,6 +203,13 @@ else
     cat "$work/$1.cells"
     return 1
   }
+  # With XEL_KEEP_SHOTS=DIR, the picture last checked is kept there as DIR/NAME.png.
+  keep_shot() {
+    [ -n "${XEL_KEEP_SHOTS:-}" ] && command -v xwdtopnm > /dev/null && command -v pnmtopng > /dev/null &&
+      mkdir -p "$XEL_KEEP_SHOTS" &&
+      xwdtopnm "$work/japanese.xwd" 2> /dev/null | pnmtopng > "$XEL_KEEP_SHOTS/$1.png" 2> /dev/null
+    return 0
+  }
   cd "$work/deck" || exit 1
   xterm_options=(-fa 'Unifont:pixelsize=16:antialias=false')
   start_xterm japanese false 80x25 "$xel"
@@ -210,9 +217,11 @@ else
   keys_to japanese Return Return Return Down Return Return Down Return
   cells_inked japanese 20 && was_sent japanese "日本語の言葉" && was_sent japanese "新しい (new)"
   check "Browse of the Japanese deck: every character Xel drew is in the picture" $?
+  keep_shot xterm-browse-japanese
   keys_to japanese Escape Right Return Down Return
   cells_inked japanese 2 && was_sent japanese "Question"
   check "a single-answer question of it: the same" $?
+  keep_shot xterm-single-answer-japanese
   end_in japanese
   close_xterm japanese
 fi
