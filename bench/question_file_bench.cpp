@@ -80,6 +80,32 @@ void BM_LoadQuestions(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadQuestions)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// A Japanese deck in UTF-8: kanji questions, kana answers with voiced kana (NFC-stable
+// characters of a canonical decomposition), 1000 questions of 10 to 30 characters.
+std::string JapaneseLines(int count) {
+  const char* const kanji[] = {"\xE6\x97\xA5", "\xE6\x9C\xAC", "\xE8\xAA\x9E", "\xE5\x8D\x98",
+                               "\xE5\xAD\x97", "\xE6\xBC\xA2", "\xE7\x8A\xAC", "\xE7\x8C\xAB"};
+  const char* const kana[] = {"\xE3\x81\x82", "\xE3\x81\x8C", "\xE3\x81\xAB", "\xE3\x81\xBB",
+                              "\xE3\x82\x93", "\xE3\x81\x94", "\xE3\x83\x86", "\xE3\x83\xBC"};
+  std::mt19937 random(7);
+  std::string content =
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE5\x8D\x98\xE8\xAA\x9E\r\n";
+  for (int question = 0; question < count; ++question) {
+    std::string text = "  " + std::to_string(question) + " ";
+    for (unsigned i = 0; i < 4 + random() % 8; ++i) text += kanji[random() % 8];
+    text += " : ";
+    for (unsigned i = 0; i < 4 + random() % 12; ++i) text += kana[random() % 8];
+    content += text + "\r\n";
+  }
+  return content;
+}
+
+void BM_LoadJapaneseQuestions(benchmark::State& state) {
+  Tree().WriteFile("japanese.xel", JapaneseLines(1000));
+  LoadRepeatedly(state, Tree().Path("japanese.xel"), 1000);
+}
+BENCHMARK(BM_LoadJapaneseQuestions)->Unit(benchmark::kMicrosecond);
+
 void BM_LoadHundredMegabytesOfText(benchmark::State& state) {
   const std::string path = LargeFile("text.xel", "no line end here, ", 100);
   LoadRepeatedly(state, path, 0);

@@ -47,7 +47,7 @@ need_package libncurses-dev
 need_package libgtest-dev
 need_package zlib1g-dev
 need_package libxml2-dev  # xel-deck reads HTML in flash-card fields with it
-need_package libutf8proc-dev  # xel-deck check tells the characters Unicode does not assign
+need_package libutf8proc-dev  # the width, case and normalization of characters
 # The PC's VGA font, which the pictures of the screens are drawn with (tools/make_screenshots.sh
 # and the screenshots test).
 need_file /usr/share/consolefonts/default8x16.psf.gz console-data

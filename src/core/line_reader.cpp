@@ -10,6 +10,7 @@
 
 #include "platform/cp437.h"
 #include "platform/disk.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -144,18 +145,16 @@ void NoteReplaced(LineReader& reader, char32_t codePoint) {
   if (reader.ReplacedCharacters++ == 0) reader.FirstReplaced = codePoint;
 }
 
-// Decodes the UTF-8 byte: the code page character it completes, or -1.
-int DecodedCharacter(LineReader& reader, std::uint8_t byte) {
+// Takes a byte of a UTF-8 sequence: the character it completes, or -1.
+char32_t DecodedCharacter(LineReader& reader, std::uint8_t byte) {
   const Utf8Step step = FeedUtf8(reader.Decoder, byte);
-  if (step == Utf8Step::Pending) return -1;
+  if (step == Utf8Step::Pending) return static_cast<char32_t>(-1);
   // Invalid only when the file changed after it was found to be UTF-8.
   if (step == Utf8Step::Invalid) {
     NoteReplaced(reader, BrokenSequence);
     return '?';
   }
-  const auto character = UnicodeToCp437(reader.Decoder.CodePoint);
-  if (!character) NoteReplaced(reader, reader.Decoder.CodePoint);
-  return character.value_or('?');
+  return reader.Decoder.CodePoint;
 }
 
 // Skips the rest of a line that is past the bound, up to its carriage return or Ctrl-Z,
@@ -213,6 +212,8 @@ bool ReadNextLine(LineReader& reader, std::string& line, std::size_t bound,
   reader.FirstReplaced = 0;
   reader.BareLineFeeds = 0;
   bool started = false;
+  std::size_t markBytes = 0;  // bytes of line beyond one per character (CharacterMark and UTF-8)
+  bool normalize = false;     // a character was read that NFC may change
   while (Refill(reader)) {
     const char* bytes = reader.Buffer + reader.Position;
     const std::size_t length = reader.Length - reader.Position;
@@ -234,7 +235,7 @@ bool ReadNextLine(LineReader& reader, std::string& line, std::size_t bound,
       reader.AfterCarriageReturn = true;
       break;
     }
-    if (line.size() >= bound) {
+    if (line.size() - markBytes >= bound) {
       reader.LineCut = true;
       SkipToLineEnd(reader);
       continue;
@@ -242,8 +243,13 @@ bool ReadNextLine(LineReader& reader, std::string& line, std::size_t bound,
     const std::size_t run = PlainRun(bytes, length, utf8);
     if (run == 0) {
       ++reader.Position;
-      const int character = DecodedCharacter(reader, static_cast<std::uint8_t>(bytes[0]));
-      if (character >= 0) line += static_cast<char>(character);
+      const char32_t character = DecodedCharacter(reader, static_cast<std::uint8_t>(bytes[0]));
+      if (character == static_cast<char32_t>(-1)) continue;
+      const std::size_t before = line.size();
+      AppendCharacter(line, character);
+      if (line[before] == '?' && character != '?') NoteReplaced(reader, character);
+      markBytes += line.size() - before - 1;
+      normalize = normalize || NeedsNormalizing(character);
       continue;
     }
     if (reader.Decoder.Missing > 0) {  // a sequence cut short, as in DecodedCharacter
@@ -255,7 +261,7 @@ bool ReadNextLine(LineReader& reader, std::string& line, std::size_t bound,
     if (skipLeadingBlanks && line.empty()) {
       while (skipped < run && bytes[skipped] == ' ') ++skipped;
     }
-    const std::size_t taken = std::min(run - skipped, bound - line.size());
+    const std::size_t taken = std::min(run - skipped, bound - (line.size() - markBytes));
     if (reader.CountLineEnds) {
       reader.BareLineFeeds +=
           static_cast<std::size_t>(std::count(bytes + skipped, bytes + skipped + taken, LineFeed));
@@ -263,6 +269,7 @@ bool ReadNextLine(LineReader& reader, std::string& line, std::size_t bound,
     line.append(bytes + skipped, taken);
     reader.Position += skipped + taken;
   }
+  if (normalize) NormalizeText(line);
   if (started) ++reader.LineNumber;
   return started && !reader.Failed;
 }

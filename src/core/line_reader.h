@@ -1,7 +1,8 @@
 // A text file read line by line in bounded memory, as question files are read: code page 437,
-// or UTF-8 converted to code page 437; a carriage return ends a line (a line feed right after
-// it belongs to that line end, a line feed alone is text); Ctrl-Z ends the text; holes of a
-// sparse file are passed over. Draws nothing and needs no terminal.
+// or UTF-8 carried as the program's text (platform/unicode_text.h: the characters code page
+// 437 has as its bytes, every other one kept, in NFC); a carriage return ends a line (a line feed
+// right after it belongs to that line end, a line feed alone is text); Ctrl-Z ends the text; holes
+// of a sparse file are passed over. Draws nothing and needs no terminal.
 #pragma once
 
 #include <cstddef>
@@ -50,7 +51,7 @@ struct LineReader {
   // Facts of the line last read.
   long LineNumber = 0;            // counted from 1, as carriage returns end lines
   bool LineCut = false;           // longer than its bound: the rest was read and dropped
-  int ReplacedCharacters = 0;     // UTF-8 characters code page 437 lacks, each read as '?'
+  int ReplacedCharacters = 0;     // characters Xel cannot show (controls, unassigned), read as '?'
   char32_t FirstReplaced = 0;     // the first of them (U+FFFD for a broken sequence)
   std::size_t BareLineFeeds = 0;  // with CountLineEnds: line feeds in it not after a CR
 };
@@ -62,7 +63,8 @@ bool OpenLines(LineReader& reader, const std::string& fileName);
 // closes it); -1 fails.
 bool OpenLines(LineReader& reader, int handle);
 
-// Reads the next line into line, keeping its first bound characters (with skipLeadingBlanks,
+// Reads the next line into line, keeping its first bound characters (each counted once, however
+// many bytes carry it) (with skipLeadingBlanks,
 // counted from its first character that is not a blank). False when the text has no more
 // lines, or a read failed (reader.Failed).
 bool ReadNextLine(LineReader& reader, std::string& line, std::size_t bound, bool skipLeadingBlanks);

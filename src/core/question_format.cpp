@@ -1,10 +1,11 @@
 #include "core/question_format.h"
 
 #include <algorithm>
+#include <bitset>
 #include <numeric>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -16,20 +17,26 @@ void TrimTrailingBlanks(std::string& text) {
   text.erase(last == std::string::npos ? 0 : last + 1);
 }
 
-void UpperCaseFirst(std::string& text) {
-  if (!text.empty()) text[0] = static_cast<char>(UpperCaseOf(static_cast<std::uint8_t>(text[0])));
-}
-
-// Sorts entries 1..count by question, byte by byte as unsigned characters (std::string's own
-// order), equal questions in file order, each answer moved with its question. Strings are only
-// swapped, never copied.
+// Sorts entries 1..count by question (CompareText: code page 437 text byte by byte as unsigned
+// characters, other characters after every byte), equal questions in file order, each answer moved
+// with its question. Strings are only swapped, never copied.
 void SortQuestions(QuestionDatabase& database, int count,
                    std::array<std::int16_t, MaximumQuestions + 1>& order) {
   std::iota(order.begin(), order.begin() + count + 1, 0);
+  // Two questions of code page 437 text compare as their bytes, the quickest way.
+  std::bitset<MaximumQuestions + 1> marked;
+  for (int entry = 1; entry <= count; ++entry) {
+    marked[static_cast<std::size_t>(entry)] = HasMarkedCharacters(database.Questions[entry]);
+  }
   // Equal questions are ordered by their place in the file, which makes the order the same
   // as a stable sort's without the buffer one would allocate.
-  std::sort(order.begin() + 1, order.begin() + count + 1, [&database](int a, int b) {
-    const int difference = database.Questions[a].compare(database.Questions[b]);
+  std::sort(order.begin() + 1, order.begin() + count + 1, [&](int a, int b) {
+    const std::string& one = database.Questions[a];
+    const std::string& other = database.Questions[b];
+    const int difference =
+        marked[static_cast<std::size_t>(a)] || marked[static_cast<std::size_t>(b)]
+            ? CompareText(one, other)
+            : one.compare(other);
     return difference < 0 || (difference == 0 && a < b);
   });
   // order[i] names the entry that belongs at i: follow each cycle of the permutation.
@@ -53,8 +60,11 @@ LineKind ClassifyLine(std::string_view stripped) {
   if (stripped[0] == ';') return LineKind::Comment;
   const std::size_t colon = stripped.find(':');
   if (colon == std::string_view::npos) return LineKind::NoColon;
-  if (colon < FirstColonPlace) return LineKind::ColonTooEarly;
-  if (stripped.size() < ShortestQuestionLine) return LineKind::TooShort;
+  // Characters, one each however many bytes carry them.
+  if (CharacterCount(stripped.substr(0, colon), FirstColonPlace) < FirstColonPlace)
+    return LineKind::ColonTooEarly;
+  if (CharacterCount(stripped, ShortestQuestionLine) < ShortestQuestionLine)
+    return LineKind::TooShort;
   return LineKind::Question;
 }
 
@@ -70,20 +80,26 @@ void SetTitle(std::string& title, std::string_view line, const std::string& file
     title = "File loaded is <" + fileName + ">. There is no title line in this file";
     return;
   }
-  const std::size_t last = line.find_last_not_of(' ');
-  title.assign(line.substr(first, last + 1 - first));
+  // At most TitleWidth cells: a double-width character cut in half is left out.
+  const std::string_view kept = line.substr(first);
+  if (TextWidth(kept) <= static_cast<int>(TitleWidth)) {
+    title.assign(kept.substr(0, kept.find_last_not_of(' ') + 1));
+    return;
+  }
+  const std::string cut = LeftCells(kept, TitleWidth);
+  title.assign(cut, 0, cut.find_last_not_of(' ') + 1);
 }
 
 bool ReadStrippedLine(LineReader& reader, std::string& line) {
   if (!ReadNextLine(reader, line, LineBound, true)) return false;
   TrimTrailingBlanks(line);
-  ConvertToLowerCase(line);
+  LowerCaseText(line);
   return true;
 }
 
 void CaseAsLoaded(std::string& text) {
-  ConvertToLowerCase(text);
-  UpperCaseFirst(text);
+  LowerCaseText(text);
+  CapitalFirstLetter(text);
 }
 
 std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& database,
@@ -114,8 +130,8 @@ std::int16_t ReadOpenedQuestionFile(bool opened, const std::string& fileName,
       ++count;
       database.Questions[count].assign(parts.Question);
       database.Answers[count].assign(parts.Answer);
-      UpperCaseFirst(database.Questions[count]);  // the line is lower-cased already
-      UpperCaseFirst(database.Answers[count]);
+      CapitalFirstLetter(database.Questions[count]);  // the line is lower-cased already
+      CapitalFirstLetter(database.Answers[count]);
       if (observer != nullptr) observer->LineRead(reader, line, kind, database.Questions[count]);
     }
   }

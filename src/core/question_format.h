@@ -11,7 +11,7 @@
 #include "core/line_reader.h"
 
 constexpr int MaximumQuestions = 1000;
-// Line 1 is the title: its first 72 characters.
+// Line 1 is the title: its first 72 characters, at most 72 cells of them.
 constexpr std::size_t TitleWidth = 72;
 // The longest line kept, counted after its leading blanks; the rest of a longer line is read
 // and dropped (no window shows anything near that far into a line).
@@ -27,7 +27,8 @@ struct QuestionDatabase {
   std::int16_t QuestionCount = 0;                          // 0..1000
 };
 
-// What a line after the title is, once blanks are stripped from both of its ends.
+// What a line after the title is, once blanks are stripped from both of its ends. Characters
+// are counted as the file holds them, one each, before the case conversion.
 enum class LineKind {
   Empty,
   Comment,        // begins with ";"
@@ -46,7 +47,8 @@ struct QuestionParts {
 QuestionParts SplitQuestionLine(std::string_view line);
 
 // Sets title from the title line as it was read (at most TitleWidth characters): blanks at
-// both ends removed, or, when nothing is left, the message that names the file.
+// both ends removed and cut to TitleWidth cells, or, when nothing is left, the message that
+// names the file.
 void SetTitle(std::string& title, std::string_view line, const std::string& fileName);
 
 // Reads the line after the title as the loader takes it: at most LineBound characters after

@@ -18,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/disk.h"
 #include "platform/dos_paths.h"
+#include "platform/unicode_text.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -331,14 +332,23 @@ class FileCheck : public QuestionFileObserver {
   // point Unicode does not assign. Every other character Xel shows as it is.
   void CheckReplaced(const LineReader& reader, long line) const {
     if (reader.ReplacedCharacters == 0) return;
+    std::string message;
     if (reader.FirstReplaced == 0xFFFD) {
-      Report(line, Severity::Warning, "a broken UTF-8 sequence here shows as '?' in Xel");
-    } else if (utf8proc_category(static_cast<utf8proc_int32_t>(reader.FirstReplaced)) ==
-               UTF8PROC_CATEGORY_CN) {
-      Report(line, Severity::Warning,
-             CharacterName(reader.FirstReplaced) +
-                 " is no character Unicode assigns: Xel shows it as '?'");
+      message = "a broken UTF-8 sequence here shows as '?' in Xel";
+    } else {
+      const bool unassigned =
+          utf8proc_category(static_cast<utf8proc_int32_t>(reader.FirstReplaced)) ==
+          UTF8PROC_CATEGORY_CN;
+      message = CharacterName(reader.FirstReplaced) +
+                (unassigned ? " is no character Unicode assigns" : " is a control character") +
+                ": Xel shows it as '?'";
     }
+    if (reader.ReplacedCharacters > 1) {
+      message += " (and " +
+                 Plural(reader.ReplacedCharacters - 1L, "more character", "more characters") +
+                 " on this line)";
+    }
+    Report(line, Severity::Warning, message);
   }
 };
 
@@ -381,7 +391,11 @@ void ReportNoQuestion(const FileCheck& check, const LineReader& reader) {
 std::string Cp437AsUtf8(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  for (char byte : text) AppendUtf8(shown, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+  for (std::size_t at = 0; at < text.size();) {
+    const TextCharacter character = TextCharacterAt(text, at);
+    AppendUtf8(shown, character.CodePoint);
+    at = character.End;
+  }
   return shown;
 }
 

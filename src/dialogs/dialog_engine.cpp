@@ -134,14 +134,11 @@ void PlaceCurrentLine(Dialog& d, int currentLine) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-// The part of line k that the window shows at the current offset; nothing when the line is
-// shorter than the offset.
+// The cells of line k that the window shows at the current offset (in cells); nothing when
+// the line is shorter than the offset.
 std::string ShownPart(const Dialog& d, int k) {
   if (k < 1) return {};
-  const std::string& line = EntryAt(d.Lines, k);
-  const auto from = static_cast<std::size_t>(d.Offset - 1);
-  if (from >= line.size()) return {};
-  return line.substr(from, static_cast<std::size_t>(d.Width));
+  return CellSpan(EntryAt(d.Lines, k), d.Offset - 1, d.Width);
 }
 
 void DrawLine(const Dialog& d, int k, int row) {
@@ -178,11 +175,10 @@ void DrawButton(const Dialog& d, int button, bool focused) {
   }
 }
 
-// The title as the top border shows it: no longer than the text width less 6 (the room a
-// title makes for itself when it sizes the window), so that the border keeps its corners and
-// the close box.
+// The title as the top border shows it, with a blank on each side: cut only where it would
+// cover the close box or a corner, so at most the text width less 3.
 std::string BorderTitle(const std::string& title, int width) {
-  return KeptEnds(title, std::max(width - 6, 0));
+  return KeptEnds(title, std::max(width - 3, 0));
 }
 
 void DrawWindow(const Dialog& d, const std::string& fullTitle, bool shadow) {
@@ -195,6 +191,9 @@ void DrawWindow(const Dialog& d, const std::string& fullTitle, bool shadow) {
     const double centre = (d.Width - Length(title)) / 2.0 + d.Left + 1;
     int column = static_cast<int>(std::nearbyint(centre));
     if (column % 2 != 0) ++column;
+    // A title longer than the room it makes for itself (the width less 6) moves clear of the
+    // close box on the left and of the corner on the right.
+    column = std::clamp(column, d.Left + 4, d.Left + d.Width + 1 - Length(title));
     PutText(d.TopRow, column, ' ' + title + ' ', c.frame);
   }
   const int separatorRow = d.TopRow + d.InteriorRows + 1;

@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "platform/disk.h"
+#include "platform/unicode_text.h"
 #include "screen/glyphs.h"
 
 namespace {
@@ -76,7 +77,9 @@ int BuildFileList(std::string& path, const std::string& pattern, FileList& list)
     list.push_back(NoFilesEntry);
     return 1;
   }
-  std::sort(list.begin() + 1, list.end());
+  // Characters beyond code page 437 after every code page byte, as questions are sorted.
+  std::sort(list.begin() + 1, list.end(),
+            [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
   return next;
 }
 

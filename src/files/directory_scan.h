@@ -11,8 +11,8 @@
 using FileList = std::vector<std::string>;
 
 // Lists the subdirectories, the parent (unless path is a root) and the files matching the
-// pattern, sorted by character codes. A path that is not empty gets a "\" appended when it
-// lacks one; an empty path lists the working directory. Returns the number of entries, at
+// pattern, sorted by character codes (CompareText). A path that is not empty gets a "\" appended
+// when it lacks one; an empty path lists the working directory. Returns the number of entries, at
 // least 1. When the directory changes between counting and filling, the list holds what the
 // filling found within the counted number of places: what was gone is left out, what was new
 // is dropped.

@@ -49,11 +49,11 @@ void DrawPathLine(const std::string& path, const ColourSet& frameColours) {
 // list never reaches past the outer frame. Empty when every entry fits. The entries
 // themselves stay whole.
 FileList CutEntries(const FileList& entries) {
-  const auto tooWide = [](const std::string& entry) { return entry.size() > WidestEntry; };
+  const auto tooWide = [](const std::string& entry) { return Length(entry) > WidestEntry; };
   if (std::none_of(entries.begin(), entries.end(), tooWide)) return {};
   FileList shown = entries;
   for (std::string& entry : shown) {
-    if (tooWide(entry)) entry.resize(WidestEntry);
+    if (tooWide(entry)) entry = LeftCells(entry, WidestEntry);
   }
   return shown;
 }

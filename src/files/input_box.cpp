@@ -46,6 +46,7 @@ bool IsRefusedInName(KeyCode key) {
 // meaning in a path or a pattern, and a full stop only once, after one to eight characters,
 // in a field longer than eight. Editing and extended keys always pass.
 bool NameKeyAccepted(KeyCode key, const std::string& text, int maxLength) {
+  if (key >= FirstCharacterKey) return true;
   if (key == '.') {
     return text.find('.') == std::string::npos && !text.empty() &&
            Length(text) <= NameExtensionStart && maxLength > NameExtensionStart;
@@ -58,27 +59,40 @@ void DrawField(int row, int column, int position, const std::string& text, int m
   HidePointer();
   PutText(row, column, Blanks(maxLength), colours.highlight);
   PutText(row, column, text, colours.highlight);
-  SetCursorPosition(row, column + position);
+  SetCursorPosition(row, column + CellsBefore(text, static_cast<std::size_t>(position)));
   SetCursorVisible(true);
   SetCursorShape(cursorLine, CursorLastLine);
   ShowPointer();
 }
 
-// A character typed at the cursor: appended at the end, else inserted or written over the
-// one at the cursor. A full field in insert mode drops it.
-void TypeCharacter(char character, int& position, std::string& text, bool insertMode,
+// The text a typed key stands for: its code page 437 byte, or a character the code page lacks.
+std::string TypedText(KeyCode key) {
+  std::string typed;
+  if (key >= FirstCharacterKey) {
+    AppendCharacter(typed, static_cast<char32_t>(key - FirstCharacterKey));
+  } else {
+    typed += static_cast<char>(key);
+  }
+  return typed;
+}
+
+// A character typed at the cursor (a byte position in text): appended at the end, else
+// inserted or written over the one at the cursor; the cursor moves past it. A character that
+// would take the text past maxLength cells is dropped.
+void TypeCharacter(const std::string& character, int& position, std::string& text, bool insertMode,
                    int maxLength) {
   const auto at = static_cast<std::size_t>(position);
-  if (position == Length(text)) {
-    text += character;
+  std::string typed = text;
+  if (at == text.size()) {
+    typed += character;
   } else if (!insertMode) {
-    text[at] = character;
-  } else if (Length(text) < maxLength) {
-    text.insert(at, 1, character);
+    typed.replace(at, CellCharacterAt(text, at).End - at, character);
   } else {
-    return;
+    typed.insert(at, character);
   }
-  if (position < maxLength) ++position;
+  if (Length(typed) > maxLength) return;
+  text = std::move(typed);
+  position += static_cast<int>(character.size());
 }
 
 }  // namespace
@@ -88,7 +102,8 @@ void LineEditor(int row, int column, KeyCode& key, int& position, std::string& t
   bool fresh = !text.empty();
   bool insertMode = true;
   int cursorLine = InsertCursorLine;
-  position = std::clamp(position, 0, Length(text));
+  const auto at = [&position] { return static_cast<std::size_t>(position); };
+  position = std::clamp(position, 0, static_cast<int>(text.size()));
   for (;;) {
     DrawField(row, column, position, text, maxLength, cursorLine, colours);
     key = WaitForInput();
@@ -99,7 +114,7 @@ void LineEditor(int row, int column, KeyCode& key, int& position, std::string& t
           SetCursorVisible(false);
           return;
         }
-        position = std::min(MouseColumn, column + Length(text)) - column;
+        position = static_cast<int>(PositionOfCell(text, MouseColumn - column));
         fresh = false;
         break;
       case KeyCodes::Esc:
@@ -115,15 +130,15 @@ void LineEditor(int row, int column, KeyCode& key, int& position, std::string& t
         fresh = false;
         break;
       case KeyCodes::End:
-        position = Length(text);
+        position = static_cast<int>(text.size());
         fresh = false;
         break;
       case KeyCodes::Left:
-        if (position > 0) --position;
+        if (position > 0) position = static_cast<int>(PreviousCellCharacter(text, at()));
         fresh = false;
         break;
       case KeyCodes::Right:
-        if (position < Length(text)) ++position;
+        if (at() < text.size()) position = static_cast<int>(CellCharacterAt(text, at()).End);
         fresh = false;
         break;
       case KeyCodes::Ins:
@@ -139,19 +154,24 @@ void LineEditor(int row, int column, KeyCode& key, int& position, std::string& t
           fresh = false;
         }
         if (key == KeyCodes::Backspace && position > 0) {
-          text.erase(static_cast<std::size_t>(--position), 1);
-        } else if (key == KeyCodes::Del && position < Length(text)) {
-          text.erase(static_cast<std::size_t>(position), 1);
+          const std::size_t previous = PreviousCellCharacter(text, at());
+          text.erase(previous, at() - previous);
+          position = static_cast<int>(previous);
+        } else if (key == KeyCodes::Del && at() < text.size()) {
+          text.erase(at(), CellCharacterAt(text, at()).End - at());
         }
         break;
       default:
-        if (key < ' ' || key > 255 || position >= maxLength) break;
+        if (key < ' ' || (key > 255 && key < FirstCharacterKey) ||
+            CellsBefore(text, at()) >= maxLength) {
+          break;
+        }
         if (fresh) {
           text.clear();
           position = 0;
           fresh = false;
         }
-        TypeCharacter(static_cast<char>(key), position, text, insertMode, maxLength);
+        TypeCharacter(TypedText(key), position, text, insertMode, maxLength);
         break;
     }
   }
@@ -162,8 +182,7 @@ bool InputBox(std::string& value, const std::string& title, const std::string& p
   if (kind == NameText) maxLength = std::min(maxLength, LongestName);
   maxLength = std::max(maxLength, 0);
   const int fieldColumn = (PageColumns - maxLength) / 2 + 1;
-  std::string text = value.substr(0, value.find_last_not_of(' ') + 1);
-  text.resize(std::min(text.size(), static_cast<std::size_t>(maxLength)));
+  std::string text = LeftCells(value.substr(0, value.find_last_not_of(' ') + 1), maxLength);
   int position = 0;
 
   const ScreenCopy copy = SaveScreen();

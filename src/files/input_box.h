@@ -22,7 +22,9 @@ bool InputBox(std::string& value, const std::string& title, const std::string& p
 // Edits text in the maxLength-cell field from (row, column) until the user leaves the field,
 // and hands back the key that left it: Esc, Enter, Up, Down, Tab, Shift-Tab, or MouseClick
 // for a press outside the field. Every entry starts in insert mode with a fresh text (the
-// first character, Backspace or Delete replaces it all); position is the cursor, 0 before the
-// first character, kept across entries. The cursor is hidden on return.
+// first character, Backspace or Delete replaces it all); position is the cursor, the byte of
+// text where the character after it starts (0 before the first character), kept across
+// entries. Characters are typed, moved over and deleted whole, and the cursor stands on their
+// cells. The cursor is hidden on return.
 void LineEditor(int row, int column, KeyCode& key, int& position, std::string& text, EntryKind kind,
                 int maxLength, const ColourSet& colours);

@@ -10,9 +10,7 @@
 namespace {
 
 constexpr int NoticeTopRow = 7;
-std::string CutToWidest(const std::string& text) {
-  return text.substr(0, static_cast<std::size_t>(WidestWindowText));
-}
+std::string CutToWidest(const std::string& text) { return LeftCells(text, WidestWindowText); }
 
 }  // namespace
 

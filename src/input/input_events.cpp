@@ -80,7 +80,9 @@ KeyCode WaitForInput() {
   VideoSetCursorShape(kept.FirstLine, kept.LastLine);
   // The grey cursor keys of an enhanced keyboard give the codes of their numeric-pad twins.
   if (key.Character == 224 && key.ScanCode != 0) key.Character = 0;
-  const KeyCode code = key.Character == 0 ? 256 + key.ScanCode : key.Character;
+  const KeyCode code = key.CodePoint != 0 ? FirstCharacterKey + static_cast<KeyCode>(key.CodePoint)
+                       : key.Character == 0 ? 256 + key.ScanCode
+                                            : key.Character;
   if (code == KeyCodes::F1 && HelpCommand) HelpCommand();
   if (code == KeyCodes::AltX && QuitCommand) QuitCommand();
   return code;

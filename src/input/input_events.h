@@ -2,11 +2,13 @@
 #pragma once
 
 // A key code: 1..255 the character (code page 437), 256 + scan code for a key without one,
-// MouseClick for a press of the left button.
+// MouseClick for a press of the left button, FirstCharacterKey + the code point for a typed
+// character code page 437 lacks.
 using KeyCode = int;
 using InputEvent = KeyCode;
 
 constexpr KeyCode MouseClick = 1000;
+constexpr KeyCode FirstCharacterKey = 0x1000000;
 
 // Key codes the program reacts to.
 namespace KeyCodes {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -142,6 +145,7 @@ char32_t Cp437ToUnicode(std::uint8_t byte) {
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
   if (codePoint < 128) return static_cast<std::uint8_t>(codePoint);
   const auto& glyphs = GlyphsInOrder();
+  if (codePoint > glyphs.back().CodePoint) return std::nullopt;  // CJK, kana, emoji: at once
   const auto found = std::lower_bound(
       glyphs.begin(), glyphs.end(), codePoint,
       [](const GlyphByte& glyph, char32_t wanted) { return glyph.CodePoint < wanted; });
@@ -164,21 +168,45 @@ Cp437StandIn StandInFor(std::uint8_t byte) {
 std::uint8_t UpperCaseOf(std::uint8_t byte) { return UpperCaseTable[byte]; }
 std::uint8_t LowerCaseOf(std::uint8_t byte) { return LowerCaseTable[byte]; }
 
+namespace {
+
+// Converts the code page 437 bytes of a text that carries characters beyond the code page,
+// which stay as they are (platform/unicode_text.h).
+void ConvertCodePageBytes(std::string& text, const CaseTable& table) {
+  for (std::size_t at = 0; at < text.size();) {
+    const TextCharacter character = TextCharacterAt(text, at);
+    if (character.Byte >= 0)
+      text[at] = static_cast<char>(table[static_cast<std::uint8_t>(text[at])]);
+    at = character.End;
+  }
+}
+
+}  // namespace
+
 void ConvertToUpperCase(std::string& text) {
+  if (HasMarkedCharacters(text)) return ConvertCodePageBytes(text, UpperCaseTable);
   for (char& character : text) {
     character = static_cast<char>(UpperCaseTable[static_cast<std::uint8_t>(character)]);
   }
 }
 
-void ConvertToLowerCase(std::string& text) {
+bool ConvertToLowerCase(std::string& text) {
   char* bytes = text.data();
   std::size_t index = 0;
+  // Only a text with a byte of 128 or up can carry a character beyond the code page: it is
+  // searched for the mark at its first such byte.
+  bool searched = false;
+  const auto marked = [&] { return !std::exchange(searched, true) && HasMarkedCharacters(text); };
 #ifdef __SSE2__
   // Sixteen ASCII bytes at a time, 'A'-'Z' given their 32 more; a block with a byte of 128 or
   // up (negative as a signed byte) goes through the table.
   for (; index + 16 <= text.size(); index += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
     if (_mm_movemask_epi8(block) != 0) {
+      if (marked()) {
+        ConvertCodePageBytes(text, LowerCaseTable);
+        return true;
+      }
       for (std::size_t at = index; at < index + 16; ++at) {
         bytes[at] = static_cast<char>(LowerCaseTable[static_cast<std::uint8_t>(bytes[at])]);
       }
@@ -191,6 +219,11 @@ void ConvertToLowerCase(std::string& text) {
   }
 #endif
   for (; index < text.size(); ++index) {
+    if (static_cast<std::uint8_t>(bytes[index]) >= 0x80 && marked()) {
+      ConvertCodePageBytes(text, LowerCaseTable);
+      return true;
+    }
     bytes[index] = static_cast<char>(LowerCaseTable[static_cast<std::uint8_t>(bytes[index])]);
   }
+  return false;
 }

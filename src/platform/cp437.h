@@ -32,6 +32,7 @@ Cp437StandIn StandInFor(std::uint8_t byte);
 // (Ä ä, Ö ö, Ü ü, É é, Ñ ñ, Å å, Ç ç). Every other byte stays as it is.
 std::uint8_t UpperCaseOf(std::uint8_t byte);
 std::uint8_t LowerCaseOf(std::uint8_t byte);
-// Converts the text in place.
+// Converts the text in place; characters beyond the code page (platform/unicode_text.h) stay
+// as they are. ConvertToLowerCase returns true when the text holds such characters.
 void ConvertToUpperCase(std::string& text);
-void ConvertToLowerCase(std::string& text);
+bool ConvertToLowerCase(std::string& text);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/cp437.h"
+#include "platform/unicode_text.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -16,32 +17,40 @@ std::uint8_t FoldedByte(char character) {
 
 // The code page byte of a character, "?" where the code page lacks it.
 char ShownCharacter(char32_t codePoint) {
-  if (codePoint == '\\') return '?';
   return static_cast<char>(UnicodeToCp437(codePoint).value_or('?'));
 }
 
-bool IsUtf8(std::string_view text) {
-  Utf8Decoder decoder;
-  for (char character : text) {
-    if (FeedUtf8(decoder, static_cast<std::uint8_t>(character)) == Utf8Step::Invalid) {
-      return false;
-    }
+// True when the two characters are equal under the program's case conversion, which leaves
+// characters beyond code page 437 as they are.
+bool SameCharacterIgnoringCase(std::string_view a, const TextCharacter& one, std::string_view b,
+                               const TextCharacter& other) {
+  if (one.Byte >= 0 || other.Byte >= 0) {
+    return one.Byte >= 0 && other.Byte >= 0 &&
+           UpperCaseOf(static_cast<std::uint8_t>(one.Byte)) ==
+               UpperCaseOf(static_cast<std::uint8_t>(other.Byte));
   }
-  return decoder.Missing == 0;
+  return a.substr(one.Start, one.End - one.Start) == b.substr(other.Start, other.End - other.Start);
 }
 
 // One part (name or extension) against its part of the pattern; the two line up character by
 // character, as the padded fields of the 8.3 form do.
 bool PartMatches(std::string_view pattern, std::string_view part) {
-  std::size_t index = 0;
+  std::size_t index = 0, at = 0;
   for (; index < pattern.size(); ++index) {
     if (pattern[index] == '*') return true;
-    if (pattern[index] == '?') continue;
-    if (index >= part.size() || FoldedByte(pattern[index]) != FoldedByte(part[index])) {
+    if (at < part.size()) {
+      const TextCharacter character = TextCharacterAt(part, at);
+      if (pattern[index] != '?' &&
+          !SameCharacterIgnoringCase(pattern, TextCharacterAt(pattern, index), part, character)) {
+        return false;
+      }
+      at = character.End;
+      index = TextCharacterAt(pattern, index).End - 1;
+    } else if (pattern[index] != '?') {
       return false;
     }
   }
-  return part.size() <= index;
+  return part.size() <= at;
 }
 
 // Name and extension of a name or pattern, split at its last dot.
@@ -75,24 +84,19 @@ DosPath SplitDosPath(std::string_view path) {
 }
 
 std::string ShownName(std::string_view unixName) {
-  const bool plain = std::all_of(unixName.begin(), unixName.end(), [](char character) {
-    return static_cast<std::uint8_t>(character) < 0x80 && character != '\\';
+  const auto special = [](char character) {
+    return character == '\\' || character == CharacterMark;
+  };
+  const bool plain = std::all_of(unixName.begin(), unixName.end(), [&](char character) {
+    return static_cast<std::uint8_t>(character) < 0x80 && !special(character);
   });
   if (plain) return std::string(unixName);  // most names: ASCII shows as itself
-  std::string shown;
-  shown.reserve(unixName.size());
-  if (IsUtf8(unixName)) {
-    Utf8Decoder decoder;
-    for (char character : unixName) {
-      if (FeedUtf8(decoder, static_cast<std::uint8_t>(character)) == Utf8Step::Character) {
-        shown += ShownCharacter(decoder.CodePoint);
-      }
-    }
-  } else {
-    for (char character : unixName) {
-      shown += ShownCharacter(static_cast<std::uint8_t>(character));
-    }
-  }
+  std::string name(unixName);
+  std::replace_if(name.begin(), name.end(), special, '?');
+  if (auto carried = CarriedText(name)) return *carried;
+  std::string shown;  // not UTF-8: Latin-1
+  shown.reserve(name.size());
+  for (char character : name) shown += ShownCharacter(static_cast<std::uint8_t>(character));
   return shown;
 }
 
@@ -114,10 +118,20 @@ std::optional<std::string> DosDirectoryOf(std::string_view unixDirectory) {
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t index = 0; index < a.size(); ++index) {
-    if (FoldedByte(a[index]) != FoldedByte(b[index])) return false;
+  if (!HasMarkedCharacters(a) && !HasMarkedCharacters(b)) {
+    for (std::size_t index = 0; index < a.size(); ++index) {
+      if (FoldedByte(a[index]) != FoldedByte(b[index])) return false;
+    }
+    return true;
   }
-  return true;
+  std::size_t atA = 0, atB = 0;
+  for (; atA < a.size() && atB < b.size();) {
+    const TextCharacter one = TextCharacterAt(a, atA), other = TextCharacterAt(b, atB);
+    if (!SameCharacterIgnoringCase(a, one, b, other)) return false;
+    atA = one.End;
+    atB = other.End;
+  }
+  return atA == a.size() && atB == b.size();
 }
 
 bool WildcardMatches(std::string_view pattern, std::string_view name) {

@@ -16,9 +16,10 @@ struct DosPath {
 };
 DosPath SplitDosPath(std::string_view path);
 
-// A Unix file name as the program shows it, in code page 437. A name that is valid UTF-8 is
-// decoded; any other name is taken as Latin-1. A character the code page lacks, and "\"
-// (which would split the name in a DOS path), shows as "?".
+// A Unix file name as the program shows it. A name that is valid UTF-8 keeps every character
+// (platform/unicode_text.h, in NFC); any other name is taken as Latin-1, and a character code
+// page 437 lacks shows as "?". "\" (which would split the name in a DOS path) and Ctrl-Z
+// (which the program's text uses as a mark) show as "?".
 std::string ShownName(std::string_view unixName);
 
 // An absolute Unix directory as the path of drive C: without drive and leading "\", each name
@@ -26,7 +27,8 @@ std::string ShownName(std::string_view unixName);
 // does not start at the root.
 std::optional<std::string> DosDirectoryOf(std::string_view unixDirectory);
 
-// True when the names are equal under the program's case conversion.
+// True when the names are equal under the program's case conversion (characters beyond code
+// page 437 as they are).
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // True when the name matches the pattern as on the 8.3 file system, without regard to case.

@@ -28,9 +28,12 @@ void VideoGetMode(int& mode, int& activePage);
 
 // A key as the keyboard service reports it: a character, or character 0 and a PC scan code
 // for keys that produce no character (function keys, the cursor block, Alt combinations).
+// Beyond the PC: a typed character code page 437 lacks comes as its code point, with
+// character and scan code 0.
 struct KeyStroke {
   std::uint8_t Character = 0;
   std::uint8_t ScanCode = 0;
+  char32_t CodePoint = 0;
 };
 
 // True when a key can be read without waiting. Never blocks.

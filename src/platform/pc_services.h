@@ -19,6 +19,10 @@
 // The text page: 4000 bytes, row-major, character then attribute per cell. The machine shows
 // it on the display when the program next waits for input and at exit.
 std::uint8_t* TextPage();
+// The plane beside the page (platform/text_page.h), PlaneCells entries: the characters of
+// cells that code page 437 lacks. Whatever moves or copies cells of the page moves or copies
+// their entries with them.
+PlaneCell* TextPlane();
 
 // The hardware cursor. Rows and columns are 1-based; the shape is the first and last scan line
 // (0..31). The machine shows it as an underline for a shape of the bottom lines and as a block

@@ -7,15 +7,20 @@
 namespace {
 
 std::uint8_t Page[PageBytes];
+PlaneCell Plane[PlaneCells];
 CursorState Cursor;
 
 std::uint8_t* CellAt(int row, int column) {
   return Page + ((row - 1) * PageColumns + (column - 1)) * 2;
 }
 
+PlaneCell* PlaneAt(int row, int column) { return Plane + (row - 1) * PageColumns + (column - 1); }
+
 }  // namespace
 
 std::uint8_t* TextPage() { return Page; }
+
+PlaneCell* TextPlane() { return Plane; }
 
 CursorState VideoReadCursor(int /*page*/) { return Cursor; }
 
@@ -38,17 +43,21 @@ void VideoScrollWindow(ScrollDirection direction, int top, int left, int bottom,
   bottom = std::min(bottom, PageRows);
   right = std::min(right, PageColumns);
   if (top > bottom || left > right) return;
-  const std::size_t bytes = static_cast<std::size_t>(right - left + 1) * 2;
+  const auto cells = static_cast<std::size_t>(right - left + 1);
+  const auto moveRow = [cells, left](int to, int from) {
+    std::memmove(CellAt(to, left), CellAt(from, left), cells * 2);
+    std::memmove(PlaneAt(to, left), PlaneAt(from, left), cells * sizeof(PlaneCell));
+  };
   if (direction == ScrollDirection::Up) {
-    for (int row = top; row < bottom; ++row)
-      std::memmove(CellAt(row, left), CellAt(row + 1, left), bytes);
+    for (int row = top; row < bottom; ++row) moveRow(row, row + 1);
   } else {
-    for (int row = bottom; row > top; --row)
-      std::memmove(CellAt(row, left), CellAt(row - 1, left), bytes);
+    for (int row = bottom; row > top; --row) moveRow(row, row - 1);
   }
-  std::uint8_t* freed = CellAt(direction == ScrollDirection::Up ? bottom : top, left);
+  const int freedRow = direction == ScrollDirection::Up ? bottom : top;
+  std::uint8_t* freed = CellAt(freedRow, left);
   for (int column = left; column <= right; ++column, freed += 2) {
     freed[0] = ' ';
     freed[1] = static_cast<std::uint8_t>(attribute);
   }
+  std::fill_n(PlaneAt(freedRow, left), cells, PlaneCell{});
 }

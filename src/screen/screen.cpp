@@ -1,5 +1,6 @@
 #include "screen/screen.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/pc_services.h"
@@ -11,61 +12,121 @@ int ActivePage = 0;
 
 namespace {
 
-// The byte offset of cell (row, column), or -1 when it lies outside the page.
-int CellOffset(int row, int column) {
+// The index of cell (row, column), or -1 when it lies outside the page.
+int CellIndex(int row, int column) {
   const int cell = (row - 1) * PageColumns + (column - 1);
-  return cell >= 0 && cell < PageRows * PageColumns ? cell * 2 : -1;
+  return cell >= 0 && cell < PlaneCells ? cell : -1;
+}
+
+bool WideAt(int cell) {
+  return cell + 1 < PlaneCells && TextPlane()[cell].Size != 0 &&
+         TextPlane()[cell].Size != RightHalf && TextPlane()[cell + 1].Size == RightHalf;
+}
+
+// Before a cell is written: a double-width character it is half of loses its other half,
+// which becomes a blank.
+void BreakDoubleWidth(int cell) {
+  PlaneCell* plane = TextPlane();
+  if (plane[cell].Size == RightHalf && cell > 0 && WideAt(cell - 1)) {
+    plane[cell - 1] = PlaneCell{};
+    TextPage()[(cell - 1) * 2] = ' ';
+  } else if (WideAt(cell)) {
+    plane[cell + 1] = PlaneCell{};
+  }
+}
+
+void SetCell(int cell, unsigned char character, TextAttribute attribute, const PlaneCell& plane) {
+  TextPage()[cell * 2] = character;
+  TextPage()[cell * 2 + 1] = static_cast<std::uint8_t>(attribute);
+  TextPlane()[cell] = plane;
 }
 
 void PutCell(int row, int column, unsigned char character, TextAttribute attribute) {
-  const int offset = CellOffset(row, column);
-  if (offset < 0) return;
-  TextPage()[offset] = character;
-  TextPage()[offset + 1] = static_cast<std::uint8_t>(attribute);
+  const int cell = CellIndex(row, column);
+  if (cell < 0) return;
+  if (TextPlane()[cell].Size != 0) BreakDoubleWidth(cell);
+  SetCell(cell, character, attribute, PlaneCell{});
+}
+
+// Writes the cell character of text at (row, column); returns the cells it took. A double-width
+// character in the last column of a row leaves it blank and goes on in the next row.
+int PutCellCharacter(int row, int column, std::string_view text, const CellCharacter& character,
+                     TextAttribute attribute) {
+  const int cell = CellIndex(row, column);
+  if (cell < 0) return character.Cells;
+  if (character.Cells == 2 && cell % PageColumns == PageColumns - 1) {
+    PutCell(row, column, ' ', attribute);
+    return 1 + PutCellCharacter(row, column + 1, text, character, attribute);
+  }
+  const std::string utf8 = CellUtf8(text, character, PlaneCell::Capacity);
+  if (utf8.empty()) {  // a code page 437 character
+    PutCell(row, column, static_cast<unsigned char>(text[character.Start]), attribute);
+    return 1;
+  }
+  PlaneCell plane;
+  plane.Size = static_cast<std::uint8_t>(utf8.size());
+  std::copy(utf8.begin(), utf8.end(), plane.Utf8);
+  const int byte = TextCharacterAt(text, character.Start).Byte;
+  BreakDoubleWidth(cell);
+  if (character.Cells == 2 && cell + 1 < PlaneCells) {
+    BreakDoubleWidth(cell + 1);
+    SetCell(cell + 1, ' ', attribute, PlaneCell{RightHalf, {}});
+  }
+  SetCell(cell, byte >= 0 ? static_cast<unsigned char>(byte) : '?', attribute, plane);
+  return character.Cells;
 }
 
 }  // namespace
 
 void PutText(int row, int column, const std::string& text, TextAttribute attribute) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    PutCell(row, column + static_cast<int>(i), static_cast<unsigned char>(text[i]), attribute);
+  if (!HasMarkedCharacters(text)) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      PutCell(row, column + static_cast<int>(i), static_cast<unsigned char>(text[i]), attribute);
+    }
+    return;
+  }
+  for (std::size_t at = 0; at < text.size();) {
+    const CellCharacter character = CellCharacterAt(text, at);
+    column += PutCellCharacter(row, column, text, character, attribute);
+    at = character.End;
   }
 }
 
 void PutMarkup(int row, int column, const std::string& text, TextAttribute normal,
                TextAttribute emphasis) {
   TextAttribute current = normal;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int cell = column + static_cast<int>(i);
-    switch (text[i]) {
+  for (std::size_t at = 0; at < text.size();) {
+    const CellCharacter character = CellCharacterAt(text, at);
+    at = character.End;
+    switch (character.End - character.Start == 1 ? text[character.Start] : '\0') {
       case '<':
-        PutCell(row, cell, ' ', current);
+        PutCell(row, column++, ' ', current);
         current = emphasis;
         break;
       case '>':
         current = normal;
-        PutCell(row, cell, ' ', normal);
+        PutCell(row, column++, ' ', normal);
         break;
       case ' ':
-        PutCell(row, cell, ' ', normal);
+        PutCell(row, column++, ' ', normal);
         break;
       default:
-        PutCell(row, cell, static_cast<unsigned char>(text[i]), current);
+        column += PutCellCharacter(row, column, text, character, current);
     }
   }
 }
 
 void PaintAttributes(int row, int column, int count, TextAttribute attribute) {
   for (int i = 0; i < count; ++i) {
-    const int offset = CellOffset(row, column + i);
-    if (offset >= 0) TextPage()[offset + 1] = static_cast<std::uint8_t>(attribute);
+    const int cell = CellIndex(row, column + i);
+    if (cell >= 0) TextPage()[cell * 2 + 1] = static_cast<std::uint8_t>(attribute);
   }
 }
 
 void PutCentred(const std::string& text, int row, TextAttribute attribute) {
   // std::nearbyint rounds a half to the even neighbour in the default rounding mode.
   const int column =
-      static_cast<int>(std::nearbyint(1 + (static_cast<double>(PageColumns) - text.size()) / 2.0));
+      static_cast<int>(std::nearbyint(1 + (static_cast<double>(PageColumns) - Length(text)) / 2.0));
   PutText(row, column, text, attribute);
 }
 
@@ -87,15 +148,15 @@ const std::string Ellipsis = "...";
 
 std::string KeptEnd(const std::string& text, int width) {
   if (Length(text) <= width) return text;
-  return Ellipsis + text.substr(text.size() - (static_cast<std::size_t>(width) - Ellipsis.size()));
+  return Ellipsis + RightCells(text, width - Length(Ellipsis));
 }
 
 std::string KeptEnds(const std::string& text, int width) {
   if (Length(text) <= width) return text;
-  if (width < Length(Ellipsis) + 2) return text.substr(0, static_cast<std::size_t>(width));
-  const auto kept = static_cast<std::size_t>(width - Length(Ellipsis));
-  const std::size_t head = (kept + 1) / 2, tail = kept / 2;
-  return text.substr(0, head) + Ellipsis + text.substr(text.size() - tail);
+  if (width < Length(Ellipsis) + 2) return LeftCells(text, width);
+  const int kept = width - Length(Ellipsis);
+  const int head = (kept + 1) / 2, tail = kept / 2;
+  return LeftCells(text, head) + Ellipsis + RightCells(text, tail);
 }
 
 void ClearScreen() { PutText(1, 1, std::string(PageRows * PageColumns, ' '), PlainAttribute); }

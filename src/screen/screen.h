@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/text_page.h"
+#include "platform/unicode_text.h"
 
 // Where the text page lies: 0xB000 on a monochrome adapter (video mode 7), 0xB800 otherwise.
 // Set once by DetectDisplay.
@@ -21,8 +22,9 @@ extern int ActivePage;
 // A list of text lines or button labels, used from index 1; entry 0 is never shown.
 using TextLines = std::span<const std::string>;
 
-// The cells a text takes: one per character.
-inline int Length(const std::string& text) { return static_cast<int>(text.size()); }
+// The cells a text takes: one per code page 437 character, two for a double-width character,
+// none for a mark joined to the character before it (TextWidth).
+inline int Length(const std::string& text) { return TextWidth(text); }
 // The text if it fits in width cells; else its end, its start shown as "...": a path or a
 // file name keeps the part that names the file.
 std::string KeptEnd(const std::string& text, int width);
@@ -57,7 +59,8 @@ constexpr TextAttribute ShadowAttribute = 0x08;
 // Light grey on black: the blank screen at start-up, in the screen saver and at exit.
 constexpr TextAttribute PlainAttribute = 0x07;
 
-// Writes each character of text with the attribute into consecutive cells from (row, column).
+// Writes each character of text with the attribute into consecutive cells from (row, column),
+// a double-width one into two, a character beyond code page 437 into the plane beside the page.
 void PutText(int row, int column, const std::string& text, TextAttribute attribute);
 // Like PutText, but "<" and ">" switch to the emphasis attribute and back, each shown as a
 // blank; blanks are always in the normal attribute.

@@ -42,6 +42,9 @@ void (*ScreenCopyWatcher)(bool restored) = nullptr;
 ScreenCopy SaveScreen() {
   HidePointer();
   ScreenCopy copy(reinterpret_cast<const char*>(TextPage()), PageBytes);
+  const PlaneCell* plane = TextPlane();
+  if (std::any_of(plane, plane + PlaneCells, [](const PlaneCell& cell) { return cell.Size != 0; }))
+    copy.append(reinterpret_cast<const char*>(plane), PlaneBytes);
   ShowPointer();
   if (ScreenCopyWatcher) ScreenCopyWatcher(false);
   return copy;
@@ -50,6 +53,11 @@ ScreenCopy SaveScreen() {
 void RestoreScreen(const ScreenCopy& copy) {
   HidePointer();
   std::memcpy(TextPage(), copy.data(), std::min<std::size_t>(copy.size(), PageBytes));
+  if (copy.size() == PageBytes + PlaneBytes) {
+    std::memcpy(static_cast<void*>(TextPlane()), copy.data() + PageBytes, PlaneBytes);
+  } else if (!copy.empty()) {
+    std::fill_n(TextPlane(), PlaneCells, PlaneCell{});
+  }
   ShowPointer();
   if (ScreenCopyWatcher) ScreenCopyWatcher(true);
 }

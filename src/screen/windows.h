@@ -6,13 +6,14 @@
 
 #include "screen/screen.h"
 
-// An image of the whole page: 4000 bytes, character then attribute per cell.
+// An image of the whole page: 4000 bytes, character then attribute per cell, and after them
+// the plane beside the page when a cell holds a character beyond code page 437.
 using ScreenCopy = std::string;
 
 // A copy of the page; the pointer is hidden while it is read.
 ScreenCopy SaveScreen();
-// Writes the copy back from the first cell, as many bytes as it holds; an empty copy changes
-// nothing.
+// Writes the copy back from the first cell, as many bytes of the page as it holds, and its
+// plane (none: every cell its page byte); an empty copy changes nothing.
 void RestoreScreen(const ScreenCopy& copy);
 
 // For tests: when set, called after each copy is taken (false) and after each is written

@@ -73,13 +73,15 @@ TEST_F(LineReaderTest, ALongLineIsCutAtItsBoundAndTheRestSkipped) {
   EXPECT_EQ(lines[1], (ReadLine{"next", 2, false, 0, 0, 0}));
 }
 
-TEST_F(LineReaderTest, CharactersCodePage437LacksAreCountedWithTheFirst) {
-  // "é" is in code page 437; "œ" (U+0153) and "€" (U+20AC) are not.
-  const auto lines = ReadAll("T\xC3\xA9\r\nc\xC5\x93ur \xE2\x82\xAC:x\r\nplain\r\n");
+TEST_F(LineReaderTest, CharactersBeyondCodePage437AreKeptAndUnshowableOnesCounted) {
+  // "é" is in code page 437; "œ" (U+0153) and "€" (U+20AC) are not, and are kept after the
+  // mark; the control U+0085 and the unassigned U+0378 cannot be shown and are read as '?'.
+  const auto lines =
+      ReadAll("T\xC3\xA9\r\nc\xC5\x93ur \xE2\x82\xAC:x\xC2\x85\xCD\xB8\r\nplain\r\n");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(Reader.Kind, TextKind::Utf8);
   EXPECT_EQ(lines[0], (ReadLine{"T\x82", 1, false, 0, 0, 0}));
-  EXPECT_EQ(lines[1], (ReadLine{"c?ur ?:x", 2, false, 2, 0x153, 0}));
+  EXPECT_EQ(lines[1], (ReadLine{"c\x1A\xC5\x93ur \x1A\xE2\x82\xAC:x??", 2, false, 2, 0x85, 0}));
   EXPECT_EQ(lines[2], (ReadLine{"plain", 3, false, 0, 0, 0}));
 }
 

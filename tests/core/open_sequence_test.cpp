@@ -231,9 +231,9 @@ TEST_F(OpenSequenceTest, ALongNoTitleMessageKeepsTheBrowseFrameWhole) {
   Check([&] {
     ASSERT_EQ(Database.TestTitle, title);
     // 74 columns of text from column 2: the border spans columns 2 to 79.
-    const std::string shown = title.substr(0, 33) + "..." + title.substr(title.size() - 32);
-    EXPECT_EQ(TextAt(3, 1, 80), "\xB0\xC9[\xFE] " + shown + " \xCD\xCD\xCD\xBB\xB0");
-    EXPECT_EQ(shown, "File loaded is <QUIZZES\\GEOGRAPHY...re is no title line in this file");
+    const std::string shown = title.substr(0, 34) + "..." + title.substr(title.size() - 34);
+    EXPECT_EQ(TextAt(3, 1, 80), "\xB0\xC9[\xFE] " + shown + " \xBB\xB0");
+    EXPECT_EQ(shown, "File loaded is <QUIZZES\\GEOGRAPHY\\...here is no title line in this file");
     EXPECT_EQ(TextAt(4, 1, 2), "\xB0\xBA");  // nothing ran on into the next row
     EXPECT_NE(RowText(4).find("France"), std::string::npos);
   });

@@ -174,16 +174,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"\x8Erger",
                      "\x99l \x81"
                      "ber"}}},
-        FormatCase{"UTF-8 is converted to code page 437",
+        FormatCase{"UTF-8 keeps every character, those of code page 437 as its bytes",
                    "Caf\xC3\xA9 quiz\r\n\xC3\x84rger:\xC3\x96l \xC3\x9C"
                    "ber\r\n\xE2\x82\xAC"
                    "uro:money\r\n",
                    2,
                    "Caf\x82 quiz",
-                   {{"?uro", "Money"},
-                    {"\x8Erger",
+                   {{"\x8Erger",
                      "\x99l \x81"
-                     "ber"}}},
+                     "ber"},
+                    {"\x1A\xE2\x82\xAC"
+                     "uro",
+                     "Money"}}},
         FormatCase{"UTF-8 with a byte order mark",
                    "\xEF\xBB\xBFQuiz \xC3\xA9t\xC3\xA9\r\nab:cdef\r\n",
                    1,

@@ -261,6 +261,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"1: warning: '\xF4\x8F\xBF\xBF' (U+10FFFF) is no character Unicode assigns",
                    "3: warning: '\xCD\xB8' (U+0378) is no character Unicode assigns: Xel shows it "
                    "as '?'"}},
+        CheckCase{"a control character and one more",
+                  "Words\r\nprice : 5 \xC2\x85 or 4 \xCD\xB8\r\n\xC5\x93uvre : caf\xC3\xA9\r\n",
+                  true,
+                  2,
+                  "Words",
+                  {"2: warning: U+0085 is a control character: Xel shows it as '?' (and 1 more "
+                   "character on this line)"}},
         CheckCase{"UTF-8 that breaks off",
                   "Words\r\ncaf\xC3\xA9 : coffee\r\nna\xEFve : naive\r\n",
                   true,

@@ -282,10 +282,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// A title longer than the text width less 6 is cut to that length: its first Head and last
+// A title longer than the text width less 3 is cut to that length: its first Head and last
 // Tail characters with "..." between, or only its start where the room is too small for a
 // character on each side of the dots, so that the top border keeps both corners and the close
-// box.
+// box; one longer than the width less 6 moves clear of both.
 struct LongTitle {
   const char* Name;
   int LeftColumn;  // -1 centred
@@ -331,15 +331,16 @@ TEST_P(DialogLongTitle, IsCutBetweenTheCloseBoxAndTheCorner) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, DialogLongTitle,
                          testing::Values(LongTitle{"CentredWhole68", -1, 68, 2, 74, 6, 68, 0},
-                                         LongTitle{"CentredCut69", -1, 69, 2, 74, 6, 33, 32},
-                                         LongTitle{"CentredCut72", -1, 72, 2, 74, 6, 33, 32},
-                                         LongTitle{"CentredCut200", -1, 200, 2, 74, 6, 33, 32},
-                                         LongTitle{"GivenLeft40", 40, 40, 40, 34, 44, 13, 12},
-                                         LongTitle{"GivenLeft62RoomFor6", 62, 9, 62, 12, 66, 2, 1},
-                                         LongTitle{"GivenLeft63RoomFor5", 63, 9, 63, 11, 68, 1, 1},
-                                         LongTitle{"GivenLeft64RoomFor4", 64, 9, 64, 10, 68, 4, 0},
-                                         LongTitle{"GivenLeft66RoomFor2", 66, 9, 66, 8, 70, 2, 0},
-                                         LongTitle{"GivenLeft68NoRoom", 68, 9, 68, 6, 0, 0, 0}),
+                                         LongTitle{"CentredWhole69", -1, 69, 2, 74, 6, 69, 0},
+                                         LongTitle{"CentredWhole71", -1, 71, 2, 74, 6, 71, 0},
+                                         LongTitle{"CentredCut72", -1, 72, 2, 74, 6, 34, 34},
+                                         LongTitle{"CentredCut200", -1, 200, 2, 74, 6, 34, 34},
+                                         LongTitle{"GivenLeft40", 40, 40, 40, 34, 44, 14, 14},
+                                         LongTitle{"GivenLeft62RoomFor9", 62, 9, 62, 12, 66, 9, 0},
+                                         LongTitle{"GivenLeft63RoomFor8", 63, 9, 63, 11, 67, 3, 2},
+                                         LongTitle{"GivenLeft64RoomFor7", 64, 9, 64, 10, 68, 2, 2},
+                                         LongTitle{"GivenLeft66RoomFor5", 66, 9, 66, 8, 70, 1, 1},
+                                         LongTitle{"GivenLeft68RoomFor3", 68, 9, 68, 6, 72, 3, 0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(DialogLayout, EmptyTitleLeavesOnlyTheCloseBoxInTheBorder) {

@@ -102,15 +102,18 @@ TEST(DirectoryScan, AnUpperCasePathOpensTheDirectoryItNames) {
   EXPECT_EQ(ListOf(path).Entries, (FileList{"", "\\..", FileMark + "geo.xel"}));
 }
 
-TEST(DirectoryScan, NamesShowInCodePage437AndOpenAgain) {
+TEST(DirectoryScan, NamesShowAsSpelledAndOpenAgain) {
   TemporaryTree tree;
-  tree.WriteFile("caf\xC3\xA9.xel", "t\r\n");   // UTF-8
-  tree.WriteFile("\xC3\x84rger.xel", "t\r\n");  // UTF-8, upper case
-  tree.WriteFile("z\xE9ro.xel", "t\r\n");       // Latin-1, not UTF-8
-  tree.WriteFile("\xE6\x97\xA5.xel", "t\r\n");  // a character the code page lacks
+  tree.WriteFile("caf\xC3\xA9.xel", "t\r\n");       // UTF-8
+  tree.WriteFile("\xC3\x84rger.xel", "t\r\n");      // UTF-8, upper case
+  tree.WriteFile("z\xE9ro.xel", "t\r\n");           // Latin-1, not UTF-8
+  tree.WriteFile("\xE6\x97\xA5.xel", "t\r\n");      // a character the code page lacks
+  tree.WriteFile("\xD0\x96\xD0\x96.xel", "t\r\n");  // Cyrillic upper case: kept as spelled
   const Listing listing = ListOf(tree.DosPath());
-  EXPECT_EQ(listing.Entries, (FileList{"", "\\..", FileMark + "?.xel", FileMark + "caf\x82.xel",
-                                       FileMark + "z\x82ro.xel", FileMark + "\x84rger.xel"}));
+  EXPECT_EQ(listing.Entries,
+            (FileList{"", "\\..", FileMark + "caf\x82.xel", FileMark + "z\x82ro.xel",
+                      FileMark + "\x84rger.xel", FileMark + "\x1A\xD0\x96\x1A\xD0\x96.xel",
+                      FileMark + "\x1A\xE6\x97\xA5.xel"}));
   // Each file opens by the name the dialog returns: its path and name in upper case.
   for (std::size_t entry = 2; entry < listing.Entries.size(); ++entry) {
     std::string name = listing.Path + listing.Entries[entry].substr(1);

@@ -44,18 +44,21 @@ struct NameCase {
   std::string Shown;
 };
 
-TEST(DosPaths, UnixNamesShowInCodePage437) {
+TEST(DosPaths, UnixNamesShowAsTheFileSystemSpellsThem) {
   const NameCase cases[] = {
       {"geo.xel", "geo.xel"},
-      {"Caf\xC3\xA9.xel", "Caf\x82.xel"},          // UTF-8 é
-      {"\xC3\x84rger", "\x8Erger"},                // UTF-8 Ä
-      {"\xE6\x97\xA5\xE6\x9C\xAC.xel", "??.xel"},  // characters the code page lacks
-      {"\xF0\x9F\x98\x80", "?"},                   // one character of four bytes
-      {"caf\xE9.xel", "caf\x82.xel"},              // not UTF-8: Latin-1 é
-      {"a\x80z", "a?z"},                           // not UTF-8, no such Latin-1 character
-      {"\xC3\xA9\xE9", "??\x82"},                  // mixed: every byte as Latin-1
-      {"back\\slash", "back?slash"},               // a "\" would split the name
-      {"\xC2\xA0x", "\xFFx"},                      // no-break space
+      {"Caf\xC3\xA9.xel", "Caf\x82.xel"},  // UTF-8 é
+      {"\xC3\x84rger", "\x8Erger"},        // UTF-8 Ä
+      // characters the code page lacks, kept after the mark
+      {"\xE6\x97\xA5\xE6\x9C\xAC.xel", "\x1A\xE6\x97\xA5\x1A\xE6\x9C\xAC.xel"},
+      {"\xF0\x9F\x98\x80", "\x1A\xF0\x9F\x98\x80"},  // one character of four bytes
+      {"e\xCC\x81t\xC3\xA9", "\x82t\x82"},           // NFC: e and a combining acute
+      {"ctrl\x1Az", "ctrl?z"},                       // Ctrl-Z, the text's mark
+      {"caf\xE9.xel", "caf\x82.xel"},                // not UTF-8: Latin-1 é
+      {"a\x80z", "a?z"},                             // not UTF-8, no such Latin-1 character
+      {"\xC3\xA9\xE9", "??\x82"},                    // mixed: every byte as Latin-1
+      {"back\\slash", "back?slash"},                 // a "\" would split the name
+      {"\xC2\xA0x", "\xFFx"},                        // no-break space
   };
   for (const NameCase& test : cases) {
     EXPECT_EQ(ShownName(test.UnixName), test.Shown) << test.UnixName;

@@ -1,6 +1,8 @@
 #include "support/page_reading.h"
 
 #include "core/display.h"
+#include "platform/cp437.h"
+#include "platform/utf8.h"
 #include "screen/mouse.h"
 #include "support/scripted_machine.h"
 
@@ -89,4 +91,23 @@ std::string PageImageWithoutClock() {
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+std::string RowUtf8(int row) {
+  std::string text;
+  std::size_t kept = 0;  // the length up to the last cell that is not blank
+  for (int column = 1; column <= PageColumns; ++column) {
+    const int cell = (row - 1) * PageColumns + (column - 1);
+    const PlaneCell& entry = TextPlane()[cell];
+    const unsigned char byte = TextPage()[cell * 2];
+    if (entry.Size == RightHalf) continue;
+    if (entry.Size != 0) {
+      text.append(entry.Utf8, entry.Size);
+    } else {
+      AppendUtf8(text, Cp437ToUnicode(byte));
+    }
+    if (entry.Size != 0 || (byte != ' ' && byte != 0 && byte != 255)) kept = text.size();
+  }
+  text.resize(kept);
+  return text;
 }

@@ -22,6 +22,9 @@ TextAttribute AttributeAt(int row, int column);
 std::string TextAt(int row, int from, int to);
 // The whole row, trailing blanks removed.
 std::string RowText(int row);
+// The row as UTF-8, trailing blanks removed: each cell's page byte as its glyph, or the
+// character the plane holds for it; the right half of a double-width character adds nothing.
+std::string RowUtf8(int row);
 // True when every cell of columns from..to of the row has the attribute.
 bool RowHasAttribute(int row, int from, int to, TextAttribute attribute);
 

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/cp437.h"
 #include "platform/mouse_driver.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ struct Step {
     LoadEscStep
   } What = KeyStep;
   int Character = 0, ScanCode = 0;  // the key, as the keyboard service reports it
+  char32_t CodePoint = 0;           // or a character code page 437 lacks
   int Row = 1, Column = 1;
   double Seconds = 0;  // what is left of an idle step
   int Reads = 0;       // the looks a load's Esc lets pass before it is seen
@@ -118,6 +121,7 @@ void ResetMachine(double clockSeconds, bool mouse) {
     TextPage()[i] = ' ';
     TextPage()[i + 1] = 0x07;
   }
+  std::fill_n(TextPlane(), PlaneCells, PlaneCell{});
   VideoSetCursorPosition(0, 1, 1);
   VideoSetCursorShape(6, 7);
   VideoSetCursorVisible(true);
@@ -141,6 +145,18 @@ void Key(int keyCode) {
 
 void Type(const std::string& text) {
   for (unsigned char c : text) Key(c);
+}
+
+void TypeUtf8(const std::string& utf8) {
+  Utf8Decoder decoder;
+  for (const char byte : utf8) {
+    if (FeedUtf8(decoder, static_cast<std::uint8_t>(byte)) != Utf8Step::Character) continue;
+    const auto character = UnicodeToCp437(decoder.CodePoint);
+    Step step = MakeStep(Step::KeyStep);
+    step.Character = character.value_or(0);
+    step.CodePoint = character ? 0 : decoder.CodePoint;
+    Push(std::move(step));
+  }
 }
 
 void Click(int row, int column) { Push(MakeStep(Step::ClickStep, row, column)); }
@@ -193,7 +209,8 @@ KeyStroke ReadKey() {
   while (!KeyAtFront()) ReleaseTimeSlice();
   const Step step = Script.front();
   Script.pop_front();
-  return {static_cast<std::uint8_t>(step.Character), static_cast<std::uint8_t>(step.ScanCode)};
+  return {static_cast<std::uint8_t>(step.Character), static_cast<std::uint8_t>(step.ScanCode),
+          step.CodePoint};
 }
 
 // The script looks at the page only where the program waits.

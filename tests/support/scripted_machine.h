@@ -26,6 +26,9 @@ void Key(int keyCode);
 void RawKey(int character, int scanCode);
 // Each character of the text as a key.
 void Type(const std::string& text);
+// Each character of UTF-8 text as a terminal's keyboard reports it: its code page 437 byte,
+// or its code point where the code page lacks it.
+void TypeUtf8(const std::string& utf8);
 // A press and release of the left button on the cell, reported together.
 void Click(int row, int column);
 // The left button pressed on the cell and held.

@@ -129,12 +129,14 @@ ParsedInput SingleByteKey(std::uint8_t byte) {
   return CharacterResult(byte, 1);
 }
 
-// A typed character of 128 and up: UTF-8 or Latin-1, as code page 437.
+// A typed character of 128 and up: UTF-8 or Latin-1, as code page 437 where the code page has
+// it, else as its code point; a control is dropped.
 ParsedInput TypedCharacter(std::string_view bytes, const KeyDecoding& decoding, bool timedOut) {
   const std::uint8_t lead = Byte(bytes, 0);
   if (!decoding.Utf8) {
     const auto character = Latin1ToCp437(lead);
-    return character ? CharacterResult(*character, 1) : SkipResult(1);
+    if (character) return CharacterResult(*character, 1);
+    return lead >= 0xA0 ? KeyResult(KeyStroke{0, 0, lead}, 1) : SkipResult(1);
   }
   Utf8Decoder decoder;
   for (std::size_t index = 0;; ++index) {
@@ -147,7 +149,9 @@ ParsedInput TypedCharacter(std::string_view bytes, const KeyDecoding& decoding, 
       return SkipResult(index > 0 && !IsUtf8Continuation(byte) ? index : index + 1);
     }
     const auto character = UnicodeToCp437(decoder.CodePoint);
-    return character ? CharacterResult(*character, index + 1) : SkipResult(index + 1);
+    if (character) return CharacterResult(*character, index + 1);
+    if (decoder.CodePoint < 0xA0) return SkipResult(index + 1);  // a C1 control
+    return KeyResult(KeyStroke{0, 0, decoder.CodePoint}, index + 1);
   }
 }
 

@@ -135,7 +135,7 @@ void Flush() {
   const std::string bytes =
       Terminal.Rows < PageRows || Terminal.Columns < PageColumns
           ? RenderNotice(Terminal.Rows, Terminal.Columns, Terminal.Shown, Terminal.Kind)
-          : RenderPage(TextPage(), VideoReadCursor(0), Terminal.Shown, Terminal.Kind);
+          : RenderPage(TextPage(), VideoReadCursor(0), Terminal.Shown, Terminal.Kind, TextPlane());
   if (!bytes.empty() && !WriteAll(bytes.data(), bytes.size())) EndOfInput();
 }
 
@@ -442,7 +442,8 @@ bool LoadingAbandoned() {
 void ExitProgram(int status) {
   // A terminal that did not take the restore in time is not reading: the text would wait too.
   if (RestoreTerminal()) {
-    const std::string text = PageText(TextPage(), VideoReadCursor(0).Row, Terminal.Kind.Glyphs);
+    const std::string text =
+        PageText(TextPage(), VideoReadCursor(0).Row, Terminal.Kind.Glyphs, TextPlane());
     WriteWithin(text.data(), text.size(), 0.3);
   }
   std::exit(status);

@@ -69,6 +69,7 @@ struct Writer {
   std::string Out;
   bool InAlternate = false;
   const TerminalKind& Kind;
+  const PlaneCell* Plane = nullptr;  // the page's plane, in a UTF-8 terminal only
 
   // A glyph the set lacks is drawn from the line-drawing set where the terminal has it.
   void Glyph(std::uint8_t byte) {
@@ -148,11 +149,27 @@ bool BlankCharacter(std::uint8_t character) {
 // The byte offset of cell (row, column) in the page.
 int OffsetOf(int row, int column) { return ((row - 1) * PageColumns + (column - 1)) * 2; }
 
-// True when the cell differs from what the terminal shows, or that is not known.
-bool NeedsSending(const std::uint8_t* page, const ShownScreen& shown, int offset) {
-  return !shown.Known || shown.Cells[offset] != page[offset] ||
-         shown.Cells[offset + 1] != page[offset + 1];
+bool SamePlaneCell(const PlaneCell& a, const PlaneCell& b) {
+  return a.Size == b.Size &&
+         (a.Size == 0 || a.Size == RightHalf || std::equal(a.Utf8, a.Utf8 + a.Size, b.Utf8));
 }
+
+// The plane entry of the cell at the page offset, as the writer sees it: none outside a UTF-8
+// terminal.
+PlaneCell PlaneEntry(const Writer& writer, int offset) {
+  return writer.Plane ? writer.Plane[offset / 2] : PlaneCell{};
+}
+
+// True when the cell differs from what the terminal shows, or that is not known.
+bool NeedsSending(const std::uint8_t* page, const ShownScreen& shown, int offset,
+                  const PlaneCell* plane) {
+  return !shown.Known || shown.Cells[offset] != page[offset] ||
+         shown.Cells[offset + 1] != page[offset + 1] ||
+         (plane && !SamePlaneCell(shown.Plane[offset / 2], plane[offset / 2]));
+}
+
+// True when the cell holds a character of the plane (its Size the UTF-8's), not a page byte.
+bool PlaneCharacter(const PlaneCell& cell) { return cell.Size != 0 && cell.Size != RightHalf; }
 
 // Cells a run may rewrite unchanged rather than end: a cursor move costs more than a few
 // plain characters.
@@ -161,11 +178,13 @@ constexpr int LongestBridgedGap = 3;
 // True when the unchanged cells from (row, column) up to the next changed cell of the row are
 // few, in the attribute already set and plain ASCII, so that rewriting them is cheaper than
 // moving the cursor past them.
-bool BridgesGap(const std::uint8_t* page, const ShownScreen& shown, int row, int column) {
+bool BridgesGap(const Writer& writer, const std::uint8_t* page, const ShownScreen& shown, int row,
+                int column) {
   for (int next = column; next <= PageColumns && next < column + LongestBridgedGap + 1; ++next) {
     const int offset = OffsetOf(row, next);
-    if (NeedsSending(page, shown, offset)) return next > column;
-    if (page[offset + 1] != shown.Attribute || page[offset] < 0x20 || page[offset] >= 0x7F) {
+    if (NeedsSending(page, shown, offset, writer.Plane)) return next > column;
+    if (page[offset + 1] != shown.Attribute || page[offset] < 0x20 || page[offset] >= 0x7F ||
+        PlaneEntry(writer, offset).Size != 0) {
       return false;
     }
   }
@@ -174,12 +193,14 @@ bool BridgesGap(const std::uint8_t* page, const ShownScreen& shown, int row, int
 
 // How many cells from (row, column) on hold the same character and attribute and need
 // sending.
-int SameCellsAhead(const std::uint8_t* page, const ShownScreen& shown, int row, int column) {
+int SameCellsAhead(const Writer& writer, const std::uint8_t* page, const ShownScreen& shown,
+                   int row, int column) {
   const int first = OffsetOf(row, column);
   int count = 1;
   for (int offset = first + 2; column + count <= PageColumns; offset += 2, ++count) {
     if (page[offset] != page[first] || page[offset + 1] != page[first + 1] ||
-        !NeedsSending(page, shown, offset)) {
+        !NeedsSending(page, shown, offset, writer.Plane) ||
+        PlaneCharacter(PlaneEntry(writer, offset))) {
       break;
     }
   }
@@ -215,7 +236,7 @@ bool SendEqualCells(Writer& writer, const std::uint8_t* page, const ShownScreen&
     // move, then needs a cursor move of its own.
     for (int next = column + count;
          next <= std::min(PageColumns, column + count + LongestBridgedGap); ++next) {
-      if (NeedsSending(page, shown, OffsetOf(row, next))) {
+      if (NeedsSending(page, shown, OffsetOf(row, next), writer.Plane)) {
         std::string move;
         AppendCursorMove(move, row, next);
         erase += move.size();
@@ -244,32 +265,52 @@ CursorShape CursorShapeOf(int firstLine, int lastLine) {
 }
 
 std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, ShownScreen& shown,
-                       const TerminalKind& kind) {
-  Writer writer{{}, false, kind};
+                       const TerminalKind& kind, const PlaneCell* plane) {
+  Writer writer{{}, false, kind, kind.Glyphs == GlyphSet::Utf8 ? plane : nullptr};
   if (!shown.Known) {
     writer.Out += "\x1b[0m\x1b[H\x1b[2J";
     shown.Attribute = -1;
   }
+  // What the terminal shows of the cells at the offset, as they now stand.
+  const auto record = [&](int offset, int count) {
+    for (int index = 0; index < count; ++index, offset += 2) {
+      shown.Cells[offset] = page[offset];
+      shown.Cells[offset + 1] = page[offset + 1];
+      if (writer.Plane) shown.Plane[offset / 2] = writer.Plane[offset / 2];
+    }
+  };
   bool wrote = false;
   for (int row = 1; row <= PageRows; ++row) {
     bool inRun = false;
     for (int column = 1; column <= PageColumns; ++column) {
       const int offset = OffsetOf(row, column);
-      const std::uint8_t character = page[offset];
       const std::uint8_t attribute = page[offset + 1];
-      if (!NeedsSending(page, shown, offset) && !(inRun && BridgesGap(page, shown, row, column))) {
+      const PlaneCell entry = PlaneEntry(writer, offset);
+      // A double-width character is sent, and recorded, with the cell to its right.
+      const bool wide = PlaneCharacter(entry) && column < PageColumns &&
+                        PlaneEntry(writer, offset + 2).Size == RightHalf;
+      const bool changed = NeedsSending(page, shown, offset, writer.Plane) ||
+                           (wide && NeedsSending(page, shown, offset + 2, writer.Plane));
+      if (!changed && !(inRun && BridgesGap(writer, page, shown, row, column))) {
         inRun = false;
         continue;
       }
       if (!inRun) AppendCursorMove(writer.Out, row, column);
       wrote = true;
       SetAttribute(writer, shown, attribute);
-      const int count = SameCellsAhead(page, shown, row, column);
-      inRun = SendEqualCells(writer, page, shown, row, column, count);
-      for (int index = 0; index < count; ++index) {
-        shown.Cells[offset + 2 * index] = character;
-        shown.Cells[offset + 2 * index + 1] = attribute;
+      if (PlaneCharacter(entry)) {
+        writer.LeaveAlternate();
+        writer.Out.append(entry.Utf8, entry.Size);
+        record(offset, wide ? 2 : 1);
+        column += wide ? 1 : 0;
+        // The terminal may give the character another width than Xel: the next cell sent
+        // starts with a cursor move.
+        inRun = false;
+        continue;
       }
+      const int count = SameCellsAhead(writer, page, shown, row, column);
+      inRun = SendEqualCells(writer, page, shown, row, column, count);
+      record(offset, count);
       column += count - 1;
     }
   }
@@ -322,7 +363,8 @@ std::string RenderNotice(int rows, int columns, ShownScreen& shown, const Termin
   return out;
 }
 
-std::string PageText(const std::uint8_t* page, int cursorRow, GlyphSet glyphs) {
+std::string PageText(const std::uint8_t* page, int cursorRow, GlyphSet glyphs,
+                     const PlaneCell* plane) {
   std::string text;
   std::string pendingLines;  // blank rows, kept until a later row has text
   for (int row = 1; row <= PageRows; ++row) {
@@ -335,8 +377,15 @@ std::string PageText(const std::uint8_t* page, int cursorRow, GlyphSet glyphs) {
     }
     text += pendingLines;
     pendingLines.clear();
+    const PlaneCell* entries = plane ? plane + (row - 1) * PageColumns : nullptr;
     for (int column = 0; column < length; ++column) {
-      AppendPlainGlyph(text, cells[column * 2], glyphs);
+      const PlaneCell entry = entries && glyphs == GlyphSet::Utf8 ? entries[column] : PlaneCell{};
+      if (entry.Size == RightHalf) continue;
+      if (entry.Size != 0) {
+        text.append(entry.Utf8, entry.Size);
+      } else {
+        AppendPlainGlyph(text, cells[column * 2], glyphs);
+      }
     }
     text += '\n';
   }

@@ -20,6 +20,7 @@ CursorShape CursorShapeOf(int firstLine, int lastLine);
 struct ShownScreen {
   bool Known = false;                           // false: the next render repaints every cell
   std::array<std::uint8_t, PageBytes> Cells{};  // the page as last sent, when Known
+  std::array<PlaneCell, PlaneCells> Plane{};    // its plane as last sent, in a UTF-8 terminal
   int Attribute = -1;                           // the PC attribute SGR last set; -1 unknown
   bool CursorVisible = false;                   // the start-up sequence hides the cursor
   int CursorShapeSet = -1;                      // the CursorShape last set; -1 unknown
@@ -32,9 +33,12 @@ struct ShownScreen {
 // The bytes that bring the terminal from `shown` to the page and cursor, and `shown` updated
 // to match. Each run of changed cells starts with a cursor move, SGR is sent only where the
 // attribute changes, and the cursor is placed, shaped and shown or hidden last. An unknown
-// screen is cleared and repainted whole.
+// screen is cleared and repainted whole. A UTF-8 terminal is sent the characters of the plane
+// beside the page (null: none), each as it is, a double-width one over its two cells, and
+// the cell after one starts a run of its own; every other terminal shows those cells' page
+// bytes ("?").
 std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, ShownScreen& shown,
-                       const TerminalKind& kind);
+                       const TerminalKind& kind, const PlaneCell* plane = nullptr);
 
 // The lines of the notice that a terminal of `rows` x `columns`, smaller than the page, shows
 // instead of it: the size needed and the size found, then what to do (a larger window,
@@ -50,5 +54,7 @@ std::string RenderNotice(int rows, int columns, ShownScreen& shown, const Termin
 // The page's rows as lines of text for the normal screen, trailing blanks trimmed, each line
 // ending in a newline: down to the last row that is not blank, or down to the row above the
 // cursor when that is lower, so that whatever follows starts where the cursor stands. A blank
-// page gives nothing. Glyphs that the set lacks are ASCII stand-ins.
-std::string PageText(const std::uint8_t* page, int cursorRow, GlyphSet glyphs);
+// page gives nothing. Glyphs that the set lacks are ASCII stand-ins; the plane's characters
+// (null: none) are written as they are in UTF-8, as their page bytes otherwise.
+std::string PageText(const std::uint8_t* page, int cursorRow, GlyphSet glyphs,
+                     const PlaneCell* plane = nullptr);

@@ -183,9 +183,11 @@ TEST(KeySequences, Latin1LocaleTypesLatin1) {
   KeyDecoding latin1;
   latin1.Utf8 = false;
   ExpectKeys({{"e acute", "\xe9", Char(130)}, {"degree", "\xb0", Char(248)}}, latin1);
+  // A character code page 437 lacks comes as its code point, for the input box.
   const ParsedInput oSlash = ParseInput("\xf8", latin1, false);
-  EXPECT_EQ(oSlash.What, InputKind::Skip);
+  EXPECT_EQ(oSlash.What, InputKind::Key);
   EXPECT_EQ(oSlash.Length, 1u);
+  EXPECT_EQ(oSlash.Key.CodePoint, U'\xf8');
 }
 
 struct OtherCase {
@@ -207,6 +209,7 @@ void ExpectResults(const std::vector<OtherCase>& cases) {
     if (test.What == InputKind::Key) {
       EXPECT_EQ(parsed.Key.Character, test.Key.Character);
       EXPECT_EQ(parsed.Key.ScanCode, test.Key.ScanCode);
+      EXPECT_EQ(parsed.Key.CodePoint, test.Key.CodePoint);
     }
   }
 }
@@ -259,9 +262,17 @@ TEST(KeySequences, UnknownAndUnwantedBytesAreSkipped) {
        Skip,
        1,
        {}},
-      {"euro sign, not in the code page", "\xe2\x82\xac", false, Skip, 3, {}},
-      {"emoji", "\xf0\x9f\x98\x80", false, Skip, 4, {}},
+      {"a C1 control", "\xc2\x85", false, Skip, 2, {}},
       {"a sequence that never ends", "\x1b[" + std::string(40, '1'), false, Skip, 42, {}},
+  });
+}
+
+TEST(KeySequences, CharactersBeyondCodePage437ComeAsTheirCodePoints) {
+  ExpectResults({
+      {"euro sign", "\xe2\x82\xac", false, InputKind::Key, 3, KeyStroke{0, 0, 0x20AC}},
+      {"Cyrillic zhe", "\xd0\x96", false, InputKind::Key, 2, KeyStroke{0, 0, 0x416}},
+      {"kanji", "\xe6\x97\xa5", false, InputKind::Key, 3, KeyStroke{0, 0, 0x65E5}},
+      {"emoji", "\xf0\x9f\x98\x80", false, InputKind::Key, 4, KeyStroke{0, 0, 0x1F600}},
   });
 }
 

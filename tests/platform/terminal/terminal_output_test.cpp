@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 
 #include "platform/cp437.h"
@@ -540,3 +542,62 @@ TEST(TerminalOutput, CursorShapeFollowsTheScanLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Row 5 from column 10: a, Ж, 日 (two cells), z, as PutText leaves page and plane.
+struct UnicodeRow {
+  Page Cells;
+  std::array<PlaneCell, PlaneCells> Plane{};
+
+  static PlaneCell Character(const std::string& utf8) {
+    PlaneCell cell;
+    cell.Size = static_cast<std::uint8_t>(utf8.size());
+    std::copy(utf8.begin(), utf8.end(), cell.Utf8);
+    return cell;
+  }
+  void Set(int column, const std::string& utf8) {
+    Plane[4 * PageColumns + column - 1] = Character(utf8);
+  }
+  UnicodeRow() {
+    Cells.Text(5, 10, "a?? z", 0x07);
+    Set(11, "\xD0\x96");
+    Set(12, "\xE6\x97\xA5");
+    Plane[4 * PageColumns + 12].Size = RightHalf;
+  }
+};
+
+}  // namespace
+
+TEST(TerminalOutput, PlaneCharactersGoOutAsTheyAreAndEachEndsItsRun) {
+  const TerminalKind kind = Utf8Kind(ColourKind::SixteenColours);
+  UnicodeRow row;
+  Page blank;
+  ShownScreen shown;
+  RenderPage(blank.Bytes, Hidden(), shown, kind, row.Plane.data());
+  row.Cells.Put(5, 14, 'z', 0x07);
+  EXPECT_EQ(RenderPage(row.Cells.Bytes, Hidden(), shown, kind, row.Plane.data()),
+            "\x1b[5;10Ha\xD0\x96\x1b[5;12H\xE6\x97\xA5\x1b[5;14Hz");
+  EXPECT_EQ(RenderPage(row.Cells.Bytes, Hidden(), shown, kind, row.Plane.data()), "");
+  // Another character behind the same page byte is sent; so is a double-width one whose right
+  // half alone changed its colour.
+  row.Set(12, "\xE6\x9C\xAC");
+  EXPECT_EQ(RenderPage(row.Cells.Bytes, Hidden(), shown, kind, row.Plane.data()),
+            "\x1b[5;12H\xE6\x9C\xAC");
+  row.Cells.Put(5, 13, ' ', 0x70);
+  EXPECT_EQ(RenderPage(row.Cells.Bytes, Hidden(), shown, kind, row.Plane.data()),
+            "\x1b[5;12H\xE6\x9C\xAC");
+  EXPECT_TRUE(PageText(row.Cells.Bytes, 1, GlyphSet::Utf8, row.Plane.data())
+                  .ends_with("a\xD0\x96\xE6\x9C\xACz\n"));
+}
+
+TEST(TerminalOutput, ATerminalWithoutUnicodeShowsThePageBytes) {
+  const TerminalKind kind = AsciiKind();
+  UnicodeRow row;
+  ShownScreen shown;
+  const std::string sent = RenderPage(row.Cells.Bytes, Hidden(), shown, kind, row.Plane.data());
+  EXPECT_NE(sent.find("a?? z"), std::string::npos);
+  EXPECT_TRUE(std::all_of(sent.begin(), sent.end(),
+                          [](char byte) { return static_cast<std::uint8_t>(byte) < 0x80; }));
+  EXPECT_TRUE(PageText(row.Cells.Bytes, 1, GlyphSet::Ascii, row.Plane.data()).ends_with("a?? z\n"));
+}

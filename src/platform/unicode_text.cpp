@@ -1,0 +1,395 @@
+#include "platform/unicode_text.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/utf8.h"
+
+namespace {
+
+// Kana and the CJK ideographs of Unicode 8, the bulk of Japanese and Chinese text: assigned,
+// without case, the same in NFC.
+bool CommonLetter(char32_t codePoint) {
+  return (codePoint >= 0x3041 && codePoint <= 0x3096) ||
+         (codePoint >= 0x30A1 && codePoint <= 0x30FA) ||
+         (codePoint >= 0x4E00 && codePoint <= 0x9FD5);
+}
+
+// A marked character's cells: 0 for one that joins the cell before it.
+int CodePointCells(char32_t codePoint) {
+  return utf8proc_charwidth(static_cast<utf8proc_int32_t>(codePoint));
+}
+
+// True for what no terminal should be sent as text: controls, surrogates, unassigned code
+// points, and the line and paragraph separators.
+bool Unshowable(char32_t codePoint) {
+  if (CommonLetter(codePoint)) return false;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(codePoint))) {
+    case UTF8PROC_CATEGORY_CN:
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// True when the character is the same in NFC whatever stands around it: neither a combining
+// character, nor one that composes with the one before it, nor one NFC replaces. Most text
+// passes this test, so that only a line with such a character is normalized.
+bool StableUnderNfc(char32_t codePoint) {
+  // The common letters of Cyrillic, kana (the voicing marks U+3099 and U+309A apart), CJK
+  // ideographs and Hangul syllables, without a look at the tables.
+  if (CommonLetter(codePoint) || (codePoint >= 0x400 && codePoint <= 0x482) ||
+      (codePoint >= 0xAC00 && codePoint <= 0xD7A3)) {
+    return true;
+  }
+  const auto character = static_cast<utf8proc_int32_t>(codePoint);
+  const utf8proc_property_t* property = utf8proc_get_property(character);
+  if (property->combining_class != 0) return false;
+  // utf8proc sets the top bit of comb_index for a character that can be a composition's second.
+  if (property->comb_index != UINT16_MAX && (property->comb_index & 0x8000) != 0) return false;
+  // Hangul vowels and trailing consonants compose algorithmically, without the table.
+  if ((codePoint >= 0x1161 && codePoint <= 0x1175) || (codePoint >= 0x11A8 && codePoint <= 0x11C2))
+    return false;
+  if (property->decomp_seqindex == UINT16_MAX || property->decomp_type != 0) return true;
+  if (property->comp_exclusion) return false;
+  // A canonical decomposition that composes back to the character (é, й, が) is stable; a
+  // singleton (the ohm sign) or one that composes to another character is not.
+  utf8proc_int32_t buffer[8];
+  int boundary = 0;
+  utf8proc_ssize_t length =
+      utf8proc_decompose_char(character, buffer, 8, UTF8PROC_DECOMPOSE, &boundary);
+  if (length <= 0 || length > 8) return false;
+  length = utf8proc_normalize_utf32(buffer, length, UTF8PROC_COMPOSE);
+  return length == 1 && buffer[0] == character;
+}
+
+// The code point a byte of a text read from UTF-8 came from: ASCII as itself, 255 as the
+// no-break space it stands for, every other byte as its glyph.
+char32_t SourceCodePoint(std::uint8_t byte) {
+  if (byte < 0x80) return byte;
+  if (byte == 255) return 0xA0;
+  return Cp437ToUnicode(byte);
+}
+
+// Appends the carried text of valid UTF-8 without normalizing it; false when a code point
+// is not NFC-stable.
+bool AppendDecoded(std::string& out, std::string_view utf8) {
+  Utf8Decoder decoder;
+  bool stable = true;
+  for (const char byte : utf8) {
+    if (FeedUtf8(decoder, static_cast<std::uint8_t>(byte)) != Utf8Step::Character) continue;
+    stable = stable && (decoder.CodePoint < 0x300 || StableUnderNfc(decoder.CodePoint));
+    AppendCharacter(out, decoder.CodePoint);
+  }
+  return stable;
+}
+
+bool ValidUtf8(std::string_view text) {
+  Utf8Decoder decoder;
+  for (const char byte : text) {
+    if (FeedUtf8(decoder, static_cast<std::uint8_t>(byte)) == Utf8Step::Invalid) return false;
+  }
+  return decoder.Missing == 0;
+}
+
+// NFC of valid UTF-8.
+std::string Normalized(std::string_view utf8) {
+  utf8proc_uint8_t* result = nullptr;
+  const utf8proc_ssize_t length =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                   static_cast<utf8proc_ssize_t>(utf8.size()), &result,
+                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  std::string normalized =
+      length >= 0 ? std::string(reinterpret_cast<char*>(result), static_cast<std::size_t>(length))
+                  : std::string(utf8);
+  std::free(result);
+  return normalized;
+}
+
+// The index of the first byte at which the two differ, or count: eight bytes at a time, as
+// questions often begin alike.
+std::size_t FirstDifference(const char* a, const char* b, std::size_t count) {
+  std::size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    std::uint64_t wordA, wordB;
+    std::memcpy(&wordA, a + at, 8);
+    std::memcpy(&wordB, b + at, 8);
+    if (wordA != wordB) {
+      const std::uint64_t differing = wordA ^ wordB;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differing)
+                                                                 : std::countl_zero(differing);
+      return at + static_cast<std::size_t>(bit / 8);
+    }
+  }
+  while (at < count && a[at] == b[at]) ++at;
+  return at;
+}
+
+// A character's place in the order of questions.
+std::uint32_t SortKey(const TextCharacter& character) {
+  return character.Byte >= 0 ? static_cast<std::uint32_t>(character.Byte)
+                             : 256 + static_cast<std::uint32_t>(character.CodePoint);
+}
+
+// The character with a case mapping applied, carried again.
+template <typename Mapping>
+void AppendMapped(std::string& out, const TextCharacter& character,
+                  std::uint8_t (*byteCase)(std::uint8_t), Mapping mapping) {
+  if (character.Byte >= 0) {
+    out += static_cast<char>(byteCase(static_cast<std::uint8_t>(character.Byte)));
+  } else {
+    AppendCharacter(
+        out, static_cast<char32_t>(mapping(static_cast<utf8proc_int32_t>(character.CodePoint))));
+  }
+}
+
+}  // namespace
+
+TextCharacter TextCharacterAt(std::string_view text, std::size_t start) {
+  const auto byte = static_cast<std::uint8_t>(text[start]);
+  if (byte != static_cast<std::uint8_t>(CharacterMark)) {
+    return {start, start + 1, Cp437ToUnicode(byte), byte};
+  }
+  Utf8Decoder decoder;
+  for (std::size_t index = start + 1; index < text.size(); ++index) {
+    const Utf8Step step = FeedUtf8(decoder, static_cast<std::uint8_t>(text[index]));
+    if (step == Utf8Step::Character && decoder.CodePoint >= 0x80) {
+      return {start, index + 1, decoder.CodePoint, -1};
+    }
+    if (step != Utf8Step::Pending) break;
+  }
+  return {start, start + 1, Cp437ToUnicode(byte), byte};
+}
+
+CellCharacter CellCharacterAt(std::string_view text, std::size_t start) {
+  const TextCharacter first = TextCharacterAt(text, start);
+  CellCharacter cell{start, first.End, 1};
+  if (first.Byte < 0 && CodePointCells(first.CodePoint) == 2) cell.Cells = 2;
+  while (cell.End < text.size() && text[cell.End] == CharacterMark) {
+    const TextCharacter next = TextCharacterAt(text, cell.End);
+    if (next.Byte >= 0 || CodePointCells(next.CodePoint) != 0) break;
+    cell.End = next.End;
+  }
+  return cell;
+}
+
+std::size_t PreviousCellCharacter(std::string_view text, std::size_t position) {
+  if (!HasMarkedCharacters(text)) return position - 1;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < position;) {
+    start = at;
+    at = CellCharacterAt(text, at).End;
+  }
+  return start;
+}
+
+int TextWidth(std::string_view text) {
+  if (!HasMarkedCharacters(text)) return static_cast<int>(text.size());
+  int cells = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const CellCharacter character = CellCharacterAt(text, at);
+    cells += character.Cells;
+    at = character.End;
+  }
+  return cells;
+}
+
+std::string CellSpan(std::string_view text, int firstCell, int cells) {
+  firstCell = std::max(firstCell, 0);
+  cells = std::max(cells, 0);
+  if (!HasMarkedCharacters(text)) {
+    if (static_cast<std::size_t>(firstCell) >= text.size()) return {};
+    return std::string(
+        text.substr(static_cast<std::size_t>(firstCell), static_cast<std::size_t>(cells)));
+  }
+  const int lastCell = firstCell + cells;  // one past the last cell shown
+  std::string span;
+  int cell = 0;
+  for (std::size_t at = 0; at < text.size() && cell < lastCell;) {
+    const CellCharacter character = CellCharacterAt(text, at);
+    const int end = cell + character.Cells;
+    if (end > firstCell) {
+      if (cell < firstCell || end > lastCell) {
+        span.append(static_cast<std::size_t>(std::min(end, lastCell) - std::max(cell, firstCell)),
+                    ' ');
+      } else {
+        span.append(text.substr(character.Start, character.End - character.Start));
+      }
+    }
+    cell = end;
+    at = character.End;
+  }
+  return span;
+}
+
+std::string LeftCells(std::string_view text, int cells) { return CellSpan(text, 0, cells); }
+
+std::string RightCells(std::string_view text, int cells) {
+  const int width = TextWidth(text);
+  if (width <= cells) return std::string(text);
+  return CellSpan(text, width - cells, cells);
+}
+
+int CellsBefore(std::string_view text, std::size_t position) {
+  return TextWidth(text.substr(0, std::min(position, text.size())));
+}
+
+std::size_t PositionOfCell(std::string_view text, int cell) {
+  if (!HasMarkedCharacters(text))
+    return std::min(static_cast<std::size_t>(std::max(cell, 0)), text.size());
+  int first = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const CellCharacter character = CellCharacterAt(text, at);
+    if (cell < first + character.Cells) return at;
+    first += character.Cells;
+    at = character.End;
+  }
+  return text.size();
+}
+
+void AppendCharacter(std::string& text, char32_t codePoint) {
+  if (codePoint < 0x80) {
+    text += static_cast<char>(codePoint);
+  } else if (const auto byte = UnicodeToCp437(codePoint)) {
+    text += static_cast<char>(*byte);
+  } else if (Unshowable(codePoint)) {
+    text += '?';
+  } else {
+    char bytes[5] = {CharacterMark};
+    text.append(bytes, 1 + EncodeUtf8(codePoint, bytes + 1));
+  }
+}
+
+std::optional<std::string> CarriedText(std::string_view utf8) {
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char byte) {
+    return byte != CharacterMark && static_cast<std::uint8_t>(byte) < 0x80;
+  });
+  if (ascii) return std::string(utf8);
+  if (!ValidUtf8(utf8)) return std::nullopt;
+  std::string text;
+  text.reserve(utf8.size() + 8);
+  if (!AppendDecoded(text, utf8)) {
+    text.clear();
+    AppendDecoded(text, Normalized(utf8));
+  }
+  return text;
+}
+
+bool NeedsNormalizing(char32_t codePoint) {
+  return codePoint >= 0x300 && !StableUnderNfc(codePoint);
+}
+
+void NormalizeText(std::string& text) {
+  const std::string utf8 = Utf8Text(text);
+  text.clear();
+  AppendDecoded(text, Normalized(utf8));
+}
+
+std::string Utf8Text(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const TextCharacter character = TextCharacterAt(text, at);
+    AppendUtf8(utf8, character.Byte >= 0
+                         ? SourceCodePoint(static_cast<std::uint8_t>(character.Byte))
+                         : character.CodePoint);
+    at = character.End;
+  }
+  return utf8;
+}
+
+std::string CellUtf8(std::string_view text, const CellCharacter& cell, std::size_t capacity) {
+  std::string utf8;
+  const TextCharacter first = TextCharacterAt(text, cell.Start);
+  if (first.Byte >= 0 && first.End == cell.End) return utf8;
+  if (first.Byte < 0 && CodePointCells(first.CodePoint) == 0) utf8 += ' ';
+  for (std::size_t at = cell.Start; at < cell.End;) {
+    const TextCharacter character = TextCharacterAt(text, at);
+    std::string bytes;
+    AppendUtf8(bytes, character.CodePoint);
+    if (utf8.size() + bytes.size() > capacity) break;
+    utf8 += bytes;
+    at = character.End;
+  }
+  return utf8;
+}
+
+void LowerCaseText(std::string& text) {
+  if (!ConvertToLowerCase(text)) return;  // the code page 437 bytes
+  // The marked characters: in place while each lower case takes as many bytes as its capital
+  // (Cyrillic, Greek, CJK without case); from the first that does not, the rest is carried again.
+  std::string mapped;
+  for (std::size_t at = 0; at < text.size();) {
+    // U+3000 to U+9FFF (kana, CJK ideographs) have no case: passed over by their first byte.
+    if (text[at] == CharacterMark && at + 4 <= text.size() &&
+        static_cast<std::uint8_t>(text[at + 1]) >= 0xE3 &&
+        static_cast<std::uint8_t>(text[at + 1]) <= 0xE9) {
+      at += 4;
+      continue;
+    }
+    const TextCharacter character = TextCharacterAt(text, at);
+    if (character.Byte < 0 && !CommonLetter(character.CodePoint)) {
+      mapped.clear();
+      AppendMapped(mapped, character, LowerCaseOf, utf8proc_tolower);
+      if (mapped.size() != character.End - at) {
+        for (std::size_t rest = character.End; rest < text.size();) {
+          const TextCharacter next = TextCharacterAt(text, rest);
+          AppendMapped(mapped, next, LowerCaseOf, utf8proc_tolower);
+          rest = next.End;
+        }
+        text.replace(at, std::string::npos, mapped);
+        return;
+      }
+      std::copy(mapped.begin(), mapped.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    at = character.End;
+  }
+}
+
+void CapitalFirstLetter(std::string& text) {
+  if (text.empty()) return;
+  if (text[0] != CharacterMark) {
+    text[0] = static_cast<char>(UpperCaseOf(static_cast<std::uint8_t>(text[0])));
+    return;
+  }
+  const TextCharacter first = TextCharacterAt(text, 0);
+  std::string capital;
+  AppendMapped(capital, first, UpperCaseOf, utf8proc_totitle);
+  text.replace(0, first.End, capital);
+}
+
+int CompareText(std::string_view a, std::string_view b) {
+  // Up to the first byte that differs the two are the same characters, and UTF-8 orders code
+  // points as its bytes do: only a mark against a code page byte there is out of byte order.
+  // The first difference never falls inside a character for one text and between two for the
+  // other, since a character's first byte gives its length.
+  const std::size_t common = std::min(a.size(), b.size());
+  const std::size_t at = FirstDifference(a.data(), b.data(), common);
+  if (at == common) return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+  if (a[at] != CharacterMark && b[at] != CharacterMark) {
+    return static_cast<std::uint8_t>(a[at]) < static_cast<std::uint8_t>(b[at]) ? -1 : 1;
+  }
+  const std::uint32_t keyA = SortKey(TextCharacterAt(a, at)),
+                      keyB = SortKey(TextCharacterAt(b, at));
+  if (keyA != keyB) return keyA < keyB ? -1 : 1;
+  return a.compare(at, std::string_view::npos, b, at, std::string_view::npos);
+}
+
+std::size_t CharacterCount(std::string_view text, std::size_t limit) {
+  // No character is carried in more than five bytes.
+  if (limit != SIZE_MAX && text.size() >= 5 * limit) return limit;
+  if (!HasMarkedCharacters(text)) return std::min(text.size(), limit);
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size() && count < limit; at = TextCharacterAt(text, at).End)
+    ++count;
+  return count;
+}

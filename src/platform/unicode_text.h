@@ -1,0 +1,106 @@
+// Text beyond code page 437: how the program's strings carry it, and its measure in cells.
+//
+// Every string of the program is code page 437 bytes, one cell each. The text a user brings (a
+// question file, a file name, what is typed) may hold characters the code page lacks: each is
+// carried in the string as the byte 26 (CharacterMark, Ctrl-Z, which ends a question file's
+// text and which no name or typed text keeps) followed by the character's UTF-8. A text
+// without the mark is exactly the code page 437 text it always was.
+//
+// A text is shown as cell characters: a character and the zero-width ones after it (combining
+// marks, variation selectors, joiners), which join its cell. A double-width character (East
+// Asian Wide and Fullwidth, emoji) takes two cells. Widths are utf8proc's, the same in every
+// locale; text is normalized to NFC when it enters (CarriedText).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+constexpr char CharacterMark = '\x1A';
+
+// True when the text holds a character carried after CharacterMark.
+inline bool HasMarkedCharacters(std::string_view text) {
+  return text.find(CharacterMark) != std::string_view::npos;
+}
+
+// One character of a text, from Start to End: a code page 437 byte or a marked character.
+// CodePoint is the character (Cp437ToUnicode of a byte); Byte, for a code page 437 character,
+// its byte, else -1.
+struct TextCharacter {
+  std::size_t Start = 0;
+  std::size_t End = 0;
+  char32_t CodePoint = 0;
+  int Byte = -1;
+};
+// The character that begins at start (start < text.size()). A mark without a character after
+// it is the byte 26 itself.
+TextCharacter TextCharacterAt(std::string_view text, std::size_t start);
+
+// One cell character: the characters from Start to End, a character and the zero-width ones
+// that join it, taking Cells cells (1 or 2). A zero-width character at the start of a text
+// sits on a blank cell of its own.
+struct CellCharacter {
+  std::size_t Start = 0;
+  std::size_t End = 0;
+  int Cells = 1;
+};
+CellCharacter CellCharacterAt(std::string_view text, std::size_t start);
+
+// The start of the cell character before the one that begins at position (position > 0).
+std::size_t PreviousCellCharacter(std::string_view text, std::size_t position);
+
+// The cells the text takes: the one measure of every text that is placed, cut or scrolled.
+int TextWidth(std::string_view text);
+
+// The cells from firstCell (0-based) on, at most cells of them; half of a double-width
+// character at either end is shown as a blank.
+std::string CellSpan(std::string_view text, int firstCell, int cells);
+// The first cells of the text, and its last cells, as CellSpan gives them.
+std::string LeftCells(std::string_view text, int cells);
+std::string RightCells(std::string_view text, int cells);
+
+// The cells of a text and the cell a byte position stands at: the cells before it.
+int CellsBefore(std::string_view text, std::size_t position);
+// The byte position of the cell character that covers the cell (0-based), or text.size()
+// past the text's end.
+std::size_t PositionOfCell(std::string_view text, int cell);
+
+// A character as the program carries it: its code page 437 byte, or the mark and its UTF-8.
+// A character the program cannot show (a control, an unassigned code point) is "?".
+void AppendCharacter(std::string& text, char32_t codePoint);
+
+// UTF-8 text as the program carries it, normalized to NFC; no value when it is not valid
+// UTF-8 (the caller keeps its own reading of the bytes).
+std::optional<std::string> CarriedText(std::string_view utf8);
+
+// True when a text that holds the character may change under NFC: a combining character, one
+// that composes with the one before it, or one NFC replaces. Code points below U+0300 never do.
+bool NeedsNormalizing(char32_t codePoint);
+// NFC over a text carried from UTF-8 (one that holds a character NeedsNormalizing names).
+void NormalizeText(std::string& text);
+
+// The UTF-8 a text carried from UTF-8 was read from: each ASCII byte as itself, 255 as the
+// no-break space it stands for, every other code page 437 byte as its glyph, each marked
+// character as itself.
+std::string Utf8Text(std::string_view text);
+
+// The UTF-8 a cell shows for a cell character of the text (CellCharacterAt), at most
+// `capacity` bytes (whole characters only); empty when the cell's page byte shows it (a code
+// page 437 character with nothing joined).
+std::string CellUtf8(std::string_view text, const CellCharacter& character, std::size_t capacity);
+
+// Lower-casing and the capital first letter of a question or an answer: code page 437 bytes by
+// the program's own conversion (platform/cp437.h), every other cased character by Unicode's
+// simple case mapping, taken back to its byte where code page 437 has the result.
+void LowerCaseText(std::string& text);
+void CapitalFirstLetter(std::string& text);
+
+// The order of questions: code page 437 text as its bytes compare, every marked character
+// after every byte, marked characters by code point. Negative, 0 or positive.
+int CompareText(std::string_view a, std::string_view b);
+
+// The characters of the text, each counted once, as the line rules count them; counting stops
+// at limit.
+std::size_t CharacterCount(std::string_view text, std::size_t limit = SIZE_MAX);
