@@ -1,13 +1,16 @@
 #include "deck/convert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/question_format.h"
 #include "deck/deck_reader.h"
+#include "deck/deck_text.h"
 #include "deck/deck_writer.h"
 #include "deck/findings.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -50,9 +53,13 @@ std::vector<std::string> OutputNames(const std::string& output, long files) {
 std::string PartTitle(const std::string& title, long file, long files) {
   if (files <= 1) return title;
   const std::string part = " (" + std::to_string(file) + " of " + std::to_string(files) + ")";
-  std::string base = title.substr(0, TitleWidth > part.size() ? TitleWidth - part.size() : 0);
+  const std::size_t room = TitleWidth > part.size() ? TitleWidth - part.size() : 0;
+  std::string base = LeftCells(title.substr(0, CharactersEnd(title, room)), room);
   while (!base.empty() && base.back() == ' ') base.pop_back();
-  return base + part;
+  std::string whole = base + part;
+  // The part's number may make a title with a colon read like a question.
+  if (ClassifyLine(whole) == LineKind::Question) std::replace(whole.begin(), whole.end(), ':', ';');
+  return whole;
 }
 
 // Findings gathered and written a few hundred lines at a time, each line whole: a deck with a
@@ -144,13 +151,14 @@ int RunConvert(const ConvertOptions& options) {
   if (title.empty()) title = reader.Title();
   if (title.empty() && input != "-") title = WithoutExtension(BaseName(input));
   std::string titleChanges;
-  std::string titleLine = TitleLine(title, titleChanges);
+  std::string titleLine = TitleLine(title, options.Encoding, titleChanges);
   if (titleLine.empty()) titleLine = "Deck";
   if (!titleChanges.empty()) {
     ReportFinding(input, 0, Severity::Note, "the title changed: " + titleChanges);
   }
 
   DeckWriter writer;
+  writer.SetEncoding(options.Encoding);
   if (!writer.Prepare(names, options.Force, reader.InputDevice(), reader.InputInode(), error)) {
     return Trouble(input, error);
   }

@@ -8,7 +8,8 @@ enum class DeckFormat { Guess, Xel, Text, Tsv, Csv, AnkiPackage, Ods, Xlsx };
 // Whether the first row of a table names its columns.
 enum class HeaderChoice { Sniffed, Header, NoHeader };
 
-// The form of the question files written.
+// The form of the question files written: UTF-8, which keeps every character Xel shows, or
+// code page 437, the classic form, transliterated where the code page lacks a character.
 enum class QuestionEncoding { Cp437, Utf8 };
 
 struct ConvertOptions {
@@ -20,7 +21,7 @@ struct ConvertOptions {
   HeaderChoice Header = HeaderChoice::Sniffed;          // --header, --no-header
   std::string Deck;                                     // --deck NAME: one deck of a package
   std::string Sheet;                                    // --sheet NAME: one sheet of a spreadsheet
-  QuestionEncoding Encoding = QuestionEncoding::Cp437;  // --encoding
+  QuestionEncoding Encoding = QuestionEncoding::Utf8;   // --encoding
   bool Reverse = false;                                 // --reverse: question and answer swapped
   bool Force = false;  // --force: an existing output file may be replaced
   std::string Input;   // a file name, or "-" for standard input

@@ -19,8 +19,10 @@
 #include <utility>
 
 #include "core/question_format.h"
+#include "deck/deck_text.h"
 #include "deck/findings.h"
 #include "platform/cp437.h"
+#include "platform/unicode_text.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -88,6 +90,38 @@ std::string AsUtf8(const std::string& cp437) {
   return out;
 }
 
+// True when the text is ASCII throughout, no character carried: the same in both forms.
+bool IsAscii(const std::string& text) {
+  return std::none_of(text.begin(), text.end(), [](char byte) {
+    return byte == CharacterMark || static_cast<std::uint8_t>(byte) >= 0x80;
+  });
+}
+
+void AppendLine(std::string& bytes, const std::string& text, bool utf8) {
+  if (utf8 && !IsAscii(text)) {
+    bytes += Utf8Text(text);
+  } else {
+    bytes += text;
+  }
+  bytes += "\r\n";
+}
+
+// A file's bytes: the title line, then a line per card, in the form asked for.
+std::string FileBytes(const std::string& title, const std::vector<CardLine>& lines,
+                      QuestionEncoding encoding) {
+  const bool utf8 = encoding == QuestionEncoding::Utf8;
+  std::string bytes;
+  std::size_t total = title.size() + 2;
+  for (const CardLine& line : lines) total += line.Text.size() + 2;
+  bytes.reserve(utf8 ? total + total / 4 : total);
+  AppendLine(bytes, title, utf8);
+  for (const CardLine& line : lines) AppendLine(bytes, line.Text, utf8);
+  // Code page 437 bytes that happen to be valid UTF-8 would be read as UTF-8: written as the
+  // UTF-8 of the same characters instead, which the loader reads back as the same bytes.
+  if (!utf8 && ReadsAsUtf8(bytes)) bytes = AsUtf8(bytes);
+  return bytes;
+}
+
 }  // namespace
 
 struct DeckWriter::ReadBack {
@@ -128,7 +162,9 @@ bool LoadsAsMeant(int handle, const std::string& name, const std::string& title,
   std::vector<std::size_t> order(lines.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&meant](std::size_t a, std::size_t b) {
-    return meant[a].first < meant[b].first;
+    const std::string &one = meant[a].first, &other = meant[b].first;
+    return HasMarkedCharacters(one) || HasMarkedCharacters(other) ? CompareText(one, other) < 0
+                                                                  : one < other;
   });
   for (int index = 1; index <= count; ++index) {
     const auto& [question, answer] = meant[order[index - 1]];
@@ -167,39 +203,49 @@ void LineOfCard(const DeckCard& card, CardLine& line) {
   if (comment) {
     AddChange(line.Changes, "the question begins with ';': a no-break space put before it");
   }
-  std::size_t questionEnd = text.size();
-  if (questionEnd + 1 + card.Answer.size() > LineBound) {
+  // The loader's bound counts characters, one each however many bytes carry them.
+  std::size_t questionCharacters = CharacterCount(text);
+  const std::size_t answerCharacters = CharacterCount(card.Answer);
+  if (questionCharacters + 1 + answerCharacters > LineBound) {
     AddChange(line.Changes, "cut at 4,096 characters");
   }
-  if (questionEnd + 1 > LineBound) {
-    text.resize(LineBound - 1);
-    questionEnd = text.size();
+  if (questionCharacters + 1 > LineBound) {
+    text.resize(CharactersEnd(text, LineBound - 1));
+    questionCharacters = LineBound - 1;
   }
+  const std::size_t questionEnd = text.size();
   text += ':';
-  text.append(card.Answer, 0, LineBound - text.size());
+  text.append(card.Answer, 0, CharactersEnd(card.Answer, LineBound - questionCharacters - 1));
   TrimTrailingBlanks(text);  // an answer cut before a blank
   // Blanks before the colon until the loader takes the line as a question: they keep the
   // answer's first letter where the loader capitalises it.
   for (int blanks = 0; ClassifyLine(text) != LineKind::Question && blanks < 6; ++blanks) {
     text.insert(questionEnd, 1, ' ');
   }
-  if (text.size() > LineBound) {  // a blank added to a line already cut
-    text.resize(LineBound);
+  if (CharacterCount(text, LineBound + 1) > LineBound) {  // a blank added to a line already cut
+    text.resize(CharactersEnd(text, LineBound));
     TrimTrailingBlanks(text);
   }
 }
 
-std::string TitleLine(const std::string& utf8Title, std::string& changes) {
-  Cp437Text title = ToCp437(utf8Title);
+std::string TitleLine(const std::string& utf8Title, QuestionEncoding encoding,
+                      std::string& changes) {
+  Cp437Text title = ToCardText(utf8Title, encoding);
   changes = title.Changes;
   std::string text = title.Bytes;
   const std::size_t first = text.find_first_not_of(' ');
   text.erase(0, first == std::string::npos ? text.size() : first);
-  if (text.size() > TitleWidth) {
-    text.resize(TitleWidth);
+  // The loader reads TitleWidth characters of it and shows at most TitleWidth cells of those.
+  if (CharacterCount(text, TitleWidth + 1) > TitleWidth ||
+      TextWidth(text) > static_cast<int>(TitleWidth)) {
+    text = LeftCells(text.substr(0, CharactersEnd(text, TitleWidth)), TitleWidth);
     AddChange(changes, "cut at " + std::to_string(TitleWidth) + " characters");
   }
   TrimTrailingBlanks(text);
+  if (ClassifyLine(text) == LineKind::Question) {
+    std::replace(text.begin(), text.end(), ':', ';');
+    AddChange(changes, "':' as ';', so that it does not read like a question");
+  }
   return text;
 }
 
@@ -519,19 +565,7 @@ bool DeckWriter::OpenFolders(std::string& error) {
 bool DeckWriter::Write(std::size_t index, const std::string& title,
                        const std::vector<CardLine>& lines, std::string& error) {
   Output& output = outputs_.at(index);
-  std::string bytes;
-  std::size_t total = title.size() + 2;
-  for (const CardLine& line : lines) total += line.Text.size() + 2;
-  bytes.reserve(total);
-  bytes += title;
-  bytes += "\r\n";
-  for (const CardLine& line : lines) {
-    bytes += line.Text;
-    bytes += "\r\n";
-  }
-  // Code page 437 bytes that happen to be valid UTF-8 would be read as UTF-8: written as the
-  // UTF-8 of the same characters instead, which the loader reads back as the same bytes.
-  if (ReadsAsUtf8(bytes)) bytes = AsUtf8(bytes);
+  const std::string bytes = FileBytes(title, lines, encoding_);
 
   int handle = -1;
   if (output.Name == "-") {

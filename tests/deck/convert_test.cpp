@@ -24,7 +24,14 @@ struct DeckCase {
   std::string Title = "Deck";
   int QuestionColumn = 0, AnswerColumn = 0;
   bool Header = false, Reverse = false;
+  QuestionEncoding Encoding = QuestionEncoding::Utf8;
 };
+
+// A case of the classic form, written with --encoding cp437.
+DeckCase Classic(DeckCase deck) {
+  deck.Encoding = QuestionEncoding::Cp437;
+  return deck;
+}
 
 const std::vector<DeckCase>& Cases() {
   static const std::vector<DeckCase> cases = {
@@ -115,7 +122,7 @@ const std::vector<DeckCase>& Cases() {
        {{"Caf\x82", "Coffee"}, {"D\x82j\x85 vu", "Already seen"}},
        ExitLoads,
        {}},
-      {"Windows-1252 quotes transliterated",
+      Classic({"Windows-1252 quotes transliterated",
        "deck.txt",
        "don\x92t : do not\n\x93hi\x94 : hello\n",
        DeckFormat::Text,
@@ -123,9 +130,9 @@ const std::vector<DeckCase>& Cases() {
        {{"Don't", "Do not"}, {"\"hi\"", "Hello"}},
        ExitLoads,
        {"deck.txt:1: warning: card changed: '\xE2\x80\x99' as '''",
-        "deck.txt:2: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'"}},
+        "deck.txt:2: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'"}}),
       // transliteration
-      {"letters code page 437 lacks",
+      Classic({"letters code page 437 lacks",
        "deck.txt",
        "\xC5\x93uf : egg\n\xC3\xB8re : ear\n\xE2\x82\xAC : euro\nx : "
        "\xE2\x80\x9Cquoted\xE2\x80\x9D\n"
@@ -139,7 +146,7 @@ const std::vector<DeckCase>& Cases() {
         "deck.txt:3: warning: card changed: '\xE2\x82\xAC' as 'EUR'",
         "deck.txt:4: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'",
         "deck.txt:5: warning: '\xC9\xA3' as '?': the question would show only '?' in Xel; card "
-        "dropped"}},
+        "dropped"}}),
       // tsv
       {"tsv with header lines",
        "deck.tsv",
@@ -359,7 +366,7 @@ const std::vector<DeckCase>& Cases() {
        {{"Hund", "Dog"}, {"Uhr", "10:30"}},
        ExitLoads,
        {}},
-      {"most answers in a script code page 437 lacks",
+      Classic({"most answers in a script code page 437 lacks",
        "deck.tsv",
        "house\t\xD0\xBA\xD1\x8A\xD1\x89\xD0\xB0\nwater\t\xD0\xB2\xD0\xBE\xD0\xB4\xD0\xB0\n"
        "bread\thlyab\n",
@@ -371,8 +378,8 @@ const std::vector<DeckCase>& Cases() {
         "'\xD0\xB0' as '?': the answer would show only '?' in Xel; card dropped",
         "deck.tsv:2: warning: '\xD0\xB2' as '?', '\xD0\xBE' as '?', '\xD0\xB4' as '?', "
         "'\xD0\xB0' as '?': the answer would show only '?' in Xel; card dropped",
-        "deck.tsv: note: 2 of 3 cards dropped: their script is not in code page 437, which Xel "
-        "shows"}},
+        "deck.tsv: note: 2 of 3 cards dropped: their script is not in code page 437 (--encoding "
+        "cp437); --encoding utf8, or no --encoding, keeps them"}}),
       // xel
       {"xel lines Xel skips",
        "deck.xel",
@@ -423,6 +430,7 @@ TEST_P(ConvertDeckTest, WritesTheCardsAndSaysWhatChanged) {
   options.AnswerColumn = deck.AnswerColumn;
   options.Header = deck.Header ? HeaderChoice::Header : HeaderChoice::Sniffed;
   options.Reverse = deck.Reverse;
+  options.Encoding = deck.Encoding;
   options.Input = deck.FileName;
   options.Output = "out.xel";
   options.Title = deck.Title == "Deck" ? "Deck" : "";
