@@ -116,9 +116,14 @@ std::string FileBytes(const std::string& title, const std::vector<CardLine>& lin
   bytes.reserve(utf8 ? total + total / 4 : total);
   AppendLine(bytes, title, utf8);
   for (const CardLine& line : lines) AppendLine(bytes, line.Text, utf8);
-  // Code page 437 bytes that happen to be valid UTF-8 would be read as UTF-8: written as the
-  // UTF-8 of the same characters instead, which the loader reads back as the same bytes.
-  if (!utf8 && ReadsAsUtf8(bytes)) bytes = AsUtf8(bytes);
+  // Code page 437 bytes that happen to be valid UTF-8 would be read as UTF-8, and bytes that
+  // read more like Windows-1252 make check warn: either is written as the UTF-8 of the same
+  // characters instead, which the loader reads back as the same bytes.
+  if (!utf8) {
+    EncodingGuess guess;
+    guess.Feed(bytes);
+    if (ReadsAsUtf8(bytes) || guess.Result() == InputEncoding::Windows1252) bytes = AsUtf8(bytes);
+  }
   return bytes;
 }
 
