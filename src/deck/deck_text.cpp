@@ -2,11 +2,13 @@
 
 #include <iconv.h>
 #include <locale.h>
+#include <utf8proc.h>
 
 #include <array>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -178,7 +180,21 @@ void AppendAsUtf8(std::string_view bytes, InputEncoding encoding, std::string& o
   }
 }
 
-Cp437Text ToCp437(std::string_view utf8) {
+Cp437Text ToCp437(std::string_view input) {
+  // In NFC first, as the loader reads UTF-8: 'e' and a combining acute are code page 437's 'é'.
+  // Only a lead byte of U+0300 and up may begin a character NFC changes.
+  std::string normalized;
+  std::string_view utf8 = input;
+  if (input.find('\0') == std::string_view::npos &&
+      std::any_of(input.begin(), input.end(),
+                  [](char byte) { return static_cast<std::uint8_t>(byte) >= 0xCC; })) {
+    const std::string text(input);  // utf8proc_NFC wants a string that a zero byte ends
+    if (utf8proc_uint8_t* nfc = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(text.c_str()))) {
+      normalized = reinterpret_cast<const char*>(nfc);
+      std::free(nfc);
+      utf8 = normalized;
+    }
+  }
   Cp437Text text;
   text.Bytes.reserve(utf8.size());
   Utf8Decoder decoder;

@@ -75,54 +75,51 @@ bool ReadsAsUtf8(const std::string& bytes) {
   return beyondAscii && decoder.Missing == 0;
 }
 
-// The same text in UTF-8, which the loader converts back into code page 437.
-std::string AsUtf8(const std::string& cp437) {
-  std::string out;
-  out.reserve(cp437.size() * 2);
-  for (const char byte : cp437) {
-    const auto value = static_cast<std::uint8_t>(byte);
-    if (value == '\r' || value == '\n' || (value >= 32 && value < 127)) {
-      out += byte;
-      continue;
-    }
-    AppendUtf8(out, value == 0xFF ? 0xA0 : Cp437ToUnicode(value));
-  }
-  return out;
+// Text that needs no conversion: printable ASCII, the same bytes in both forms.
+bool IsPlainText(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char byte) { return static_cast<unsigned char>(byte - 32) < 95; });
 }
 
-// True when the text is ASCII throughout, no character carried: the same in both forms.
-bool IsAscii(const std::string& text) {
-  return std::none_of(text.begin(), text.end(), [](char byte) {
-    return byte == CharacterMark || static_cast<std::uint8_t>(byte) >= 0x80;
-  });
-}
-
+// A line (code page 437 or carried) and its line end, appended to a file's bytes. In UTF-8
+// each character is written as the loader reads it back: code page 437's bytes beyond ASCII,
+// and those below 32 (a line end or Ctrl-Z to the loader), as their glyphs; 255 as U+00A0.
 void AppendLine(std::string& bytes, const std::string& text, bool utf8) {
-  if (utf8 && !IsAscii(text)) {
-    bytes += Utf8Text(text);
-  } else {
+  if (!utf8 || IsPlainText(text)) {
     bytes += text;
+  } else {
+    for (std::size_t at = 0; at < text.size();) {
+      const TextCharacter character = TextCharacterAt(text, at);
+      const int byte = character.Byte;
+      if (byte >= 32 && byte < 127) {
+        bytes += static_cast<char>(byte);
+      } else {
+        AppendUtf8(bytes, byte == 0xFF ? 0xA0
+                          : byte >= 0  ? Cp437ToUnicode(static_cast<std::uint8_t>(byte))
+                                       : character.CodePoint);
+      }
+      at = character.End;
+    }
   }
   bytes += "\r\n";
 }
 
 // A file's bytes: the title line, then a line per card, in the form asked for.
-std::string FileBytes(const std::string& title, const std::vector<CardLine>& lines,
-                      QuestionEncoding encoding) {
-  const bool utf8 = encoding == QuestionEncoding::Utf8;
+std::string FileBytes(const std::string& title, const std::vector<CardLine>& lines, bool utf8) {
   std::string bytes;
   std::size_t total = title.size() + 2;
   for (const CardLine& line : lines) total += line.Text.size() + 2;
   bytes.reserve(utf8 ? total + total / 4 : total);
   AppendLine(bytes, title, utf8);
   for (const CardLine& line : lines) AppendLine(bytes, line.Text, utf8);
+  if (utf8) return bytes;
   // Code page 437 bytes that happen to be valid UTF-8 would be read as UTF-8, and bytes that
   // read more like Windows-1252 make check warn: either is written as the UTF-8 of the same
   // characters instead, which the loader reads back as the same bytes.
-  if (!utf8) {
-    EncodingGuess guess;
-    guess.Feed(bytes);
-    if (ReadsAsUtf8(bytes) || guess.Result() == InputEncoding::Windows1252) bytes = AsUtf8(bytes);
+  EncodingGuess guess;
+  guess.Feed(bytes);
+  if (ReadsAsUtf8(bytes) || guess.Result() == InputEncoding::Windows1252) {
+    return FileBytes(title, lines, true);
   }
   return bytes;
 }
@@ -570,7 +567,7 @@ bool DeckWriter::OpenFolders(std::string& error) {
 bool DeckWriter::Write(std::size_t index, const std::string& title,
                        const std::vector<CardLine>& lines, std::string& error) {
   Output& output = outputs_.at(index);
-  const std::string bytes = FileBytes(title, lines, encoding_);
+  const std::string bytes = FileBytes(title, lines, encoding_ == QuestionEncoding::Utf8);
 
   int handle = -1;
   if (output.Name == "-") {

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "deck/check.h"
 #include "deck/deck_test_support.h"
 #include "deck/findings.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -511,6 +513,140 @@ TEST(ConvertFieldScan, AMarkAtAnyPlaceOfALongFieldIsRead) {
     const ConvertRun run = Convert(options);
     ASSERT_EQ(run.Status, ExitLoads) << run.Err;
     EXPECT_EQ(LoadedCards(tree.Path("out.xel")), SortedAsLoaded(expected)) << "length " << length;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What check reports about a file, and whether it loads.
+std::vector<std::string> CheckFindings(const std::string& path, bool& loads) {
+  std::vector<std::string> findings;
+  CollectedFindings = &findings;
+  loads = CheckQuestionFile(path).Loads;
+  CollectedFindings = nullptr;
+  return findings;
+}
+
+using TextPair = std::pair<std::string, std::string>;
+
+// The loaded cards of a file in UTF-8, as Xel shows them.
+std::vector<TextPair> ShownCards(const std::string& path) {
+  std::vector<TextPair> shown;
+  for (const auto& [question, answer] : LoadedCards(path)) {
+    shown.emplace_back(Utf8Text(question), Utf8Text(answer));
+  }
+  return shown;
+}
+
+// A card of each script in both forms: kept whole in UTF-8; in code page 437 transliterated,
+// or dropped when it would show only '?'. Every written file loads as meant, and check finds
+// nothing to tell about it.
+TEST(ConvertScriptsTest, EachScriptInBothForms) {
+  const struct {
+    const char* What;
+    std::string Card;  // question TAB answer, UTF-8
+    TextPair Utf8;     // as loaded, shown in UTF-8
+    TextPair Cp437;    // the same in code page 437; empty: dropped
+  } cases[] = {
+      {"Cyrillic", "\xD0\xB4\xD0\xBE\xD0\xBC\thouse", {"\xD0\x94\xD0\xBE\xD0\xBC", "House"}, {}},
+      {"Greek", "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82\tword",
+       {"\xCE\x9B\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82", "Word"}, {}},
+      // A code page 437 letter keeps its case rules: no capital for 'π'.
+      {"Greek with code page 437 letters", "\xCF\x80\xCE\xAF\xCF\x83\xCF\x89\tback",
+       {"\xCF\x80\xCE\xAF\xCF\x83\xCF\x89", "Back"}, {"\xCF\x80?\xCF\x83?", "Back"}},
+      {"Japanese kana and kanji", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\t\xE3\x81\xAB\xE3\x81\xBB"
+                                  "\xE3\x82\x93\xE3\x81\x94",
+       {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xE3\x81\xAB\xE3\x81\xBB\xE3\x82\x93\xE3\x81\x94"},
+       {}},
+      {"a combining mark NFC joins", "cafe\xCC\x81\tcoffee", {"Caf\xC3\xA9", "Coffee"},
+       {"Caf\xC3\xA9", "Coffee"}},
+      {"a combining mark on its own", "q\xCC\x81x\tmarked", {"Q\xCC\x81x", "Marked"},
+       {"Q?x", "Marked"}},
+      {"an emoji", "cat \xF0\x9F\x90\xB1\tKatze", {"Cat \xF0\x9F\x90\xB1", "Katze"},
+       {"Cat ?", "Katze"}},
+  };
+  for (const auto& c : cases) {
+    for (const QuestionEncoding encoding : {QuestionEncoding::Utf8, QuestionEncoding::Cp437}) {
+      const bool utf8 = encoding == QuestionEncoding::Utf8;
+      const TextPair& expected = utf8 ? c.Utf8 : c.Cp437;
+      const std::string what = std::string(c.What) + (utf8 ? ", UTF-8" : ", cp437");
+      TemporaryTree tree;
+      WorkingDirectory inTree(tree.Root);
+      tree.WriteFile("deck.tsv", c.Card + "\nplain\tcard\n");
+      ConvertOptions options;
+      options.Input = "deck.tsv";
+      options.Output = "out.xel";
+      options.Encoding = encoding;
+      const ConvertRun run = Convert(options);
+      const bool dropped = expected.first.empty();
+      EXPECT_EQ(run.Status, dropped ? ExitLost : ExitLoads) << what << run.Err;
+      std::vector<TextPair> cards = {{"Plain", "Card"}};
+      if (!dropped) cards.insert(cards.begin() + (expected.first < "Plain" ? 0 : 1), expected);
+      EXPECT_EQ(ShownCards(tree.Path("out.xel")), cards) << what;
+      bool loads = false;
+      EXPECT_EQ(CheckFindings(tree.Path("out.xel"), loads), std::vector<std::string>()) << what;
+      EXPECT_TRUE(loads) << what;
+    }
+  }
+}
+
+// Decks that make awkward question files: convert never writes one that check warns about
+// (a title read as a question or cut, a line Xel skips or cuts, a character shown as '?',
+// bytes check takes for Windows-1252), in either form.
+TEST(ConvertScriptsTest, CheckFindsNothingInAnyFileConvertWrites) {
+  std::string thousandCards;
+  for (int card = 1; card <= 1001; ++card) {
+    thousandCards += "question " + std::to_string(card) + "\tanswer\n";
+  }
+  std::string kanji;
+  for (int count = 0; count < 50; ++count) kanji += "\xE8\xAA\x9E";
+  std::string cyrillic;
+  for (int count = 0; count < 5000; ++count) cyrillic += "\xD0\xB6";
+  const struct {
+    const char* What;
+    std::string Tsv;
+    std::string Title;
+  } cases[] = {
+      {"a title that reads like a question", "q\ta\n", "Chapter 1: verbs"},
+      {"a title that reads like one once numbered", thousandCards, "ab:c"},
+      {"a title of 100 characters", "q\ta\n", std::string(100, 't')},
+      {"a title of 50 double-width characters", "q\ta\n", kanji},
+      {"a title with a control and an unassigned code point", "q\ta\n",
+       "Ti\x01tle \xCD\xB8 \xF4\x8F\xBF\xBF"},
+      {"questions that begin with ';' or ':' or hold one", ";-)\twink\n:x\ty\n3:4\tratio\n", "T"},
+      {"cards shorter than the line rules allow", "a\tb\nx\t\xE6\x97\xA5\n\xE6\x97\xA5\tc\n", "T"},
+      {"a line longer than the bound in characters", "x" + cyrillic + "\tx" + cyrillic + "\n", "T"},
+      {"controls and unassigned code points", "q\x01x\tU\xCD\xB8\nr\tz\xF4\x8F\xBF\xBFz\n", "T"},
+      {"code page 437 letters that read as Windows-1252", "\xCF\x80\tpi\n\xCF\x83\tsigma\n", "T"},
+      {"glyphs of code page 437's bytes 26 and 13", "a \xE2\x86\x92 b\t\xE2\x99\xAA note\n", "T"},
+  };
+  for (const auto& c : cases) {
+    for (const QuestionEncoding encoding : {QuestionEncoding::Utf8, QuestionEncoding::Cp437}) {
+      const std::string what =
+          std::string(c.What) + (encoding == QuestionEncoding::Utf8 ? ", UTF-8" : ", cp437");
+      TemporaryTree tree;
+      WorkingDirectory inTree(tree.Root);
+      tree.WriteFile("deck.tsv", c.Tsv);
+      ConvertOptions options;
+      options.Input = "deck.tsv";
+      options.Output = "out.xel";
+      options.Title = c.Title;
+      options.Encoding = encoding;
+      const ConvertRun run = Convert(options);
+      EXPECT_NE(run.Status, ExitTrouble) << what << run.Err;
+      int files = 0;
+      for (const auto& [name, bytes] : FolderBytes(tree.Root)) {
+        if (name == "deck.tsv") continue;
+        ++files;
+        bool loads = false;
+        EXPECT_EQ(CheckFindings(tree.Path(name), loads), std::vector<std::string>())
+            << what << ": " << name;
+        EXPECT_TRUE(loads) << what << ": " << name;
+      }
+      EXPECT_GE(files, 1) << what;
+    }
   }
 }
 
