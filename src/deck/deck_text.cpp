@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/cp437.h"
@@ -103,6 +104,17 @@ void NoteChange(std::string& changes, std::string_view from, std::string_view to
   changes += '\'';
 }
 
+// The text in NFC; no value when it is not valid UTF-8 or holds a zero byte.
+std::optional<std::string> Nfc(std::string_view utf8) {
+  if (utf8.find('\0') != std::string_view::npos) return std::nullopt;
+  const std::string text(utf8);  // utf8proc_NFC wants a string that a zero byte ends
+  utf8proc_uint8_t* nfc = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(text.c_str()));
+  if (nfc == nullptr) return std::nullopt;
+  std::string normalized(reinterpret_cast<const char*>(nfc));
+  std::free(nfc);
+  return normalized;
+}
+
 std::string HexByte(std::uint8_t byte) {
   return std::string("\\x") + "0123456789abcdef"[byte >> 4] + "0123456789abcdef"[byte & 15];
 }
@@ -180,21 +192,10 @@ void AppendAsUtf8(std::string_view bytes, InputEncoding encoding, std::string& o
   }
 }
 
-Cp437Text ToCp437(std::string_view input) {
-  // In NFC first, as the loader reads UTF-8: 'e' and a combining acute are code page 437's 'é'.
-  // Only a lead byte of U+0300 and up may begin a character NFC changes.
-  std::string normalized;
-  std::string_view utf8 = input;
-  if (input.find('\0') == std::string_view::npos &&
-      std::any_of(input.begin(), input.end(),
-                  [](char byte) { return static_cast<std::uint8_t>(byte) >= 0xCC; })) {
-    const std::string text(input);  // utf8proc_NFC wants a string that a zero byte ends
-    if (utf8proc_uint8_t* nfc = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(text.c_str()))) {
-      normalized = reinterpret_cast<const char*>(nfc);
-      std::free(nfc);
-      utf8 = normalized;
-    }
-  }
+namespace {
+
+// ToCp437 of text already in NFC.
+Cp437Text Cp437OfNfc(std::string_view utf8) {
   Cp437Text text;
   text.Bytes.reserve(utf8.size());
   Utf8Decoder decoder;
@@ -238,6 +239,18 @@ Cp437Text ToCp437(std::string_view input) {
     NoteChange(text.Changes, "incomplete UTF-8 sequence", "?");
   }
   return text;
+}
+
+}  // namespace
+
+Cp437Text ToCp437(std::string_view utf8) {
+  // In NFC first, as the loader reads UTF-8: 'e' and a combining acute are code page 437's 'é'.
+  // Only a lead byte of U+0300 and up may begin a character NFC changes.
+  if (std::any_of(utf8.begin(), utf8.end(),
+                  [](char byte) { return static_cast<std::uint8_t>(byte) >= 0xCC; })) {
+    if (const auto normalized = Nfc(utf8)) return Cp437OfNfc(*normalized);
+  }
+  return Cp437OfNfc(utf8);
 }
 
 Cp437Text ToCarried(std::string_view utf8) {

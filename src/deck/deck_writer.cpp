@@ -59,69 +59,66 @@ bool WriteAll(int handle, const std::string& bytes) {
   return true;
 }
 
-// True when the bytes are valid UTF-8 with a character beyond ASCII: the loader would then
-// read the file as UTF-8, not as code page 437.
-bool ReadsAsUtf8(const std::string& bytes) {
-  Utf8Decoder decoder;
-  bool beyondAscii = false;
-  for (const char byte : bytes) {
-    const auto value = static_cast<std::uint8_t>(byte);
-    if (value == 26) break;
-    if (value < 0x80 && decoder.Missing == 0) continue;
-    const Utf8Step step = FeedUtf8(decoder, value);
-    if (step == Utf8Step::Invalid) return false;
-    beyondAscii = beyondAscii || step == Utf8Step::Character;
+// Text that needs no conversion: printable ASCII, the same bytes in both forms. Eight bytes at
+// a time while none can be other: a byte of 128 and up, one below 32 (its subtraction
+// borrows) or 127 (its addition carries) sets a top bit.
+bool IsPlainText(std::string_view text) {
+  constexpr std::uint64_t Ones = 0x0101010101010101, TopBits = 0x8080808080808080;
+  std::size_t index = 0;
+  for (; index + 8 <= text.size(); index += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + index, sizeof word);
+    if (((word | (word - 32 * Ones) | (word + Ones)) & TopBits) != 0) return false;
   }
-  return beyondAscii && decoder.Missing == 0;
-}
-
-// Text that needs no conversion: printable ASCII, the same bytes in both forms.
-bool IsPlainText(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(index), text.end(),
                      [](char byte) { return static_cast<unsigned char>(byte - 32) < 95; });
 }
 
-// A line (code page 437 or carried) and its line end, appended to a file's bytes. In UTF-8
-// each character is written as the loader reads it back: code page 437's bytes beyond ASCII,
-// and those below 32 (a line end or Ctrl-Z to the loader), as their glyphs; 255 as U+00A0.
-void AppendLine(std::string& bytes, const std::string& text, bool utf8) {
-  if (!utf8 || IsPlainText(text)) {
-    bytes += text;
-  } else {
-    for (std::size_t at = 0; at < text.size();) {
-      const TextCharacter character = TextCharacterAt(text, at);
-      const int byte = character.Byte;
-      if (byte >= 32 && byte < 127) {
-        bytes += static_cast<char>(byte);
-      } else {
-        AppendUtf8(bytes, byte == 0xFF ? 0xA0
-                          : byte >= 0  ? Cp437ToUnicode(static_cast<std::uint8_t>(byte))
-                                       : character.CodePoint);
-      }
-      at = character.End;
+// A carried line as UTF-8, each character as the loader reads it back: code page 437's bytes
+// beyond ASCII, and those below 32 (a line end or Ctrl-Z to the loader), as their glyphs; 255
+// as U+00A0.
+void AppendAsUtf8(std::string& bytes, std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<std::uint8_t>(text[at]);
+    if (byte >= 32 && byte < 127) {
+      bytes += static_cast<char>(byte);
+      ++at;
+      continue;
     }
+    const TextCharacter character = TextCharacterAt(text, at);
+    if (character.Byte < 0) {
+      bytes.append(text, at + 1, character.End - at - 1);  // the carried UTF-8 itself
+    } else {
+      AppendUtf8(bytes, byte == 0xFF ? 0xA0 : Cp437ToUnicode(byte));
+    }
+    at = character.End;
   }
-  bytes += "\r\n";
 }
 
-// A file's bytes: the title line, then a line per card, in the form asked for.
+// A file's bytes: the title line, then a line per card, each ended by CR LF, in the form
+// asked for.
 std::string FileBytes(const std::string& title, const std::vector<CardLine>& lines, bool utf8) {
   std::string bytes;
   std::size_t total = title.size() + 2;
   for (const CardLine& line : lines) total += line.Text.size() + 2;
   bytes.reserve(utf8 ? total + total / 4 : total);
-  AppendLine(bytes, title, utf8);
-  for (const CardLine& line : lines) AppendLine(bytes, line.Text, utf8);
+  const auto append = [&bytes, utf8](const std::string& text) {
+    if (utf8 && !IsPlainText(text)) {
+      AppendAsUtf8(bytes, text);
+    } else {
+      bytes += text;
+    }
+    bytes += "\r\n";
+  };
+  append(title);
+  for (const CardLine& line : lines) append(line.Text);
   if (utf8) return bytes;
   // Code page 437 bytes that happen to be valid UTF-8 would be read as UTF-8, and bytes that
   // read more like Windows-1252 make check warn: either is written as the UTF-8 of the same
-  // characters instead, which the loader reads back as the same bytes.
+  // characters instead, which the loader reads back as the same bytes (ASCII as it is).
   EncodingGuess guess;
   guess.Feed(bytes);
-  if (ReadsAsUtf8(bytes) || guess.Result() == InputEncoding::Windows1252) {
-    return FileBytes(title, lines, true);
-  }
-  return bytes;
+  return guess.Result() == InputEncoding::Cp437 ? bytes : FileBytes(title, lines, true);
 }
 
 }  // namespace
@@ -163,11 +160,18 @@ bool LoadsAsMeant(int handle, const std::string& name, const std::string& title,
   }
   std::vector<std::size_t> order(lines.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&meant](std::size_t a, std::size_t b) {
-    const std::string &one = meant[a].first, &other = meant[b].first;
-    return HasMarkedCharacters(one) || HasMarkedCharacters(other) ? CompareText(one, other) < 0
-                                                                  : one < other;
-  });
+  // Code page 437 text compares as its bytes (CompareText gives it the same order).
+  const bool marked = std::any_of(meant.begin(), meant.end(),
+                                  [](const auto& each) { return HasMarkedCharacters(each.first); });
+  if (marked) {
+    std::stable_sort(order.begin(), order.end(), [&meant](std::size_t a, std::size_t b) {
+      return CompareText(meant[a].first, meant[b].first) < 0;
+    });
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&meant](std::size_t a, std::size_t b) {
+      return meant[a].first < meant[b].first;
+    });
+  }
   for (int index = 1; index <= count; ++index) {
     const auto& [question, answer] = meant[order[index - 1]];
     if (database.Questions[index] != question || database.Answers[index] != answer) {
@@ -205,10 +209,11 @@ void LineOfCard(const DeckCard& card, CardLine& line) {
   if (comment) {
     AddChange(line.Changes, "the question begins with ';': a no-break space put before it");
   }
-  // The loader's bound counts characters, one each however many bytes carry them.
-  std::size_t questionCharacters = CharacterCount(text);
-  const std::size_t answerCharacters = CharacterCount(card.Answer);
-  if (questionCharacters + 1 + answerCharacters > LineBound) {
+  // The loader's bound counts characters, one each however many bytes carry them (never more
+  // characters than bytes: a line of fewer bytes is never cut).
+  const bool maybeLong = text.size() + 1 + card.Answer.size() > LineBound;
+  std::size_t questionCharacters = maybeLong ? CharacterCount(text) : text.size();
+  if (maybeLong && questionCharacters + 1 + CharacterCount(card.Answer) > LineBound) {
     AddChange(line.Changes, "cut at 4,096 characters");
   }
   if (questionCharacters + 1 > LineBound) {
@@ -217,14 +222,17 @@ void LineOfCard(const DeckCard& card, CardLine& line) {
   }
   const std::size_t questionEnd = text.size();
   text += ':';
-  text.append(card.Answer, 0, CharactersEnd(card.Answer, LineBound - questionCharacters - 1));
+  text.append(card.Answer, 0,
+              maybeLong ? CharactersEnd(card.Answer, LineBound - questionCharacters - 1)
+                        : card.Answer.size());
   TrimTrailingBlanks(text);  // an answer cut before a blank
   // Blanks before the colon until the loader takes the line as a question: they keep the
   // answer's first letter where the loader capitalises it.
   for (int blanks = 0; ClassifyLine(text) != LineKind::Question && blanks < 6; ++blanks) {
     text.insert(questionEnd, 1, ' ');
   }
-  if (CharacterCount(text, LineBound + 1) > LineBound) {  // a blank added to a line already cut
+  if (text.size() > LineBound && CharacterCount(text, LineBound + 1) > LineBound) {
+    // a blank added to a line already cut
     text.resize(CharactersEnd(text, LineBound));
     TrimTrailingBlanks(text);
   }

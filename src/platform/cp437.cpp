@@ -174,7 +174,9 @@ namespace {
 // which stay as they are (platform/unicode_text.h).
 void ConvertCodePageBytes(std::string& text, const CaseTable& table) {
   for (std::size_t at = 0; at < text.size();) {
-    const TextCharacter character = TextCharacterAt(text, at);
+    // A byte other than the mark is always a code page 437 character of its own.
+    const TextCharacter character =
+        text[at] != CharacterMark ? TextCharacter{at, at + 1, 0, 0} : TextCharacterAt(text, at);
     if (character.Byte >= 0)
       text[at] = static_cast<char>(table[static_cast<std::uint8_t>(text[at])]);
     at = character.End;

@@ -336,6 +336,10 @@ void LowerCaseText(std::string& text) {
       at += 4;
       continue;
     }
+    if (text[at] != CharacterMark) {  // a code page 437 byte: converted already
+      ++at;
+      continue;
+    }
     const TextCharacter character = TextCharacterAt(text, at);
     if (character.Byte < 0 && !CommonLetter(character.CodePoint)) {
       mapped.clear();
