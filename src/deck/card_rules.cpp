@@ -105,6 +105,7 @@ bool CardRules::Finish(std::string& question, std::string& answer, long line, st
   std::string* texts[2] = {&question, &answer};
   std::string* results[2] = {&card.Question, &card.Answer};
   bool onlyMarks[2] = {false, false};
+  card.Plain = true;
   for (int which = 0; which < 2; ++which) {
     std::string& text = *texts[which];
     TrimInPlace(text);
@@ -112,6 +113,7 @@ bool CardRules::Finish(std::string& question, std::string& answer, long line, st
       results[which]->swap(text);  // the card's old buffer left for the next card's text
       continue;
     }
+    card.Plain = false;
     Cp437Text converted = ToCardText(text, encoding_);
     TrimInPlace(converted.Bytes);
     onlyMarks[which] = !converted.Bytes.empty() &&

@@ -18,6 +18,7 @@ struct DeckCard {
   std::string Question;  // code page 437 bytes, or carried text
   std::string Answer;
   std::string Changes;  // what reading it changed ("'œ' as 'oe'"); empty when nothing
+  bool Plain = false;   // both sides printable ASCII, the same in every form (false: perhaps not)
 };
 
 // How a table's records become cards.

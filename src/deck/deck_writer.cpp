@@ -59,35 +59,34 @@ bool WriteAll(int handle, const std::string& bytes) {
   return true;
 }
 
-// Text that needs no conversion: printable ASCII, the same bytes in both forms. Eight bytes at
-// a time while none can be other: a byte of 128 and up, one below 32 (its subtraction
-// borrows) or 127 (its addition carries) sets a top bit.
-bool IsPlainText(std::string_view text) {
+// The length of the run of printable ASCII at the start of text, the same bytes in both forms.
+// Eight bytes at a time while none can be other: a byte of 128 and up, one below 32 (its
+// subtraction borrows) or 127 (its addition carries) sets a top bit.
+std::size_t PlainRun(std::string_view text) {
   constexpr std::uint64_t Ones = 0x0101010101010101, TopBits = 0x8080808080808080;
   std::size_t index = 0;
   for (; index + 8 <= text.size(); index += 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + index, sizeof word);
-    if (((word | (word - 32 * Ones) | (word + Ones)) & TopBits) != 0) return false;
+    if (((word | (word - 32 * Ones) | (word + Ones)) & TopBits) != 0) break;
   }
-  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(index), text.end(),
-                     [](char byte) { return static_cast<unsigned char>(byte - 32) < 95; });
+  while (index < text.size() && static_cast<unsigned char>(text[index] - 32) < 95) ++index;
+  return index;
 }
 
-// A carried line as UTF-8, each character as the loader reads it back: code page 437's bytes
-// beyond ASCII, and those below 32 (a line end or Ctrl-Z to the loader), as their glyphs; 255
-// as U+00A0.
+// A line as UTF-8, each character as the loader reads it back: code page 437's bytes beyond
+// ASCII, and those below 32 (a line end or Ctrl-Z to the loader), as their glyphs; 255 as
+// U+00A0; a carried character as its own UTF-8.
 void AppendAsUtf8(std::string& bytes, std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
+    const std::size_t run = PlainRun(text.substr(at));
+    bytes.append(text, at, run);
+    at += run;
+    if (at == text.size()) break;
     const auto byte = static_cast<std::uint8_t>(text[at]);
-    if (byte >= 32 && byte < 127) {
-      bytes += static_cast<char>(byte);
-      ++at;
-      continue;
-    }
     const TextCharacter character = TextCharacterAt(text, at);
     if (character.Byte < 0) {
-      bytes.append(text, at + 1, character.End - at - 1);  // the carried UTF-8 itself
+      bytes.append(text, at + 1, character.End - at - 1);
     } else {
       AppendUtf8(bytes, byte == 0xFF ? 0xA0 : Cp437ToUnicode(byte));
     }
@@ -102,23 +101,29 @@ std::string FileBytes(const std::string& title, const std::vector<CardLine>& lin
   std::size_t total = title.size() + 2;
   for (const CardLine& line : lines) total += line.Text.size() + 2;
   bytes.reserve(utf8 ? total + total / 4 : total);
-  const auto append = [&bytes, utf8](const std::string& text) {
-    if (utf8 && !IsPlainText(text)) {
+  // Code page 437 bytes that happen to be valid UTF-8 would be read as UTF-8, and bytes that
+  // read more like Windows-1252 make check warn: either is written as the UTF-8 of the same
+  // characters instead, which the loader reads back as the same bytes. Lines of plain text,
+  // each ended by CR LF, tell the guess nothing.
+  EncodingGuess guess;
+  bool plain = true;  // every line plain text
+  const auto append = [&](const std::string& text, bool plainText) {
+    if (plainText) {
+      bytes += text;
+    } else if (utf8) {
       AppendAsUtf8(bytes, text);
     } else {
       bytes += text;
+      guess.Feed(text);
+      guess.Feed("\r\n");
+      plain = false;
     }
     bytes += "\r\n";
   };
-  append(title);
-  for (const CardLine& line : lines) append(line.Text);
-  if (utf8) return bytes;
-  // Code page 437 bytes that happen to be valid UTF-8 would be read as UTF-8, and bytes that
-  // read more like Windows-1252 make check warn: either is written as the UTF-8 of the same
-  // characters instead, which the loader reads back as the same bytes (ASCII as it is).
-  EncodingGuess guess;
-  guess.Feed(bytes);
-  return guess.Result() == InputEncoding::Cp437 ? bytes : FileBytes(title, lines, true);
+  append(title, PlainRun(title) == title.size());
+  for (const CardLine& line : lines) append(line.Text, line.Plain);
+  if (utf8 || plain || guess.Result() == InputEncoding::Cp437) return bytes;
+  return FileBytes(title, lines, true);
 }
 
 }  // namespace
@@ -127,6 +132,7 @@ struct DeckWriter::ReadBack {
   QuestionDatabase Database;  // large: not on the stack
   QuestionFileReading Reading;
   std::vector<std::pair<std::string, std::string>> Meant;
+  std::vector<char> Marked;  // whether each of Meant's questions carries a marked character
 };
 
 namespace {
@@ -135,7 +141,8 @@ namespace {
 bool LoadsAsMeant(int handle, const std::string& name, const std::string& title,
                   const std::vector<CardLine>& lines, QuestionDatabase& database,
                   QuestionFileReading& reading,
-                  std::vector<std::pair<std::string, std::string>>& meant, std::string& error) {
+                  std::vector<std::pair<std::string, std::string>>& meant,
+                  std::vector<char>& marked, std::string& error) {
   // Read through the open file, so that neither its name nor the folder's matters.
   const int count =
       lseek(handle, 0, SEEK_SET) == 0 ? ReadQuestionFile(dup(handle), name, database, reading) : 0;
@@ -152,26 +159,28 @@ bool LoadsAsMeant(int handle, const std::string& name, const std::string& title,
   // in the loader's case; sorted as the loader sorts, by question, equal ones in file order.
   meant.resize(lines.size());
   for (std::size_t index = 0; index < lines.size(); ++index) {
-    const QuestionParts parts = SplitQuestionLine(lines[index].Text);
-    meant[index].first.assign(parts.Question);
-    meant[index].second.assign(parts.Answer);
-    CaseAsLoaded(meant[index].first);
-    CaseAsLoaded(meant[index].second);
+    // As the loader takes a line: lower-cased whole, split, each part's first letter upper.
+    auto& [question, answer] = meant[index];
+    question.assign(lines[index].Text);
+    LowerCaseText(question);
+    const QuestionParts parts = SplitQuestionLine(question);
+    answer.assign(parts.Answer);
+    question.resize(parts.Question.size());
+    CapitalFirstLetter(question);
+    CapitalFirstLetter(answer);
   }
   std::vector<std::size_t> order(lines.size());
   std::iota(order.begin(), order.end(), 0);
-  // Code page 437 text compares as its bytes (CompareText gives it the same order).
-  const bool marked = std::any_of(meant.begin(), meant.end(),
-                                  [](const auto& each) { return HasMarkedCharacters(each.first); });
-  if (marked) {
-    std::stable_sort(order.begin(), order.end(), [&meant](std::size_t a, std::size_t b) {
-      return CompareText(meant[a].first, meant[b].first) < 0;
-    });
-  } else {
-    std::stable_sort(order.begin(), order.end(), [&meant](std::size_t a, std::size_t b) {
-      return meant[a].first < meant[b].first;
-    });
+  // Two questions of code page 437 text compare as their bytes, the quickest way, as the
+  // loader compares them.
+  marked.resize(lines.size());
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    marked[index] = HasMarkedCharacters(meant[index].first);
   }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return marked[a] || marked[b] ? CompareText(meant[a].first, meant[b].first) < 0
+                                  : meant[a].first < meant[b].first;
+  });
   for (int index = 1; index <= count; ++index) {
     const auto& [question, answer] = meant[order[index - 1]];
     if (database.Questions[index] != question || database.Answers[index] != answer) {
@@ -201,6 +210,7 @@ void LineOfCard(const DeckCard& card, CardLine& line) {
   // A colon first becomes a semicolon first.
   const bool comment = card.Question[0] == ';' || card.Question[0] == ':';
   if (comment) text += NoBreakSpace;
+  line.Plain = card.Plain && !comment;
   text += card.Question;
   if (card.Question.find(':') != std::string::npos) {
     std::replace(text.begin(), text.end(), ':', ';');
@@ -604,7 +614,7 @@ bool DeckWriter::Write(std::size_t index, const std::string& title,
   bool good = WriteAll(handle, bytes);
   if (!good) error = SystemError("cannot write " + output.Name);
   good = good && LoadsAsMeant(handle, output.Name, title, lines, reading_->Database,
-                              reading_->Reading, reading_->Meant, error);
+                              reading_->Reading, reading_->Meant, reading_->Marked, error);
   if (good && output.Named) {
     close(handle);  // named: found again by its name
   } else if (good) {

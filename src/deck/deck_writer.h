@@ -16,6 +16,7 @@ struct CardLine {
   std::string LoadedQuestion;  // as the loader keeps it (CaseAsLoaded)
   std::string LoadedAnswer;
   std::string Changes;  // what the line changed of the card; empty when nothing
+  bool Plain = false;   // Text is printable ASCII (false: perhaps not)
 };
 
 // The shortest line that the loader reads back as the card. A colon in the question (the

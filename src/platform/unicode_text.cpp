@@ -336,8 +336,8 @@ void LowerCaseText(std::string& text) {
       at += 4;
       continue;
     }
-    if (text[at] != CharacterMark) {  // a code page 437 byte: converted already
-      ++at;
+    if (text[at] != CharacterMark) {  // code page 437 bytes up to the next mark: converted
+      at = std::min(text.find(CharacterMark, at), text.size());
       continue;
     }
     const TextCharacter character = TextCharacterAt(text, at);
