@@ -18,11 +18,11 @@ struct ConvertOptions {
   std::string Separator;  // --separator, UTF-8 text of any length; empty: found or the format's own
   int QuestionColumn = 0;  // --columns Q,A, counted from 1; 0: the default columns
   int AnswerColumn = 0;
-  HeaderChoice Header = HeaderChoice::Sniffed;          // --header, --no-header
-  std::string Deck;                                     // --deck NAME: one deck of a package
-  std::string Sheet;                                    // --sheet NAME: one sheet of a spreadsheet
-  QuestionEncoding Encoding = QuestionEncoding::Utf8;   // --encoding
-  bool Reverse = false;                                 // --reverse: question and answer swapped
+  HeaderChoice Header = HeaderChoice::Sniffed;         // --header, --no-header
+  std::string Deck;                                    // --deck NAME: one deck of a package
+  std::string Sheet;                                   // --sheet NAME: one sheet of a spreadsheet
+  QuestionEncoding Encoding = QuestionEncoding::Utf8;  // --encoding
+  bool Reverse = false;                                // --reverse: question and answer swapped
   bool Force = false;  // --force: an existing output file may be replaced
   std::string Input;   // a file name, or "-" for standard input
   std::string Output;  // a file name, "-" for standard output, empty for the default

@@ -4,8 +4,8 @@
 #include <locale.h>
 #include <utf8proc.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

@@ -124,31 +124,33 @@ const std::vector<DeckCase>& Cases() {
        {{"Caf\x82", "Coffee"}, {"D\x82j\x85 vu", "Already seen"}},
        ExitLoads,
        {}},
-      Classic({"Windows-1252 quotes transliterated",
-       "deck.txt",
-       "don\x92t : do not\n\x93hi\x94 : hello\n",
-       DeckFormat::Text,
-       "",
-       {{"Don't", "Do not"}, {"\"hi\"", "Hello"}},
-       ExitLoads,
-       {"deck.txt:1: warning: card changed: '\xE2\x80\x99' as '''",
-        "deck.txt:2: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'"}}),
+      Classic(
+          {"Windows-1252 quotes transliterated",
+           "deck.txt",
+           "don\x92t : do not\n\x93hi\x94 : hello\n",
+           DeckFormat::Text,
+           "",
+           {{"Don't", "Do not"}, {"\"hi\"", "Hello"}},
+           ExitLoads,
+           {"deck.txt:1: warning: card changed: '\xE2\x80\x99' as '''",
+            "deck.txt:2: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'"}}),
       // transliteration
-      Classic({"letters code page 437 lacks",
-       "deck.txt",
-       "\xC5\x93uf : egg\n\xC3\xB8re : ear\n\xE2\x82\xAC : euro\nx : "
-       "\xE2\x80\x9Cquoted\xE2\x80\x9D\n"
-       "\xC9\xA3 : gamma\n",
-       DeckFormat::Text,
-       "",
-       {{"Oeuf", "Egg"}, {"Ore", "Ear"}, {"Eur", "Euro"}, {"X ", "\"quoted\""}},
-       ExitLost,
-       {"deck.txt:1: warning: card changed: '\xC5\x93' as 'oe'",
-        "deck.txt:2: warning: card changed: '\xC3\xB8' as 'o'",
-        "deck.txt:3: warning: card changed: '\xE2\x82\xAC' as 'EUR'",
-        "deck.txt:4: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'",
-        "deck.txt:5: warning: '\xC9\xA3' as '?': the question would show only '?' in Xel; card "
-        "dropped"}}),
+      Classic(
+          {"letters code page 437 lacks",
+           "deck.txt",
+           "\xC5\x93uf : egg\n\xC3\xB8re : ear\n\xE2\x82\xAC : euro\nx : "
+           "\xE2\x80\x9Cquoted\xE2\x80\x9D\n"
+           "\xC9\xA3 : gamma\n",
+           DeckFormat::Text,
+           "",
+           {{"Oeuf", "Egg"}, {"Ore", "Ear"}, {"Eur", "Euro"}, {"X ", "\"quoted\""}},
+           ExitLost,
+           {"deck.txt:1: warning: card changed: '\xC5\x93' as 'oe'",
+            "deck.txt:2: warning: card changed: '\xC3\xB8' as 'o'",
+            "deck.txt:3: warning: card changed: '\xE2\x82\xAC' as 'EUR'",
+            "deck.txt:4: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'",
+            "deck.txt:5: warning: '\xC9\xA3' as '?': the question would show only '?' in Xel; card "
+            "dropped"}}),
       // tsv
       {"tsv with header lines",
        "deck.tsv",
@@ -369,19 +371,20 @@ const std::vector<DeckCase>& Cases() {
        ExitLoads,
        {}},
       Classic({"most answers in a script code page 437 lacks",
-       "deck.tsv",
-       "house\t\xD0\xBA\xD1\x8A\xD1\x89\xD0\xB0\nwater\t\xD0\xB2\xD0\xBE\xD0\xB4\xD0\xB0\n"
-       "bread\thlyab\n",
-       DeckFormat::Tsv,
-       "",
-       {{"Bread", "Hlyab"}},
-       ExitLost,
-       {"deck.tsv:1: warning: '\xD0\xBA' as '?', '\xD1\x8A' as '?', '\xD1\x89' as '?', "
-        "'\xD0\xB0' as '?': the answer would show only '?' in Xel; card dropped",
-        "deck.tsv:2: warning: '\xD0\xB2' as '?', '\xD0\xBE' as '?', '\xD0\xB4' as '?', "
-        "'\xD0\xB0' as '?': the answer would show only '?' in Xel; card dropped",
-        "deck.tsv: note: 2 of 3 cards dropped: their script is not in code page 437 (--encoding "
-        "cp437); --encoding utf8, or no --encoding, keeps them"}}),
+               "deck.tsv",
+               "house\t\xD0\xBA\xD1\x8A\xD1\x89\xD0\xB0\nwater\t\xD0\xB2\xD0\xBE\xD0\xB4\xD0\xB0\n"
+               "bread\thlyab\n",
+               DeckFormat::Tsv,
+               "",
+               {{"Bread", "Hlyab"}},
+               ExitLost,
+               {"deck.tsv:1: warning: '\xD0\xBA' as '?', '\xD1\x8A' as '?', '\xD1\x89' as '?', "
+                "'\xD0\xB0' as '?': the answer would show only '?' in Xel; card dropped",
+                "deck.tsv:2: warning: '\xD0\xB2' as '?', '\xD0\xBE' as '?', '\xD0\xB4' as '?', "
+                "'\xD0\xB0' as '?': the answer would show only '?' in Xel; card dropped",
+                "deck.tsv: note: 2 of 3 cards dropped: their script is not in code page 437 "
+                "(--encoding "
+                "cp437); --encoding utf8, or no --encoding, keeps them"}}),
       // xel
       {"xel lines Xel skips",
        "deck.xel",
@@ -551,20 +554,31 @@ TEST(ConvertScriptsTest, EachScriptInBothForms) {
     TextPair Cp437;    // the same in code page 437; empty: dropped
   } cases[] = {
       {"Cyrillic", "\xD0\xB4\xD0\xBE\xD0\xBC\thouse", {"\xD0\x94\xD0\xBE\xD0\xBC", "House"}, {}},
-      {"Greek", "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82\tword",
-       {"\xCE\x9B\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82", "Word"}, {}},
+      {"Greek",
+       "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82\tword",
+       {"\xCE\x9B\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82", "Word"},
+       {}},
       // A code page 437 letter keeps its case rules: no capital for 'π'.
-      {"Greek with code page 437 letters", "\xCF\x80\xCE\xAF\xCF\x83\xCF\x89\tback",
-       {"\xCF\x80\xCE\xAF\xCF\x83\xCF\x89", "Back"}, {"\xCF\x80?\xCF\x83?", "Back"}},
-      {"Japanese kana and kanji", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\t\xE3\x81\xAB\xE3\x81\xBB"
-                                  "\xE3\x82\x93\xE3\x81\x94",
+      {"Greek with code page 437 letters",
+       "\xCF\x80\xCE\xAF\xCF\x83\xCF\x89\tback",
+       {"\xCF\x80\xCE\xAF\xCF\x83\xCF\x89", "Back"},
+       {"\xCF\x80?\xCF\x83?", "Back"}},
+      {"Japanese kana and kanji",
+       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\t\xE3\x81\xAB\xE3\x81\xBB"
+       "\xE3\x82\x93\xE3\x81\x94",
        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xE3\x81\xAB\xE3\x81\xBB\xE3\x82\x93\xE3\x81\x94"},
        {}},
-      {"a combining mark NFC joins", "cafe\xCC\x81\tcoffee", {"Caf\xC3\xA9", "Coffee"},
+      {"a combining mark NFC joins",
+       "cafe\xCC\x81\tcoffee",
+       {"Caf\xC3\xA9", "Coffee"},
        {"Caf\xC3\xA9", "Coffee"}},
-      {"a combining mark on its own", "q\xCC\x81x\tmarked", {"Q\xCC\x81x", "Marked"},
+      {"a combining mark on its own",
+       "q\xCC\x81x\tmarked",
+       {"Q\xCC\x81x", "Marked"},
        {"Q?x", "Marked"}},
-      {"an emoji", "cat \xF0\x9F\x90\xB1\tKatze", {"Cat \xF0\x9F\x90\xB1", "Katze"},
+      {"an emoji",
+       "cat \xF0\x9F\x90\xB1\tKatze",
+       {"Cat \xF0\x9F\x90\xB1", "Katze"},
        {"Cat ?", "Katze"}},
   };
   for (const auto& c : cases) {
