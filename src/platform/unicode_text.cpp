@@ -13,15 +13,17 @@
 namespace {
 
 // Kana and the CJK ideographs of Unicode 8, the bulk of Japanese and Chinese text: assigned,
-// without case, the same in NFC.
+// double-width, without case, the same in NFC, as utf8proc has them: decided without a look at
+// its tables, which a Japanese deck then never touches.
 bool CommonLetter(char32_t codePoint) {
   return (codePoint >= 0x3041 && codePoint <= 0x3096) ||
-         (codePoint >= 0x30A1 && codePoint <= 0x30FA) ||
+         (codePoint >= 0x30A1 && codePoint <= 0x30FF) ||
          (codePoint >= 0x4E00 && codePoint <= 0x9FD5);
 }
 
 // A marked character's cells: 0 for one that joins the cell before it.
 int CodePointCells(char32_t codePoint) {
+  if (CommonLetter(codePoint)) return 2;
   return utf8proc_charwidth(static_cast<utf8proc_int32_t>(codePoint));
 }
 
@@ -45,8 +47,7 @@ bool Unshowable(char32_t codePoint) {
 // character, nor one that composes with the one before it, nor one NFC replaces. Most text
 // passes this test, so that only a line with such a character is normalized.
 bool StableUnderNfc(char32_t codePoint) {
-  // The common letters of Cyrillic, kana (the voicing marks U+3099 and U+309A apart), CJK
-  // ideographs and Hangul syllables, without a look at the tables.
+  // Kana, ideographs, the letters of Cyrillic and the Hangul syllables at once.
   if (CommonLetter(codePoint) || (codePoint >= 0x400 && codePoint <= 0x482) ||
       (codePoint >= 0xAC00 && codePoint <= 0xD7A3)) {
     return true;
@@ -87,7 +88,7 @@ bool AppendDecoded(std::string& out, std::string_view utf8) {
   bool stable = true;
   for (const char byte : utf8) {
     if (FeedUtf8(decoder, static_cast<std::uint8_t>(byte)) != Utf8Step::Character) continue;
-    stable = stable && (decoder.CodePoint < 0x300 || StableUnderNfc(decoder.CodePoint));
+    stable = stable && !NeedsNormalizing(decoder.CodePoint);
     AppendCharacter(out, decoder.CodePoint);
   }
   return stable;
@@ -366,6 +367,7 @@ void CapitalFirstLetter(std::string& text) {
     return;
   }
   const TextCharacter first = TextCharacterAt(text, 0);
+  if (CommonLetter(first.CodePoint)) return;
   std::string capital;
   AppendMapped(capital, first, UpperCaseOf, utf8proc_totitle);
   text.replace(0, first.End, capital);

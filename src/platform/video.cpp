@@ -44,9 +44,16 @@ void VideoScrollWindow(ScrollDirection direction, int top, int left, int bottom,
   right = std::min(right, PageColumns);
   if (top > bottom || left > right) return;
   const auto cells = static_cast<std::size_t>(right - left + 1);
-  const auto moveRow = [cells, left](int to, int from) {
+  // The plane is moved only when it holds a character there, so that code page 437 text never
+  // touches it.
+  bool planeInUse = false;
+  for (int row = top; row <= bottom && !planeInUse; ++row) {
+    planeInUse = std::any_of(PlaneAt(row, left), PlaneAt(row, left) + cells,
+                             [](const PlaneCell& cell) { return cell.Size != 0; });
+  }
+  const auto moveRow = [cells, left, planeInUse](int to, int from) {
     std::memmove(CellAt(to, left), CellAt(from, left), cells * 2);
-    std::memmove(PlaneAt(to, left), PlaneAt(from, left), cells * sizeof(PlaneCell));
+    if (planeInUse) std::memmove(PlaneAt(to, left), PlaneAt(from, left), cells * sizeof(PlaneCell));
   };
   if (direction == ScrollDirection::Up) {
     for (int row = top; row < bottom; ++row) moveRow(row, row + 1);
@@ -59,5 +66,5 @@ void VideoScrollWindow(ScrollDirection direction, int top, int left, int bottom,
     freed[0] = ' ';
     freed[1] = static_cast<std::uint8_t>(attribute);
   }
-  std::fill_n(PlaneAt(freedRow, left), cells, PlaneCell{});
+  if (planeInUse) std::fill_n(PlaneAt(freedRow, left), cells, PlaneCell{});
 }

@@ -38,7 +38,9 @@ void BreakDoubleWidth(int cell) {
 void SetCell(int cell, unsigned char character, TextAttribute attribute, const PlaneCell& plane) {
   TextPage()[cell * 2] = character;
   TextPage()[cell * 2 + 1] = static_cast<std::uint8_t>(attribute);
-  TextPlane()[cell] = plane;
+  // An entry is written only when it changes: the plane of code page 437 text is never touched,
+  // and costs no memory.
+  if (plane.Size != 0 || TextPlane()[cell].Size != 0) TextPlane()[cell] = plane;
 }
 
 void PutCell(int row, int column, unsigned char character, TextAttribute attribute) {

@@ -56,7 +56,9 @@ void RestoreScreen(const ScreenCopy& copy) {
   if (copy.size() == PageBytes + PlaneBytes) {
     std::memcpy(static_cast<void*>(TextPlane()), copy.data() + PageBytes, PlaneBytes);
   } else if (!copy.empty()) {
-    std::fill_n(TextPlane(), PlaneCells, PlaneCell{});
+    for (PlaneCell* cell = TextPlane(); cell != TextPlane() + PlaneCells; ++cell) {
+      if (cell->Size != 0) *cell = PlaneCell{};  // untouched entries stay untouched
+    }
   }
   ShowPointer();
   if (ScreenCopyWatcher) ScreenCopyWatcher(true);

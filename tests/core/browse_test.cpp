@@ -88,6 +88,26 @@ TEST_F(BrowseTest, OneQuestionDetailsThenCancel) {
   EXPECT_TRUE(SamePage(before, PageImageWithoutClock()));
 }
 
+// The list of a 69-character title is 74 columns wide (frame 78): the title shows whole, clear
+// of the close box and the corner, and only a longer one is cut.
+TEST_F(BrowseTest, ALongTitleIsCutOnlyWhereTheBorderHasNoRoom) {
+  FillDatabase(3);
+  const std::string title = "Sixty-nine characters make this title, and the border has room for it";
+  ASSERT_EQ(title.size(), 69u);
+  Database.TestTitle = title;
+  Check([&] { EXPECT_EQ(TextAt(3, 2, 79), "\xC9[\xFE] " + title + " \xCD\xCD\xBB"); });
+  Key(Keys::Esc);
+  ASSERT_TRUE(RunBrowse());
+  Database.TestTitle = title + " and more";  // 78: cut to 71
+  Check([&] {
+    EXPECT_EQ(TextAt(3, 2, 79), "\xC9[\xFE] " + title.substr(0, 34) + "..." +
+                                    Database.TestTitle.substr(Database.TestTitle.size() - 34) +
+                                    " \xBB");
+  });
+  Key(Keys::Esc);
+  ASSERT_TRUE(RunBrowse());
+}
+
 TEST_F(BrowseTest, DetailsOnQuestionSevenReopensOnIt) {
   FillDatabase(12);
   for (int i = 0; i < 6; ++i) Key(Keys::Down);

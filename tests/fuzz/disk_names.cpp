@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_checks.h"
 #include "platform/cp437.h"
 #include "platform/dos_paths.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -46,11 +47,17 @@ FUZZ_ORACLE void CheckCase(std::string_view text) {
       FUZZ_CHECK(upper >= 0x80 && lower >= 0x80);
     }
   }
+  // Byte by byte; a character beyond code page 437 (carried after a mark) stays as it is.
   const std::string upper = Upper(text), lower = Lower(text);
   FUZZ_CHECK(upper.size() == text.size() && lower.size() == text.size());
-  for (std::size_t index = 0; index < text.size(); ++index) {
-    FUZZ_CHECK(static_cast<std::uint8_t>(upper[index]) ==
-               UpperCaseOf(static_cast<std::uint8_t>(text[index])));
+  for (std::size_t at = 0; at < text.size();) {
+    const TextCharacter character = TextCharacterAt(text, at);
+    for (std::size_t index = at; index < character.End; ++index) {
+      const auto byte = static_cast<std::uint8_t>(text[index]);
+      FUZZ_CHECK(static_cast<std::uint8_t>(upper[index]) ==
+                 (character.Byte >= 0 ? UpperCaseOf(byte) : byte));
+    }
+    at = character.End;
   }
 }
 
@@ -96,26 +103,33 @@ FUZZ_ORACLE void CheckSplit(std::string_view path) {
   FUZZ_CHECK(again.Names == split.Names && again.FromRoot == split.FromRoot);
 }
 
-// A Unix name shown in code page 437: one byte per character (per byte when it is not UTF-8),
-// each the character's byte or "?", never "\" nor NUL; plain ASCII unchanged.
+// A Unix name as shown: never "\" nor NUL nor a lone Ctrl-Z. Not UTF-8: one byte per byte, each
+// its code page 437 byte or "?", ASCII unchanged. UTF-8: each character a code page 437 byte or
+// "?", or, marked, a character the code page lacks; ASCII, outside combining sequences,
+// unchanged.
 FUZZ_ORACLE void CheckShownName(std::string_view name) {
   const std::string shown = ShownName(name);
-  FUZZ_CHECK(shown.size() <= name.size());
   FUZZ_CHECK(shown.find('\\') == std::string::npos && shown.find('\0') == std::string::npos);
   bool utf8 = true;
-  std::size_t characters = 0;
-  for (std::size_t index = 0; index < name.size() && utf8; ++characters) {
+  for (std::size_t index = 0; index < name.size() && utf8;)
     utf8 = NextUtf8(name, index).has_value();
+  if (!utf8) {
+    FUZZ_CHECK(shown.size() == name.size());
+    for (std::size_t index = 0; index < shown.size(); ++index) {
+      const auto codePoint = static_cast<std::uint8_t>(name[index]);
+      const auto expected = UnicodeToCp437(codePoint);
+      FUZZ_CHECK(shown[index] == '?' || (expected && static_cast<char>(*expected) == shown[index]));
+      if (codePoint < 0x80 && codePoint != '\\' && codePoint != 26) {
+        FUZZ_CHECK(shown[index] == static_cast<char>(codePoint));
+      }
+    }
+    return;
   }
-  if (!utf8) characters = name.size();
-  FUZZ_CHECK(shown.size() == characters);
-  std::size_t index = 0;
-  for (const char byte : shown) {
-    const char32_t codePoint =
-        utf8 ? *NextUtf8(name, index) : static_cast<std::uint8_t>(name[index++]);
-    const auto expected = UnicodeToCp437(codePoint);
-    FUZZ_CHECK(byte == '?' || (expected && static_cast<char>(*expected) == byte));
-    if (codePoint < 0x80 && codePoint != '\\') FUZZ_CHECK(byte == static_cast<char>(codePoint));
+  for (std::size_t at = 0; at < shown.size();) {
+    const TextCharacter character = TextCharacterAt(shown, at);
+    FUZZ_CHECK(character.Byte != 26);
+    if (character.Byte < 0) FUZZ_CHECK(!UnicodeToCp437(character.CodePoint).has_value());
+    at = character.End;
   }
 }
 
@@ -136,7 +150,8 @@ FUZZ_ORACLE void CheckDosDirectory(std::string_view directory) {
   const auto shown = DosDirectoryOf(directory);
   FUZZ_CHECK(shown.has_value() == (!directory.empty() && directory.front() == '/'));
   if (!shown) return;
-  FUZZ_CHECK(shown->size() <= directory.size());
+  // A mark before each character beyond code page 437, and NFC's expansion of a few.
+  FUZZ_CHECK(shown->size() <= 3 * directory.size());
   std::vector<std::string_view> names = Pieces(directory, '/');
   std::erase(names, std::string_view());
   if (names.empty()) {
@@ -172,13 +187,18 @@ FUZZ_ORACLE void CheckWildcards(std::string_view pattern, std::string_view name)
   if (HasWildcard(name)) return;
   FUZZ_CHECK(WildcardMatches(name, name) && WildcardMatches(Upper(name), Lower(name)));
   // "?" in place of any character, or "*" in place of the rest of a part, still matches.
-  std::string questioned(name);
-  for (char& character : questioned) {
-    if (character != '.' && (static_cast<std::uint8_t>(character) & 1)) character = '?';
+  std::string questioned;
+  for (std::size_t at = 0; at < name.size();) {
+    const TextCharacter character = TextCharacterAt(name, at);
+    const bool replaced = name[at] != '.' && (static_cast<std::uint8_t>(name[at]) & 1);
+    questioned += replaced ? std::string_view("?") : name.substr(at, character.End - at);
+    at = character.End;
   }
   FUZZ_CHECK(WildcardMatches(questioned, name));
+  std::size_t half = 0;  // the end of the character that holds the middle byte
+  while (half < namePart.size() / 2) half = TextCharacterAt(namePart, half).End;
   const std::string truncated =
-      std::string(namePart.substr(0, namePart.size() / 2)) + "*." + std::string(extension);
+      std::string(namePart.substr(0, half)) + "*." + std::string(extension);
   FUZZ_CHECK(WildcardMatches(truncated, name));
   // "?" also matches the end of its part: a pattern longer by "?"s matches.
   const std::string longer = std::string(namePart) + "??." + std::string(extension) + "?";

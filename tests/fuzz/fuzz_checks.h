@@ -66,9 +66,14 @@ FUZZ_ORACLE inline void WriteWholeFile(const std::string& path, const std::uint8
   close(handle);
 }
 
-// A keystroke as the keyboard service may report it: a character 1-255 with scan code 0, or
-// character 0 with a scan code 1-255.
+// A keystroke as the keyboard service may report it: a character 1-255 with scan code 0,
+// character 0 with a scan code 1-255, or a character code page 437 lacks (no C0 or C1
+// control, no surrogate, at most U+10FFFF) with both 0.
 inline bool ValidKeyStroke(const KeyStroke& key) {
+  if (key.CodePoint != 0) {
+    return key.Character == 0 && key.ScanCode == 0 && key.CodePoint >= 0xA0 &&
+           key.CodePoint <= 0x10FFFF && (key.CodePoint < 0xD800 || key.CodePoint > 0xDFFF);
+  }
   return (key.Character != 0 && key.ScanCode == 0) || (key.Character == 0 && key.ScanCode != 0);
 }
 

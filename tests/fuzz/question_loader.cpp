@@ -10,6 +10,7 @@
 #include "core/question_file.h"
 #include "fuzz/fuzz_checks.h"
 #include "platform/cp437.h"
+#include "platform/unicode_text.h"
 #include "support/scripted_machine.h"
 
 namespace {
@@ -26,21 +27,29 @@ void RemoveFiles() {
   rmdir(UnixDirectory.c_str());
 }
 
+// True when the text holds the byte as a character of its own (a character beyond code page
+// 437 is carried after a Ctrl-Z, platform/unicode_text.h).
 FUZZ_ORACLE bool HasByte(const std::string& text, char byte) {
-  return text.find(byte) != std::string::npos;
+  for (std::size_t at = 0; at < text.size();) {
+    const TextCharacter character = TextCharacterAt(text, at);
+    if (character.Byte == static_cast<std::uint8_t>(byte)) return true;
+    at = character.End;
+  }
+  return false;
 }
 
-// A question or an answer: its first character in upper case, the rest in lower case, no line
-// end or Ctrl-Z in it, and no longer than a line may be.
+// A question or an answer: its first code page 437 character in upper case, the rest in lower
+// case, no line end or Ctrl-Z in it, and no longer than a line may be.
 FUZZ_ORACLE void CheckEntryText(const std::string& text) {
-  FUZZ_CHECK(text.size() <= LineBound);
+  FUZZ_CHECK(CharacterCount(text) <= LineBound);
   FUZZ_CHECK(!HasByte(text, '\r') && !HasByte(text, 26));
-  if (text.empty()) return;
-  const auto first = static_cast<std::uint8_t>(text[0]);
-  FUZZ_CHECK(UpperCaseOf(first) == first);
-  for (std::size_t index = 1; index < text.size(); ++index) {
-    const auto byte = static_cast<std::uint8_t>(text[index]);
-    FUZZ_CHECK(LowerCaseOf(byte) == byte);
+  for (std::size_t at = 0; at < text.size();) {
+    const TextCharacter character = TextCharacterAt(text, at);
+    if (character.Byte >= 0) {
+      const auto byte = static_cast<std::uint8_t>(character.Byte);
+      FUZZ_CHECK((at == 0 ? UpperCaseOf(byte) : LowerCaseOf(byte)) == byte);
+    }
+    at = character.End;
   }
 }
 
@@ -64,7 +73,7 @@ FUZZ_ORACLE void CheckDatabase(int count, int lineEnds) {
   const std::string noTitle =
       "File loaded is <" + DosFile + ">. There is no title line in this file";
   if (title != noTitle) {
-    FUZZ_CHECK(!title.empty() && title.size() <= TitleWidth);
+    FUZZ_CHECK(!title.empty() && TextWidth(title) <= static_cast<int>(TitleWidth));
     FUZZ_CHECK(title.front() != ' ' && title.back() != ' ');
     FUZZ_CHECK(!HasByte(title, '\r') && !HasByte(title, 26));
   }
@@ -74,14 +83,14 @@ FUZZ_ORACLE void CheckDatabase(int count, int lineEnds) {
     // The line without its blanks at either end, split at its first colon: fewer than six
     // characters, or fewer than two before the colon, is no question. Blanks next to the
     // colon stay.
-    FUZZ_CHECK(question.size() >= 2 && !HasByte(question, ':'));
+    FUZZ_CHECK(CharacterCount(question) >= 2 && !HasByte(question, ':'));
     FUZZ_CHECK(question.front() != ' ' && question.front() != ';');
     FUZZ_CHECK(answer.empty() || answer.back() != ' ');
-    FUZZ_CHECK(question.size() + 1 + answer.size() >= 6);
-    FUZZ_CHECK(question.size() + 1 + answer.size() <= LineBound);
+    FUZZ_CHECK(CharacterCount(question) + 1 + CharacterCount(answer) >= 6);
+    FUZZ_CHECK(CharacterCount(question) + 1 + CharacterCount(answer) <= LineBound);
     CheckEntryText(question);
     CheckEntryText(answer);
-    if (index > 1) FUZZ_CHECK(Database.Questions[index - 1] <= question);  // unsigned bytes
+    if (index > 1) FUZZ_CHECK(CompareText(Database.Questions[index - 1], question) <= 0);
   }
 }
 

@@ -165,11 +165,30 @@ bool NeedsSending(const std::uint8_t* page, const ShownScreen& shown, int offset
                   const PlaneCell* plane) {
   return !shown.Known || shown.Cells[offset] != page[offset] ||
          shown.Cells[offset + 1] != page[offset + 1] ||
-         (plane && !SamePlaneCell(shown.Plane[offset / 2], plane[offset / 2]));
+         (plane && !SamePlaneCell(shown.Plane.empty() ? PlaneCell{} : shown.Plane[offset / 2],
+                                  plane[offset / 2]));
 }
 
 // True when the cell holds a character of the plane (its Size the UTF-8's), not a page byte.
 bool PlaneCharacter(const PlaneCell& cell) { return cell.Size != 0 && cell.Size != RightHalf; }
+
+// What the terminal is sent for a plane character: its UTF-8, or in a Latin-1 terminal the
+// byte of a character Latin-1 has (alone, without marks); empty where the page byte ("?", or
+// the code page 437 character the marks sit on) goes out instead.
+std::string PlaneGlyph(const Writer& writer, const PlaneCell& cell) {
+  if (!PlaneCharacter(cell)) return {};
+  if (writer.Kind.Glyphs == GlyphSet::Utf8) return std::string(cell.Utf8, cell.Size);
+  Utf8Decoder decoder;
+  for (std::uint8_t index = 0; index < cell.Size; ++index) {
+    const Utf8Step step = FeedUtf8(decoder, static_cast<std::uint8_t>(cell.Utf8[index]));
+    if (step == Utf8Step::Character) {
+      const bool alone = index + 1 == cell.Size;
+      if (!alone || decoder.CodePoint < 0xA0 || decoder.CodePoint > 0xFF) return {};
+      return std::string(1, static_cast<char>(decoder.CodePoint));
+    }
+  }
+  return {};
+}
 
 // Cells a run may rewrite unchanged rather than end: a cursor move costs more than a few
 // plain characters.
@@ -266,7 +285,7 @@ CursorShape CursorShapeOf(int firstLine, int lastLine) {
 
 std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, ShownScreen& shown,
                        const TerminalKind& kind, const PlaneCell* plane) {
-  Writer writer{{}, false, kind, kind.Glyphs == GlyphSet::Utf8 ? plane : nullptr};
+  Writer writer{{}, false, kind, kind.Glyphs == GlyphSet::Ascii ? nullptr : plane};
   if (!shown.Known) {
     writer.Out += "\x1b[0m\x1b[H\x1b[2J";
     shown.Attribute = -1;
@@ -276,7 +295,10 @@ std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, Show
     for (int index = 0; index < count; ++index, offset += 2) {
       shown.Cells[offset] = page[offset];
       shown.Cells[offset + 1] = page[offset + 1];
-      if (writer.Plane) shown.Plane[offset / 2] = writer.Plane[offset / 2];
+      if (writer.Plane && (writer.Plane[offset / 2].Size != 0 || !shown.Plane.empty())) {
+        shown.Plane.resize(PlaneCells);
+        shown.Plane[offset / 2] = writer.Plane[offset / 2];
+      }
     }
   };
   bool wrote = false;
@@ -287,8 +309,8 @@ std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, Show
       const std::uint8_t attribute = page[offset + 1];
       const PlaneCell entry = PlaneEntry(writer, offset);
       // A double-width character is sent, and recorded, with the cell to its right.
-      const bool wide = PlaneCharacter(entry) && column < PageColumns &&
-                        PlaneEntry(writer, offset + 2).Size == RightHalf;
+      const bool wide = kind.Glyphs == GlyphSet::Utf8 && PlaneCharacter(entry) &&
+                        column < PageColumns && PlaneEntry(writer, offset + 2).Size == RightHalf;
       const bool changed = NeedsSending(page, shown, offset, writer.Plane) ||
                            (wide && NeedsSending(page, shown, offset + 2, writer.Plane));
       if (!changed && !(inRun && BridgesGap(writer, page, shown, row, column))) {
@@ -298,9 +320,9 @@ std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, Show
       if (!inRun) AppendCursorMove(writer.Out, row, column);
       wrote = true;
       SetAttribute(writer, shown, attribute);
-      if (PlaneCharacter(entry)) {
+      if (const std::string glyph = PlaneGlyph(writer, entry); !glyph.empty()) {
         writer.LeaveAlternate();
-        writer.Out.append(entry.Utf8, entry.Size);
+        writer.Out += glyph;
         record(offset, wide ? 2 : 1);
         column += wide ? 1 : 0;
         // The terminal may give the character another width than Xel: the next cell sent

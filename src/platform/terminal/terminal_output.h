@@ -20,11 +20,13 @@ CursorShape CursorShapeOf(int firstLine, int lastLine);
 struct ShownScreen {
   bool Known = false;                           // false: the next render repaints every cell
   std::array<std::uint8_t, PageBytes> Cells{};  // the page as last sent, when Known
-  std::array<PlaneCell, PlaneCells> Plane{};    // its plane as last sent, in a UTF-8 terminal
-  int Attribute = -1;                           // the PC attribute SGR last set; -1 unknown
-  bool CursorVisible = false;                   // the start-up sequence hides the cursor
-  int CursorShapeSet = -1;                      // the CursorShape last set; -1 unknown
-  int CursorRow = 0;                            // where the terminal's cursor stands; 0 unknown
+  // Its plane as last sent (PlaneCells entries), once a character of the plane was; empty
+  // before, so that code page 437 text costs no memory for it.
+  std::vector<PlaneCell> Plane;
+  int Attribute = -1;          // the PC attribute SGR last set; -1 unknown
+  bool CursorVisible = false;  // the start-up sequence hides the cursor
+  int CursorShapeSet = -1;     // the CursorShape last set; -1 unknown
+  int CursorRow = 0;           // where the terminal's cursor stands; 0 unknown
   int CursorColumn = 0;
   int NoticeRows = 0;  // the terminal size the too-small notice was drawn for; 0 none
   int NoticeColumns = 0;
@@ -35,8 +37,8 @@ struct ShownScreen {
 // attribute changes, and the cursor is placed, shaped and shown or hidden last. An unknown
 // screen is cleared and repainted whole. A UTF-8 terminal is sent the characters of the plane
 // beside the page (null: none), each as it is, a double-width one over its two cells, and
-// the cell after one starts a run of its own; every other terminal shows those cells' page
-// bytes ("?").
+// the cell after one starts a run of its own; a Latin-1 terminal those that Latin-1 has; every
+// other character shows as its cell's page byte ("?").
 std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, ShownScreen& shown,
                        const TerminalKind& kind, const PlaneCell* plane = nullptr);
 

@@ -601,3 +601,13 @@ TEST(TerminalOutput, ATerminalWithoutUnicodeShowsThePageBytes) {
                           [](char byte) { return static_cast<std::uint8_t>(byte) < 0x80; }));
   EXPECT_TRUE(PageText(row.Cells.Bytes, 1, GlyphSet::Ascii, row.Plane.data()).ends_with("a?? z\n"));
 }
+
+TEST(TerminalOutput, ALatin1TerminalGetsTheCharactersLatin1Has) {
+  TerminalKind kind = Utf8Kind(ColourKind::SixteenColours);
+  kind.Glyphs = GlyphSet::Latin1;
+  UnicodeRow row;
+  row.Set(11, "\xC3\xB5");  // õ, which code page 437 lacks and Latin-1 has
+  ShownScreen shown;
+  const std::string sent = RenderPage(row.Cells.Bytes, Hidden(), shown, kind, row.Plane.data());
+  EXPECT_NE(sent.find("a\xF5\x1b[5;12H?"), std::string::npos);  // 日 is not in Latin-1
+}
