@@ -606,6 +606,25 @@ TEST(ConvertScriptsTest, EachScriptInBothForms) {
   }
 }
 
+// A deck all of ASCII is written byte for byte the same in both forms.
+TEST(ConvertScriptsTest, AnAsciiDeckIsTheSameInBothForms) {
+  TemporaryTree tree;
+  WorkingDirectory inTree(tree.Root);
+  tree.WriteFile("deck.tsv", "Hund\tdog\na\tb\ntime\t10:30\n");
+  std::string written[2];
+  for (const QuestionEncoding encoding : {QuestionEncoding::Utf8, QuestionEncoding::Cp437}) {
+    ConvertOptions options;
+    options.Input = "deck.tsv";
+    options.Output = "-";
+    options.Encoding = encoding;
+    const ConvertRun run = Convert(options);
+    EXPECT_EQ(run.Status, ExitLoads) << run.Err;
+    written[encoding == QuestionEncoding::Utf8] = run.Out;
+  }
+  EXPECT_EQ(written[0], "deck\r\nHund:dog\r\na   :b\r\ntime:10:30\r\n");
+  EXPECT_EQ(written[1], written[0]);
+}
+
 // Decks that make awkward question files: convert never writes one that check warns about
 // (a title read as a question or cut, a line Xel skips or cuts, a character shown as '?',
 // bytes check takes for Windows-1252), in either form.
