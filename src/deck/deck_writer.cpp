@@ -256,10 +256,11 @@ std::string TitleLine(const std::string& utf8Title, QuestionEncoding encoding,
   const std::size_t first = text.find_first_not_of(' ');
   text.erase(0, first == std::string::npos ? text.size() : first);
   // The loader reads TitleWidth characters of it and shows at most TitleWidth cells of those.
-  if (CharacterCount(text, TitleWidth + 1) > TitleWidth ||
-      TextWidth(text) > static_cast<int>(TitleWidth)) {
+  const bool tooLong = CharacterCount(text, TitleWidth + 1) > TitleWidth;
+  if (tooLong || TextWidth(text) > static_cast<int>(TitleWidth)) {
     text = LeftCells(text.substr(0, CharactersEnd(text, TitleWidth)), TitleWidth);
-    AddChange(changes, "cut at " + std::to_string(TitleWidth) + " characters");
+    AddChange(changes, "cut at " + std::to_string(TitleWidth) +
+                           (tooLong ? " characters" : " columns (a wide character takes two)"));
   }
   TrimTrailingBlanks(text);
   if (ClassifyLine(text) == LineKind::Question) {
