@@ -177,9 +177,11 @@ bool LoadsAsMeant(int handle, const std::string& name, const std::string& title,
   for (std::size_t index = 0; index < lines.size(); ++index) {
     marked[index] = HasMarkedCharacters(meant[index].first);
   }
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return marked[a] || marked[b] ? CompareText(meant[a].first, meant[b].first) < 0
-                                  : meant[a].first < meant[b].first;
+  // Equal questions in file order: the order a stable sort gives, without its buffer.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int difference = marked[a] || marked[b] ? CompareText(meant[a].first, meant[b].first)
+                                                  : meant[a].first.compare(meant[b].first);
+    return difference < 0 || (difference == 0 && a < b);
   });
   for (int index = 1; index <= count; ++index) {
     const auto& [question, answer] = meant[order[index - 1]];
