@@ -160,8 +160,6 @@ TEST(DeckHtmlTest, AClozeNoteGivesOneCardPerNumber) {
   EXPECT_EQ(ClozeCards("{{c::broken}} {{cx::no}}"), Cards{});
 }
 
-// Each card's line is read back by the loader's own rules as the card, with blanks only
-// where the loader needs them, before the colon.
 // The UTF-8 form keeps every character Xel shows, in NFC; what it cannot show becomes '?'.
 TEST(DeckTextTest, CarriedTextKeepsEveryCharacterXelShows) {
   const struct {
@@ -186,6 +184,7 @@ TEST(DeckTextTest, CarriedTextKeepsEveryCharacterXelShows) {
   EXPECT_EQ(ToCp437("cafe\xCC\x81").Bytes, "caf\x82");
 }
 
+// The title within what the loader reads and shows, never reading like a question.
 TEST(DeckWriterTest, TheTitleAsTheLoaderReadsAndCheckAcceptsIt) {
   const std::string kanji = "\x1A\xE8\xAA\x9E";
   const struct {
@@ -209,6 +208,8 @@ TEST(DeckWriterTest, TheTitleAsTheLoaderReadsAndCheckAcceptsIt) {
   }
 }
 
+// Each card's line is read back by the loader's own rules as the card, with blanks only
+// where the loader needs them, before the colon.
 TEST(DeckWriterTest, ACardsLineIsTheShortestTheLoaderReadsBackAsTheCard) {
   struct Case {
     std::string Question, Answer;
