@@ -93,8 +93,8 @@ void CardRules::Note(long line, const std::string& what) const {
 bool CardRules::Finish(std::string& question, std::string& answer, long line, std::string changes,
                        DeckCard& card) {
   if (reverse_) std::swap(question, answer);
-  // Counting needs only whether the card is kept: a side with a character code page 437
-  // keeps as it is is never empty, nor only '?', once converted.
+  // Counting needs only whether the card is kept: a side with a character both forms keep as
+  // it is is never empty, nor only '?', once converted.
   if (!report_ && std::any_of(question.begin(), question.end(), IsShownAscii) &&
       std::any_of(answer.begin(), answer.end(), IsShownAscii)) {
     ++kept_;
@@ -105,6 +105,7 @@ bool CardRules::Finish(std::string& question, std::string& answer, long line, st
   std::string* texts[2] = {&question, &answer};
   std::string* results[2] = {&card.Question, &card.Answer};
   bool onlyMarks[2] = {false, false};
+  card.Plain = true;
   for (int which = 0; which < 2; ++which) {
     std::string& text = *texts[which];
     TrimInPlace(text);
@@ -112,7 +113,8 @@ bool CardRules::Finish(std::string& question, std::string& answer, long line, st
       results[which]->swap(text);  // the card's old buffer left for the next card's text
       continue;
     }
-    Cp437Text converted = ToCp437(text);
+    card.Plain = false;
+    Cp437Text converted = ToCardText(text, encoding_);
     TrimInPlace(converted.Bytes);
     onlyMarks[which] = !converted.Bytes.empty() &&
                        std::all_of(converted.Bytes.begin(), converted.Bytes.end(),
@@ -127,7 +129,7 @@ bool CardRules::Finish(std::string& question, std::string& answer, long line, st
   // What the writer would cut is not kept: a record's cards then cost a line's memory each.
   for (std::string* result : results) {
     if (result->size() > LineBound) {
-      result->resize(LineBound);
+      result->resize(CharactersEnd(*result, LineBound));
       result->shrink_to_fit();
     }
   }

@@ -1,20 +1,24 @@
 // The rules that make cards of a deck's records, whatever read them: the question and answer
 // columns, HTML and sounds read as text, Anki's answer side, cloze notes one card per number
-// (made one at a time), and each card brought into code page 437 and dropped, with a warning,
-// when a side is left empty or showing only '?'.
+// (made one at a time), and each card brought into the form its question file is written in
+// (code page 437, or every character carried) and dropped, with a warning, when a side is left
+// empty or showing only '?'.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "deck/convert.h"
 #include "deck/deck_html.h"
 
-// One card as read: question and answer in code page 437, blanks trimmed, neither empty.
+// One card as read: question and answer as written (code page 437, or carried text in the
+// UTF-8 form: platform/unicode_text.h), blanks trimmed, neither empty.
 struct DeckCard {
   long Line = 0;         // the input line its record begins on, from 1
-  std::string Question;  // code page 437
+  std::string Question;  // code page 437 bytes, or carried text
   std::string Answer;
   std::string Changes;  // what reading it changed ("'œ' as 'oe'"); empty when nothing
+  bool Plain = false;   // both sides printable ASCII, the same in every form (false: perhaps not)
 };
 
 // How a table's records become cards.
@@ -33,6 +37,8 @@ class CardRules {
   // Finish leave it as it was).
   void Start(const std::string& name, bool reverse, bool report);
   void SetLayout(const TableLayout& layout) { layout_ = layout; }
+  // The form the cards are written in (UTF-8 unless told).
+  void SetEncoding(QuestionEncoding encoding) { encoding_ = encoding; }
 
   // Takes a table record (UTF-8 fields, in any state after) as the next record's cards.
   void TakeRecord(std::vector<std::string>& fields, long line);
@@ -58,6 +64,7 @@ class CardRules {
   bool reverse_ = false;
   bool report_ = false;
   TableLayout layout_;
+  QuestionEncoding encoding_ = QuestionEncoding::Utf8;
   bool firstRecord_ = true;
   long dropped_ = 0, furtherFields_ = 0, kept_ = 0, questionMarks_ = 0;
   // The record being made into cards.

@@ -58,7 +58,7 @@ constexpr OptionEntry ConvertOptionTable[] = {
     {"sheet", SheetCode, "NAME", "the sheet of a spreadsheet (default: the first)"},
     {"encoding", EncodingCode, "ENC",
      "the question files' text: utf8, or cp437, Xel's classic\n"
-     "form (default: cp437)"},
+     "form (default: utf8)"},
     {"reverse", ReverseCode, nullptr, "swap question and answer"},
     {"force", ForceCode, nullptr, "replace output files that exist"},
 };

@@ -1,5 +1,6 @@
 #include "deck/convert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,10 +13,12 @@
 #include "core/question_format.h"
 #include "deck/anki_package.h"
 #include "deck/deck_reader.h"
+#include "deck/deck_text.h"
 #include "deck/deck_writer.h"
 #include "deck/file_kind.h"
 #include "deck/findings.h"
 #include "deck/row_source.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -58,9 +61,13 @@ std::vector<std::string> OutputNames(const std::string& output, long files) {
 std::string PartTitle(const std::string& title, long file, long files) {
   if (files <= 1) return title;
   const std::string part = " (" + std::to_string(file) + " of " + std::to_string(files) + ")";
-  std::string base = title.substr(0, TitleWidth > part.size() ? TitleWidth - part.size() : 0);
+  const std::size_t room = TitleWidth > part.size() ? TitleWidth - part.size() : 0;
+  std::string base = LeftCells(title.substr(0, CharactersEnd(title, room)), room);
   while (!base.empty() && base.back() == ' ') base.pop_back();
-  return base + part;
+  std::string whole = base + part;
+  // The part's number may make a title with a colon read like a question.
+  if (ClassifyLine(whole) == LineKind::Question) std::replace(whole.begin(), whole.end(), ':', ';');
+  return whole;
 }
 
 // Findings gathered and written a few hundred lines at a time, each line whole: a deck with a
@@ -234,7 +241,7 @@ int RunConvert(const ConvertOptions& options) {
     if (title.empty()) title = reader.Title();
     if (title.empty() && input != "-") title = WithoutExtension(BaseName(input));
     std::string titleChanges;
-    plan->TitleLine = TitleLine(title, titleChanges);
+    plan->TitleLine = TitleLine(title, options.Encoding, titleChanges);
     if (plan->TitleLine.empty()) plan->TitleLine = "Deck";
     if (!titleChanges.empty()) {
       ReportFinding(input, 0, Severity::Note, "the title changed: " + titleChanges);
@@ -250,6 +257,7 @@ int RunConvert(const ConvertOptions& options) {
   std::vector<std::string> names;
   for (const auto& plan : plans) names.insert(names.end(), plan->Names.begin(), plan->Names.end());
   DeckWriter writer;
+  writer.SetEncoding(options.Encoding);
   if (!writer.Prepare(names, options.Force, plans.front()->Reader.InputDevice(),
                       plans.front()->Reader.InputInode(), error)) {
     return Trouble(input, error);

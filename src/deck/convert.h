@@ -8,7 +8,8 @@ enum class DeckFormat { Guess, Xel, Text, Tsv, Csv, AnkiPackage, Ods, Xlsx };
 // Whether the first row of a table names its columns.
 enum class HeaderChoice { Sniffed, Header, NoHeader };
 
-// The form of the question files written.
+// The form of the question files written: UTF-8, which keeps every character Xel shows, or
+// code page 437, the classic form, transliterated where the code page lacks a character.
 enum class QuestionEncoding { Cp437, Utf8 };
 
 struct ConvertOptions {
@@ -17,11 +18,11 @@ struct ConvertOptions {
   std::string Separator;  // --separator, UTF-8 text of any length; empty: found or the format's own
   int QuestionColumn = 0;  // --columns Q,A, counted from 1; 0: the default columns
   int AnswerColumn = 0;
-  HeaderChoice Header = HeaderChoice::Sniffed;          // --header, --no-header
-  std::string Deck;                                     // --deck NAME: one deck of a package
-  std::string Sheet;                                    // --sheet NAME: one sheet of a spreadsheet
-  QuestionEncoding Encoding = QuestionEncoding::Cp437;  // --encoding
-  bool Reverse = false;                                 // --reverse: question and answer swapped
+  HeaderChoice Header = HeaderChoice::Sniffed;         // --header, --no-header
+  std::string Deck;                                    // --deck NAME: one deck of a package
+  std::string Sheet;                                   // --sheet NAME: one sheet of a spreadsheet
+  QuestionEncoding Encoding = QuestionEncoding::Utf8;  // --encoding
+  bool Reverse = false;                                // --reverse: question and answer swapped
   bool Force = false;  // --force: an existing output file may be replaced
   std::string Input;   // a file name, or "-" for standard input
   std::string Output;  // a file name, "-" for standard output, empty for the default

@@ -92,6 +92,7 @@ std::string TitleOfDeckName(std::string_view deckName) {
 
 bool DeckReader::Open(const ConvertOptions& options, std::string& error) {
   options_ = options;
+  rules_.SetEncoding(options.Encoding);
   format_ = options.From;
   // What the file holds decides first: a package or a spreadsheet, or no deck at all.
   if (format_ == DeckFormat::Guess && options.Input != "-") {
@@ -430,9 +431,13 @@ void DeckReader::Finished() {
   }
   const long marked = rules_.QuestionMarkCards();
   if (marked > 0 && marked * 2 > rules_.Kept() + rules_.Dropped()) {
+    const bool cp437 = options_.Encoding == QuestionEncoding::Cp437;
     rules_.Note(0, std::to_string(marked) + " of " +
-                       std::to_string(rules_.Kept() + rules_.Dropped()) +
-                       " cards dropped: their script is not in code page 437, which Xel shows");
+                       std::to_string(rules_.Kept() + rules_.Dropped()) + " cards dropped: " +
+                       (cp437 ? "their script is not in code page 437 (--encoding cp437); "
+                                "--encoding utf8, or no --encoding, keeps them"
+                              : "they hold only characters Xel cannot show (control "
+                                "characters, or code points Unicode does not assign)"));
   }
 }
 

@@ -2,13 +2,19 @@
 
 #include <iconv.h>
 #include <locale.h>
+#include <utf8proc.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/cp437.h"
+#include "platform/unicode_text.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -98,6 +104,21 @@ void NoteChange(std::string& changes, std::string_view from, std::string_view to
   changes += '\'';
 }
 
+// The text in NFC; no value when it is not valid UTF-8 or holds a zero byte.
+std::optional<std::string> Nfc(std::string_view utf8) {
+  if (utf8.find('\0') != std::string_view::npos) return std::nullopt;
+  const std::string text(utf8);  // utf8proc_NFC wants a string that a zero byte ends
+  utf8proc_uint8_t* nfc = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(text.c_str()));
+  if (nfc == nullptr) return std::nullopt;
+  std::string normalized(reinterpret_cast<const char*>(nfc));
+  std::free(nfc);
+  return normalized;
+}
+
+std::string HexByte(std::uint8_t byte) {
+  return std::string("\\x") + "0123456789abcdef"[byte >> 4] + "0123456789abcdef"[byte & 15];
+}
+
 }  // namespace
 
 void EncodingGuess::Feed(std::string_view bytes) {
@@ -171,7 +192,10 @@ void AppendAsUtf8(std::string_view bytes, InputEncoding encoding, std::string& o
   }
 }
 
-Cp437Text ToCp437(std::string_view utf8) {
+namespace {
+
+// ToCp437 of text already in NFC.
+Cp437Text Cp437OfNfc(std::string_view utf8) {
   Cp437Text text;
   text.Bytes.reserve(utf8.size());
   Utf8Decoder decoder;
@@ -188,10 +212,7 @@ Cp437Text ToCp437(std::string_view utf8) {
     const std::string_view original = utf8.substr(start, index + 1 - start);
     if (step == Utf8Step::Invalid) {
       text.Bytes += '?';
-      NoteChange(
-          text.Changes,
-          "\\x" + std::string(1, "0123456789abcdef"[byte >> 4]) + "0123456789abcdef"[byte & 15],
-          "?");
+      NoteChange(text.Changes, HexByte(byte), "?");
       continue;
     }
     const char32_t codePoint = decoder.CodePoint;
@@ -218,6 +239,74 @@ Cp437Text ToCp437(std::string_view utf8) {
     NoteChange(text.Changes, "incomplete UTF-8 sequence", "?");
   }
   return text;
+}
+
+}  // namespace
+
+Cp437Text ToCp437(std::string_view utf8) {
+  // In NFC first, as the loader reads UTF-8: 'e' and a combining acute are code page 437's 'é'.
+  // Only a lead byte of U+0300 and up may begin a character NFC changes.
+  if (std::any_of(utf8.begin(), utf8.end(),
+                  [](char byte) { return static_cast<std::uint8_t>(byte) >= 0xCC; })) {
+    if (const auto normalized = Nfc(utf8)) return Cp437OfNfc(*normalized);
+  }
+  return Cp437OfNfc(utf8);
+}
+
+Cp437Text ToCarried(std::string_view utf8) {
+  Cp437Text text;
+  text.Bytes.reserve(utf8.size() + 8);
+  Utf8Decoder decoder;
+  bool normalize = false;  // a character NFC may change
+  for (std::size_t index = 0; index < utf8.size(); ++index) {
+    const auto byte = static_cast<std::uint8_t>(utf8[index]);
+    if (byte >= 32 && byte < 127 && decoder.Missing == 0) {
+      text.Bytes += static_cast<char>(byte);
+      continue;
+    }
+    const Utf8Step step = FeedUtf8(decoder, byte);
+    if (step == Utf8Step::Pending) continue;
+    if (step == Utf8Step::Invalid) {
+      text.Bytes += '?';
+      NoteChange(text.Changes, HexByte(byte), "?");
+      continue;
+    }
+    const char32_t codePoint = decoder.CodePoint;
+    if (codePoint == '\t' || codePoint == '\n' || codePoint == '\r') {
+      text.Bytes += ' ';
+      continue;
+    }
+    const std::size_t before = text.Bytes.size();
+    if (codePoint < 32 || codePoint == 127) {
+      text.Bytes += '?';  // carried as itself otherwise
+    } else {
+      AppendCharacter(text.Bytes, codePoint);
+    }
+    if (text.Bytes[before] == '?' && codePoint != '?') {
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+      const bool control = codePoint < 32 || (codePoint >= 127 && codePoint < 160);
+      NoteChange(text.Changes, control ? std::string("control character ") + name : name, "?");
+    }
+    normalize = normalize || NeedsNormalizing(codePoint);
+  }
+  if (decoder.Missing > 0) {
+    text.Bytes += '?';
+    NoteChange(text.Changes, "incomplete UTF-8 sequence", "?");
+  }
+  if (normalize) NormalizeText(text.Bytes);
+  return text;
+}
+
+Cp437Text ToCardText(std::string_view utf8, QuestionEncoding encoding) {
+  return encoding == QuestionEncoding::Utf8 ? ToCarried(utf8) : ToCp437(utf8);
+}
+
+std::size_t CharactersEnd(std::string_view text, std::size_t count) {
+  if (!HasMarkedCharacters(text)) return std::min(text.size(), count);
+  std::size_t at = 0;
+  for (; at < text.size() && count > 0; --count) at = TextCharacterAt(text, at).End;
+  return at;
 }
 
 WideEncoding WideEncodingOf(std::string_view start, std::size_t& byteOrderMark) {

@@ -1,5 +1,6 @@
 // The text of a deck: the encodings an input may be in, read as UTF-8, and card text brought
-// into code page 437, transliterated where the code page lacks a character.
+// into the form a question file is written in: code page 437, transliterated where the code
+// page lacks a character, or the program's carried text of every character.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "deck/convert.h"
 #include "platform/utf8.h"
 
 enum class InputEncoding { Utf8, Cp437, Windows1252 };
@@ -42,7 +44,7 @@ std::size_t AppendWideAsUtf8(std::string_view bytes, WideEncoding encoding, bool
 // Appends the bytes, in the encoding, to out as UTF-8. Bytes below 128 stand for themselves.
 void AppendAsUtf8(std::string_view bytes, InputEncoding encoding, std::string& out);
 
-// Card text in code page 437 and what converting it changed.
+// Card text in code page 437 (or carried, ToCarried) and what converting it changed.
 struct Cp437Text {
   std::string Bytes;
   std::string Changes;  // "'œ' as 'oe'", "'ɣ' as '?'", joined by ", "; empty when none
@@ -53,3 +55,14 @@ struct Cp437Text {
 // has no transliteration becomes '?'. Control characters (a tab, a line end) become blanks.
 // The bytes never hold a line end, Ctrl-Z or a zero byte, which the loader reads as such.
 Cp437Text ToCp437(std::string_view utf8);
+
+// Converts UTF-8 text into the program's carried text (platform/unicode_text.h), in NFC: every
+// character Xel shows is kept. A tab or a line end becomes a blank; what Xel cannot show (another
+// control character, a code point Unicode does not assign, a broken sequence) becomes '?'.
+Cp437Text ToCarried(std::string_view utf8);
+// ToCp437 or ToCarried, as the question files are written.
+Cp437Text ToCardText(std::string_view utf8, QuestionEncoding encoding);
+
+// The byte position after the first count characters of a carried text (its end when it holds
+// fewer), each character counted once as the loader's line rules count it.
+std::size_t CharactersEnd(std::string_view text, std::size_t count);

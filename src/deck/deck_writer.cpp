@@ -19,8 +19,10 @@
 #include <utility>
 
 #include "core/question_format.h"
+#include "deck/deck_text.h"
 #include "deck/findings.h"
 #include "platform/cp437.h"
+#include "platform/unicode_text.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -57,35 +59,71 @@ bool WriteAll(int handle, const std::string& bytes) {
   return true;
 }
 
-// True when the bytes are valid UTF-8 with a character beyond ASCII: the loader would then
-// read the file as UTF-8, not as code page 437.
-bool ReadsAsUtf8(const std::string& bytes) {
-  Utf8Decoder decoder;
-  bool beyondAscii = false;
-  for (const char byte : bytes) {
-    const auto value = static_cast<std::uint8_t>(byte);
-    if (value == 26) break;
-    if (value < 0x80 && decoder.Missing == 0) continue;
-    const Utf8Step step = FeedUtf8(decoder, value);
-    if (step == Utf8Step::Invalid) return false;
-    beyondAscii = beyondAscii || step == Utf8Step::Character;
+// The length of the run of printable ASCII at the start of text, the same bytes in both forms.
+// Eight bytes at a time while none can be other: a byte of 128 and up, one below 32 (its
+// subtraction borrows) or 127 (its addition carries) sets a top bit.
+std::size_t PlainRun(std::string_view text) {
+  constexpr std::uint64_t Ones = 0x0101010101010101, TopBits = 0x8080808080808080;
+  std::size_t index = 0;
+  for (; index + 8 <= text.size(); index += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + index, sizeof word);
+    if (((word | (word - 32 * Ones) | (word + Ones)) & TopBits) != 0) break;
   }
-  return beyondAscii && decoder.Missing == 0;
+  while (index < text.size() && static_cast<unsigned char>(text[index] - 32) < 95) ++index;
+  return index;
 }
 
-// The same text in UTF-8, which the loader converts back into code page 437.
-std::string AsUtf8(const std::string& cp437) {
-  std::string out;
-  out.reserve(cp437.size() * 2);
-  for (const char byte : cp437) {
-    const auto value = static_cast<std::uint8_t>(byte);
-    if (value == '\r' || value == '\n' || (value >= 32 && value < 127)) {
-      out += byte;
-      continue;
+// A line as UTF-8, each character as the loader reads it back: code page 437's bytes beyond
+// ASCII, and those below 32 (a line end or Ctrl-Z to the loader), as their glyphs; 255 as
+// U+00A0; a carried character as its own UTF-8.
+void AppendAsUtf8(std::string& bytes, std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t run = PlainRun(text.substr(at));
+    bytes.append(text, at, run);
+    at += run;
+    if (at == text.size()) break;
+    const auto byte = static_cast<std::uint8_t>(text[at]);
+    const TextCharacter character = TextCharacterAt(text, at);
+    if (character.Byte < 0) {
+      bytes.append(text, at + 1, character.End - at - 1);
+    } else {
+      AppendUtf8(bytes, byte == 0xFF ? 0xA0 : Cp437ToUnicode(byte));
     }
-    AppendUtf8(out, value == 0xFF ? 0xA0 : Cp437ToUnicode(value));
+    at = character.End;
   }
-  return out;
+}
+
+// A file's bytes: the title line, then a line per card, each ended by CR LF, in the form
+// asked for.
+std::string FileBytes(const std::string& title, const std::vector<CardLine>& lines, bool utf8) {
+  std::string bytes;
+  std::size_t total = title.size() + 2;
+  for (const CardLine& line : lines) total += line.Text.size() + 2;
+  bytes.reserve(utf8 ? total + total / 4 : total);
+  // Code page 437 bytes that happen to be valid UTF-8 would be read as UTF-8, and bytes that
+  // read more like Windows-1252 make check warn: either is written as the UTF-8 of the same
+  // characters instead, which the loader reads back as the same bytes. Lines of plain text,
+  // each ended by CR LF, tell the guess nothing.
+  EncodingGuess guess;
+  bool plain = true;  // every line plain text
+  const auto append = [&](const std::string& text, bool plainText) {
+    if (plainText) {
+      bytes += text;
+    } else if (utf8) {
+      AppendAsUtf8(bytes, text);
+    } else {
+      bytes += text;
+      guess.Feed(text);
+      guess.Feed("\r\n");
+      plain = false;
+    }
+    bytes += "\r\n";
+  };
+  append(title, PlainRun(title) == title.size());
+  for (const CardLine& line : lines) append(line.Text, line.Plain);
+  if (utf8 || plain || guess.Result() == InputEncoding::Cp437) return bytes;
+  return FileBytes(title, lines, true);
 }
 
 }  // namespace
@@ -94,6 +132,7 @@ struct DeckWriter::ReadBack {
   QuestionDatabase Database;  // large: not on the stack
   QuestionFileReading Reading;
   std::vector<std::pair<std::string, std::string>> Meant;
+  std::vector<char> Marked;  // whether each of Meant's questions carries a marked character
 };
 
 namespace {
@@ -102,7 +141,8 @@ namespace {
 bool LoadsAsMeant(int handle, const std::string& name, const std::string& title,
                   const std::vector<CardLine>& lines, QuestionDatabase& database,
                   QuestionFileReading& reading,
-                  std::vector<std::pair<std::string, std::string>>& meant, std::string& error) {
+                  std::vector<std::pair<std::string, std::string>>& meant,
+                  std::vector<char>& marked, std::string& error) {
   // Read through the open file, so that neither its name nor the folder's matters.
   const int count =
       lseek(handle, 0, SEEK_SET) == 0 ? ReadQuestionFile(dup(handle), name, database, reading) : 0;
@@ -119,16 +159,29 @@ bool LoadsAsMeant(int handle, const std::string& name, const std::string& title,
   // in the loader's case; sorted as the loader sorts, by question, equal ones in file order.
   meant.resize(lines.size());
   for (std::size_t index = 0; index < lines.size(); ++index) {
-    const QuestionParts parts = SplitQuestionLine(lines[index].Text);
-    meant[index].first.assign(parts.Question);
-    meant[index].second.assign(parts.Answer);
-    CaseAsLoaded(meant[index].first);
-    CaseAsLoaded(meant[index].second);
+    // As the loader takes a line: lower-cased whole, split, each part's first letter upper.
+    auto& [question, answer] = meant[index];
+    question.assign(lines[index].Text);
+    LowerCaseText(question);
+    const QuestionParts parts = SplitQuestionLine(question);
+    answer.assign(parts.Answer);
+    question.resize(parts.Question.size());
+    CapitalFirstLetter(question);
+    CapitalFirstLetter(answer);
   }
   std::vector<std::size_t> order(lines.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&meant](std::size_t a, std::size_t b) {
-    return meant[a].first < meant[b].first;
+  // Two questions of code page 437 text compare as their bytes, the quickest way, as the
+  // loader compares them.
+  marked.resize(lines.size());
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    marked[index] = HasMarkedCharacters(meant[index].first);
+  }
+  // Equal questions in file order: the order a stable sort gives, without its buffer.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int difference = marked[a] || marked[b] ? CompareText(meant[a].first, meant[b].first)
+                                                  : meant[a].first.compare(meant[b].first);
+    return difference < 0 || (difference == 0 && a < b);
   });
   for (int index = 1; index <= count; ++index) {
     const auto& [question, answer] = meant[order[index - 1]];
@@ -159,6 +212,7 @@ void LineOfCard(const DeckCard& card, CardLine& line) {
   // A colon first becomes a semicolon first.
   const bool comment = card.Question[0] == ';' || card.Question[0] == ':';
   if (comment) text += NoBreakSpace;
+  line.Plain = card.Plain && !comment;
   text += card.Question;
   if (card.Question.find(':') != std::string::npos) {
     std::replace(text.begin(), text.end(), ':', ';');
@@ -167,39 +221,54 @@ void LineOfCard(const DeckCard& card, CardLine& line) {
   if (comment) {
     AddChange(line.Changes, "the question begins with ';': a no-break space put before it");
   }
-  std::size_t questionEnd = text.size();
-  if (questionEnd + 1 + card.Answer.size() > LineBound) {
+  // The loader's bound counts characters, one each however many bytes carry them (never more
+  // characters than bytes: a line of fewer bytes is never cut).
+  const bool maybeLong = text.size() + 1 + card.Answer.size() > LineBound;
+  std::size_t questionCharacters = maybeLong ? CharacterCount(text) : text.size();
+  if (maybeLong && questionCharacters + 1 + CharacterCount(card.Answer) > LineBound) {
     AddChange(line.Changes, "cut at 4,096 characters");
   }
-  if (questionEnd + 1 > LineBound) {
-    text.resize(LineBound - 1);
-    questionEnd = text.size();
+  if (questionCharacters + 1 > LineBound) {
+    text.resize(CharactersEnd(text, LineBound - 1));
+    questionCharacters = LineBound - 1;
   }
+  const std::size_t questionEnd = text.size();
   text += ':';
-  text.append(card.Answer, 0, LineBound - text.size());
+  text.append(card.Answer, 0,
+              maybeLong ? CharactersEnd(card.Answer, LineBound - questionCharacters - 1)
+                        : card.Answer.size());
   TrimTrailingBlanks(text);  // an answer cut before a blank
   // Blanks before the colon until the loader takes the line as a question: they keep the
   // answer's first letter where the loader capitalises it.
   for (int blanks = 0; ClassifyLine(text) != LineKind::Question && blanks < 6; ++blanks) {
     text.insert(questionEnd, 1, ' ');
   }
-  if (text.size() > LineBound) {  // a blank added to a line already cut
-    text.resize(LineBound);
+  if (text.size() > LineBound && CharacterCount(text, LineBound + 1) > LineBound) {
+    // a blank added to a line already cut
+    text.resize(CharactersEnd(text, LineBound));
     TrimTrailingBlanks(text);
   }
 }
 
-std::string TitleLine(const std::string& utf8Title, std::string& changes) {
-  Cp437Text title = ToCp437(utf8Title);
+std::string TitleLine(const std::string& utf8Title, QuestionEncoding encoding,
+                      std::string& changes) {
+  Cp437Text title = ToCardText(utf8Title, encoding);
   changes = title.Changes;
   std::string text = title.Bytes;
   const std::size_t first = text.find_first_not_of(' ');
   text.erase(0, first == std::string::npos ? text.size() : first);
-  if (text.size() > TitleWidth) {
-    text.resize(TitleWidth);
-    AddChange(changes, "cut at " + std::to_string(TitleWidth) + " characters");
+  // The loader reads TitleWidth characters of it and shows at most TitleWidth cells of those.
+  const bool tooLong = CharacterCount(text, TitleWidth + 1) > TitleWidth;
+  if (tooLong || TextWidth(text) > static_cast<int>(TitleWidth)) {
+    text = LeftCells(text.substr(0, CharactersEnd(text, TitleWidth)), TitleWidth);
+    AddChange(changes, "cut at " + std::to_string(TitleWidth) +
+                           (tooLong ? " characters" : " columns (a wide character takes two)"));
   }
   TrimTrailingBlanks(text);
+  if (ClassifyLine(text) == LineKind::Question) {
+    std::replace(text.begin(), text.end(), ':', ';');
+    AddChange(changes, "':' as ';', so that it does not read like a question");
+  }
   return text;
 }
 
@@ -641,19 +710,7 @@ bool DeckWriter::OpenFolders(std::string& error) {
 bool DeckWriter::Write(std::size_t index, const std::string& title,
                        const std::vector<CardLine>& lines, std::string& error) {
   Output& output = outputs_.at(index);
-  std::string bytes;
-  std::size_t total = title.size() + 2;
-  for (const CardLine& line : lines) total += line.Text.size() + 2;
-  bytes.reserve(total);
-  bytes += title;
-  bytes += "\r\n";
-  for (const CardLine& line : lines) {
-    bytes += line.Text;
-    bytes += "\r\n";
-  }
-  // Code page 437 bytes that happen to be valid UTF-8 would be read as UTF-8: written as the
-  // UTF-8 of the same characters instead, which the loader reads back as the same bytes.
-  if (ReadsAsUtf8(bytes)) bytes = AsUtf8(bytes);
+  const std::string bytes = FileBytes(title, lines, encoding_ == QuestionEncoding::Utf8);
 
   int handle = -1;
   if (output.Name == "-") {
@@ -682,7 +739,7 @@ bool DeckWriter::Write(std::size_t index, const std::string& title,
   bool good = fstat(handle, &output.New) == 0 && WriteAll(handle, bytes);
   if (!good) error = SystemError("cannot write " + output.Name);
   good = good && LoadsAsMeant(handle, output.Name, title, lines, reading_->Database,
-                              reading_->Reading, reading_->Meant, error);
+                              reading_->Reading, reading_->Meant, reading_->Marked, error);
   if (good && output.Named) {
     close(handle);  // named: found again by its name
   } else if (good) {

@@ -12,24 +12,29 @@
 
 // A card as one question file line.
 struct CardLine {
-  std::string Text;            // code page 437, without its line end
+  std::string Text;  // as DeckCard holds it (code page 437, or carried), without its line end
   std::string LoadedQuestion;  // as the loader keeps it (CaseAsLoaded)
   std::string LoadedAnswer;
   std::string Changes;  // what the line changed of the card; empty when nothing
+  bool Plain = false;   // Text is printable ASCII (false: perhaps not)
 };
 
 // The shortest line that the loader reads back as the card. A colon in the question (the
 // loader splits at the first one) is written as a semicolon, ';', the mark most like it; a
 // question that begins with ';' (a comment to the loader) is preceded by code page 437's
-// no-break space (byte 255), which shows as a blank; a line longer than the loader's line
-// bound loses the end of its answer (then of its question). Blanks are added only before the
-// colon, where a short card would fall under the 6-character or position-3 rules.
+// no-break space (byte 255, U+00A0 in a UTF-8 file), which shows as a blank; a line longer
+// than the loader's line bound (in characters, as the loader counts them) loses the end of its
+// answer (then of its question). Blanks are added only before the colon, where a short card
+// would fall under the 6-character or position-3 rules.
 CardLine LineOfCard(const DeckCard& card);
 // The same into line, whose buffers are reused.
 void LineOfCard(const DeckCard& card, CardLine& line);
 
-// The title line as written: code page 437, blanks trimmed, at most TitleWidth characters.
-std::string TitleLine(const std::string& utf8Title, std::string& changes);
+// The title line as written (code page 437, or carried for the UTF-8 form), blanks trimmed,
+// at most TitleWidth characters and cells, its colons written as ';' where it would read like
+// a question line (check warns about such a title).
+std::string TitleLine(const std::string& utf8Title, QuestionEncoding encoding,
+                      std::string& changes);
 
 // A set of question files written together: all of them are put in place, or none, and the
 // files they replace are then exactly as before. Only regular files are written: an output
@@ -51,6 +56,9 @@ class DeckWriter {
   // removes the hidden files they left.
   bool Prepare(const std::vector<std::string>& names, bool force, unsigned long inputDevice,
                unsigned long inputInode, std::string& error);
+  // The form the files are written in: UTF-8 unless told (lines all of ASCII are the same in
+  // both).
+  void SetEncoding(QuestionEncoding encoding) { encoding_ = encoding; }
   // Writes file index of the set, unnamed, and reads it back with the loader through its
   // handle and compares. False with a message that names that file.
   bool Write(std::size_t index, const std::string& title, const std::vector<CardLine>& lines,
@@ -78,6 +86,7 @@ class DeckWriter {
   std::unique_ptr<ReadBack> reading_;
   bool keepHandles_ = true;  // false: too many files to keep open, each named once written
   std::string journal_;      // the commit's journal in the set's folder while it exists
+  QuestionEncoding encoding_ = QuestionEncoding::Utf8;
 };
 
 // Called by a signal handler (async-signal-safe). Removes the hidden files of the writer at

@@ -171,14 +171,22 @@ std::uint8_t LowerCaseOf(std::uint8_t byte) { return LowerCaseTable[byte]; }
 namespace {
 
 // Converts the code page 437 bytes of a text that carries characters beyond the code page,
-// which stay as they are (platform/unicode_text.h).
-void ConvertCodePageBytes(std::string& text, const CaseTable& table) {
-  for (std::size_t at = 0; at < text.size();) {
-    const TextCharacter character = TextCharacterAt(text, at);
+// which stay as they are (platform/unicode_text.h), from the character at start on.
+void ConvertCodePageBytes(std::string& text, const CaseTable& table, std::size_t start = 0) {
+  for (std::size_t at = start; at < text.size();) {
+    // A byte other than the mark is always a code page 437 character of its own.
+    const TextCharacter character =
+        text[at] != CharacterMark ? TextCharacter{at, at + 1, 0, 0} : TextCharacterAt(text, at);
     if (character.Byte >= 0)
       text[at] = static_cast<char>(table[static_cast<std::uint8_t>(text[at])]);
     at = character.End;
   }
+}
+
+// Where the character that holds the first byte of 128 or up, at index, begins: that byte, or
+// the mark right before it. The bytes before it are ASCII, converted already.
+std::size_t CharacterStart(const std::string& text, std::size_t index) {
+  return index > 0 && text[index - 1] == CharacterMark ? index - 1 : index;
 }
 
 }  // namespace
@@ -204,7 +212,7 @@ bool ConvertToLowerCase(std::string& text) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
     if (_mm_movemask_epi8(block) != 0) {
       if (marked()) {
-        ConvertCodePageBytes(text, LowerCaseTable);
+        ConvertCodePageBytes(text, LowerCaseTable, CharacterStart(text, index));
         return true;
       }
       for (std::size_t at = index; at < index + 16; ++at) {
@@ -220,7 +228,7 @@ bool ConvertToLowerCase(std::string& text) {
 #endif
   for (; index < text.size(); ++index) {
     if (static_cast<std::uint8_t>(bytes[index]) >= 0x80 && marked()) {
-      ConvertCodePageBytes(text, LowerCaseTable);
+      ConvertCodePageBytes(text, LowerCaseTable, CharacterStart(text, index));
       return true;
     }
     bytes[index] = static_cast<char>(LowerCaseTable[static_cast<std::uint8_t>(bytes[index])]);

@@ -337,6 +337,10 @@ void LowerCaseText(std::string& text) {
       at += 4;
       continue;
     }
+    if (text[at] != CharacterMark) {  // code page 437 bytes up to the next mark: converted
+      at = std::min(text.find(CharacterMark, at), text.size());
+      continue;
+    }
     const TextCharacter character = TextCharacterAt(text, at);
     if (character.Byte < 0 && !CommonLetter(character.CodePoint)) {
       mapped.clear();

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "deck/check.h"
 #include "deck/deck_test_support.h"
 #include "deck/findings.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -24,7 +26,14 @@ struct DeckCase {
   std::string Title = "Deck";
   int QuestionColumn = 0, AnswerColumn = 0;
   bool Header = false, Reverse = false;
+  QuestionEncoding Encoding = QuestionEncoding::Utf8;
 };
+
+// A case of the classic form, written with --encoding cp437.
+DeckCase Classic(DeckCase deck) {
+  deck.Encoding = QuestionEncoding::Cp437;
+  return deck;
+}
 
 const std::vector<DeckCase>& Cases() {
   static const std::vector<DeckCase> cases = {
@@ -115,31 +124,33 @@ const std::vector<DeckCase>& Cases() {
        {{"Caf\x82", "Coffee"}, {"D\x82j\x85 vu", "Already seen"}},
        ExitLoads,
        {}},
-      {"Windows-1252 quotes transliterated",
-       "deck.txt",
-       "don\x92t : do not\n\x93hi\x94 : hello\n",
-       DeckFormat::Text,
-       "",
-       {{"Don't", "Do not"}, {"\"hi\"", "Hello"}},
-       ExitLoads,
-       {"deck.txt:1: warning: card changed: '\xE2\x80\x99' as '''",
-        "deck.txt:2: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'"}},
+      Classic(
+          {"Windows-1252 quotes transliterated",
+           "deck.txt",
+           "don\x92t : do not\n\x93hi\x94 : hello\n",
+           DeckFormat::Text,
+           "",
+           {{"Don't", "Do not"}, {"\"hi\"", "Hello"}},
+           ExitLoads,
+           {"deck.txt:1: warning: card changed: '\xE2\x80\x99' as '''",
+            "deck.txt:2: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'"}}),
       // transliteration
-      {"letters code page 437 lacks",
-       "deck.txt",
-       "\xC5\x93uf : egg\n\xC3\xB8re : ear\n\xE2\x82\xAC : euro\nx : "
-       "\xE2\x80\x9Cquoted\xE2\x80\x9D\n"
-       "\xC9\xA3 : gamma\n",
-       DeckFormat::Text,
-       "",
-       {{"Oeuf", "Egg"}, {"Ore", "Ear"}, {"Eur", "Euro"}, {"X ", "\"quoted\""}},
-       ExitLost,
-       {"deck.txt:1: warning: card changed: '\xC5\x93' as 'oe'",
-        "deck.txt:2: warning: card changed: '\xC3\xB8' as 'o'",
-        "deck.txt:3: warning: card changed: '\xE2\x82\xAC' as 'EUR'",
-        "deck.txt:4: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'",
-        "deck.txt:5: warning: '\xC9\xA3' as '?': the question would show only '?' in Xel; card "
-        "dropped"}},
+      Classic(
+          {"letters code page 437 lacks",
+           "deck.txt",
+           "\xC5\x93uf : egg\n\xC3\xB8re : ear\n\xE2\x82\xAC : euro\nx : "
+           "\xE2\x80\x9Cquoted\xE2\x80\x9D\n"
+           "\xC9\xA3 : gamma\n",
+           DeckFormat::Text,
+           "",
+           {{"Oeuf", "Egg"}, {"Ore", "Ear"}, {"Eur", "Euro"}, {"X ", "\"quoted\""}},
+           ExitLost,
+           {"deck.txt:1: warning: card changed: '\xC5\x93' as 'oe'",
+            "deck.txt:2: warning: card changed: '\xC3\xB8' as 'o'",
+            "deck.txt:3: warning: card changed: '\xE2\x82\xAC' as 'EUR'",
+            "deck.txt:4: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'",
+            "deck.txt:5: warning: '\xC9\xA3' as '?': the question would show only '?' in Xel; card "
+            "dropped"}}),
       // tsv
       {"tsv with header lines",
        "deck.tsv",
@@ -359,20 +370,21 @@ const std::vector<DeckCase>& Cases() {
        {{"Hund", "Dog"}, {"Uhr", "10:30"}},
        ExitLoads,
        {}},
-      {"most answers in a script code page 437 lacks",
-       "deck.tsv",
-       "house\t\xD0\xBA\xD1\x8A\xD1\x89\xD0\xB0\nwater\t\xD0\xB2\xD0\xBE\xD0\xB4\xD0\xB0\n"
-       "bread\thlyab\n",
-       DeckFormat::Tsv,
-       "",
-       {{"Bread", "Hlyab"}},
-       ExitLost,
-       {"deck.tsv:1: warning: '\xD0\xBA' as '?', '\xD1\x8A' as '?', '\xD1\x89' as '?', "
-        "'\xD0\xB0' as '?': the answer would show only '?' in Xel; card dropped",
-        "deck.tsv:2: warning: '\xD0\xB2' as '?', '\xD0\xBE' as '?', '\xD0\xB4' as '?', "
-        "'\xD0\xB0' as '?': the answer would show only '?' in Xel; card dropped",
-        "deck.tsv: note: 2 of 3 cards dropped: their script is not in code page 437, which Xel "
-        "shows"}},
+      Classic({"most answers in a script code page 437 lacks",
+               "deck.tsv",
+               "house\t\xD0\xBA\xD1\x8A\xD1\x89\xD0\xB0\nwater\t\xD0\xB2\xD0\xBE\xD0\xB4\xD0\xB0\n"
+               "bread\thlyab\n",
+               DeckFormat::Tsv,
+               "",
+               {{"Bread", "Hlyab"}},
+               ExitLost,
+               {"deck.tsv:1: warning: '\xD0\xBA' as '?', '\xD1\x8A' as '?', '\xD1\x89' as '?', "
+                "'\xD0\xB0' as '?': the answer would show only '?' in Xel; card dropped",
+                "deck.tsv:2: warning: '\xD0\xB2' as '?', '\xD0\xBE' as '?', '\xD0\xB4' as '?', "
+                "'\xD0\xB0' as '?': the answer would show only '?' in Xel; card dropped",
+                "deck.tsv: note: 2 of 3 cards dropped: their script is not in code page 437 "
+                "(--encoding "
+                "cp437); --encoding utf8, or no --encoding, keeps them"}}),
       // xel
       {"xel lines Xel skips",
        "deck.xel",
@@ -423,6 +435,7 @@ TEST_P(ConvertDeckTest, WritesTheCardsAndSaysWhatChanged) {
   options.AnswerColumn = deck.AnswerColumn;
   options.Header = deck.Header ? HeaderChoice::Header : HeaderChoice::Sniffed;
   options.Reverse = deck.Reverse;
+  options.Encoding = deck.Encoding;
   options.Input = deck.FileName;
   options.Output = "out.xel";
   options.Title = deck.Title == "Deck" ? "Deck" : "";
@@ -503,6 +516,170 @@ TEST(ConvertFieldScan, AMarkAtAnyPlaceOfALongFieldIsRead) {
     const ConvertRun run = Convert(options);
     ASSERT_EQ(run.Status, ExitLoads) << run.Err;
     EXPECT_EQ(LoadedCards(tree.Path("out.xel")), SortedAsLoaded(expected)) << "length " << length;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What check reports about a file, and whether it loads.
+std::vector<std::string> CheckFindings(const std::string& path, bool& loads) {
+  std::vector<std::string> findings;
+  CollectedFindings = &findings;
+  loads = CheckQuestionFile(path).Loads;
+  CollectedFindings = nullptr;
+  return findings;
+}
+
+using TextPair = std::pair<std::string, std::string>;
+
+// The loaded cards of a file in UTF-8, as Xel shows them.
+std::vector<TextPair> ShownCards(const std::string& path) {
+  std::vector<TextPair> shown;
+  for (const auto& [question, answer] : LoadedCards(path)) {
+    shown.emplace_back(Utf8Text(question), Utf8Text(answer));
+  }
+  return shown;
+}
+
+// A card of each script in both forms: kept whole in UTF-8; in code page 437 transliterated,
+// or dropped when it would show only '?'. Every written file loads as meant, and check finds
+// nothing to tell about it.
+TEST(ConvertScriptsTest, EachScriptInBothForms) {
+  const struct {
+    const char* What;
+    std::string Card;  // question TAB answer, UTF-8
+    TextPair Utf8;     // as loaded, shown in UTF-8
+    TextPair Cp437;    // the same in code page 437; empty: dropped
+  } cases[] = {
+      {"Cyrillic", "\xD0\xB4\xD0\xBE\xD0\xBC\thouse", {"\xD0\x94\xD0\xBE\xD0\xBC", "House"}, {}},
+      {"Greek",
+       "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82\tword",
+       {"\xCE\x9B\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82", "Word"},
+       {}},
+      // A code page 437 letter keeps its case rules: no capital for 'π'.
+      {"Greek with code page 437 letters",
+       "\xCF\x80\xCE\xAF\xCF\x83\xCF\x89\tback",
+       {"\xCF\x80\xCE\xAF\xCF\x83\xCF\x89", "Back"},
+       {"\xCF\x80?\xCF\x83?", "Back"}},
+      {"Japanese kana and kanji",
+       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\t\xE3\x81\xAB\xE3\x81\xBB"
+       "\xE3\x82\x93\xE3\x81\x94",
+       {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xE3\x81\xAB\xE3\x81\xBB\xE3\x82\x93\xE3\x81\x94"},
+       {}},
+      {"a combining mark NFC joins",
+       "cafe\xCC\x81\tcoffee",
+       {"Caf\xC3\xA9", "Coffee"},
+       {"Caf\xC3\xA9", "Coffee"}},
+      {"a combining mark on its own",
+       "q\xCC\x81x\tmarked",
+       {"Q\xCC\x81x", "Marked"},
+       {"Q?x", "Marked"}},
+      {"an emoji",
+       "cat \xF0\x9F\x90\xB1\tKatze",
+       {"Cat \xF0\x9F\x90\xB1", "Katze"},
+       {"Cat ?", "Katze"}},
+  };
+  for (const auto& c : cases) {
+    for (const QuestionEncoding encoding : {QuestionEncoding::Utf8, QuestionEncoding::Cp437}) {
+      const bool utf8 = encoding == QuestionEncoding::Utf8;
+      const TextPair& expected = utf8 ? c.Utf8 : c.Cp437;
+      const std::string what = std::string(c.What) + (utf8 ? ", UTF-8" : ", cp437");
+      TemporaryTree tree;
+      WorkingDirectory inTree(tree.Root);
+      tree.WriteFile("deck.tsv", c.Card + "\nplain\tcard\n");
+      ConvertOptions options;
+      options.Input = "deck.tsv";
+      options.Output = "out.xel";
+      options.Encoding = encoding;
+      const ConvertRun run = Convert(options);
+      const bool dropped = expected.first.empty();
+      EXPECT_EQ(run.Status, dropped ? ExitLost : ExitLoads) << what << run.Err;
+      std::vector<TextPair> cards = {{"Plain", "Card"}};
+      if (!dropped) cards.insert(cards.begin() + (expected.first < "Plain" ? 0 : 1), expected);
+      EXPECT_EQ(ShownCards(tree.Path("out.xel")), cards) << what;
+      bool loads = false;
+      EXPECT_EQ(CheckFindings(tree.Path("out.xel"), loads), std::vector<std::string>()) << what;
+      EXPECT_TRUE(loads) << what;
+    }
+  }
+}
+
+// A deck all of ASCII is written byte for byte the same in both forms.
+TEST(ConvertScriptsTest, AnAsciiDeckIsTheSameInBothForms) {
+  TemporaryTree tree;
+  WorkingDirectory inTree(tree.Root);
+  tree.WriteFile("deck.tsv", "Hund\tdog\na\tb\ntime\t10:30\n");
+  std::string written[2];
+  for (const QuestionEncoding encoding : {QuestionEncoding::Utf8, QuestionEncoding::Cp437}) {
+    ConvertOptions options;
+    options.Input = "deck.tsv";
+    options.Output = "-";
+    options.Encoding = encoding;
+    const ConvertRun run = Convert(options);
+    EXPECT_EQ(run.Status, ExitLoads) << run.Err;
+    written[encoding == QuestionEncoding::Utf8] = run.Out;
+  }
+  EXPECT_EQ(written[0], "deck\r\nHund:dog\r\na   :b\r\ntime:10:30\r\n");
+  EXPECT_EQ(written[1], written[0]);
+}
+
+// Decks that make awkward question files: convert never writes one that check warns about
+// (a title read as a question or cut, a line Xel skips or cuts, a character shown as '?',
+// bytes check takes for Windows-1252), in either form.
+TEST(ConvertScriptsTest, CheckFindsNothingInAnyFileConvertWrites) {
+  std::string thousandCards;
+  for (int card = 1; card <= 1001; ++card) {
+    thousandCards += "question " + std::to_string(card) + "\tanswer\n";
+  }
+  std::string kanji;
+  for (int count = 0; count < 50; ++count) kanji += "\xE8\xAA\x9E";
+  std::string cyrillic;
+  for (int count = 0; count < 5000; ++count) cyrillic += "\xD0\xB6";
+  const struct {
+    const char* What;
+    std::string Tsv;
+    std::string Title;
+  } cases[] = {
+      {"a title that reads like a question", "q\ta\n", "Chapter 1: verbs"},
+      {"a title that reads like one once numbered", thousandCards, "ab:c"},
+      {"a title of 100 characters", "q\ta\n", std::string(100, 't')},
+      {"a title of 50 double-width characters", "q\ta\n", kanji},
+      {"a title with a control and an unassigned code point", "q\ta\n",
+       "Ti\x01tle \xCD\xB8 \xF4\x8F\xBF\xBF"},
+      {"questions that begin with ';' or ':' or hold one", ";-)\twink\n:x\ty\n3:4\tratio\n", "T"},
+      {"cards shorter than the line rules allow", "a\tb\nx\t\xE6\x97\xA5\n\xE6\x97\xA5\tc\n", "T"},
+      {"a line longer than the bound in characters", "x" + cyrillic + "\tx" + cyrillic + "\n", "T"},
+      {"controls and unassigned code points", "q\x01x\tU\xCD\xB8\nr\tz\xF4\x8F\xBF\xBFz\n", "T"},
+      {"code page 437 letters that read as Windows-1252", "\xCF\x80\tpi\n\xCF\x83\tsigma\n", "T"},
+      {"glyphs of code page 437's bytes 26 and 13", "a \xE2\x86\x92 b\t\xE2\x99\xAA note\n", "T"},
+  };
+  for (const auto& c : cases) {
+    for (const QuestionEncoding encoding : {QuestionEncoding::Utf8, QuestionEncoding::Cp437}) {
+      const std::string what =
+          std::string(c.What) + (encoding == QuestionEncoding::Utf8 ? ", UTF-8" : ", cp437");
+      TemporaryTree tree;
+      WorkingDirectory inTree(tree.Root);
+      tree.WriteFile("deck.tsv", c.Tsv);
+      ConvertOptions options;
+      options.Input = "deck.tsv";
+      options.Output = "out.xel";
+      options.Title = c.Title;
+      options.Encoding = encoding;
+      const ConvertRun run = Convert(options);
+      EXPECT_NE(run.Status, ExitTrouble) << what << run.Err;
+      int files = 0;
+      for (const auto& [name, bytes] : FolderBytes(tree.Root)) {
+        if (name == "deck.tsv") continue;
+        ++files;
+        bool loads = false;
+        EXPECT_EQ(CheckFindings(tree.Path(name), loads), std::vector<std::string>())
+            << what << ": " << name;
+        EXPECT_TRUE(loads) << what << ": " << name;
+      }
+      EXPECT_GE(files, 1) << what;
+    }
   }
 }
 

@@ -176,7 +176,7 @@ TEST(CardRulesTest, ARecordsCards) {
   const struct {
     Fields Record;
     TableLayout Layout;
-    Cards Expected;  // in code page 437
+    Cards Expected;  // in code page 437, the form these rules are asked for
     long Dropped = 0, QuestionMarks = 0;
   } cases[] = {
       {{"q", "a", "more"}, {}, {{"q", "a"}}},
@@ -195,6 +195,7 @@ TEST(CardRulesTest, ARecordsCards) {
     CardRules rules;
     rules.Start("deck", false, true);
     rules.SetLayout(c.Layout);
+    rules.SetEncoding(QuestionEncoding::Cp437);
     Fields fields = c.Record;
     rules.TakeRecord(fields, 1);
     Cards cards;

@@ -12,8 +12,15 @@
 #include "deck/deck_writer.h"
 #include "deck/findings.h"
 #include "platform/cp437.h"
+#include "platform/unicode_text.h"
 
 namespace {
+
+std::string Repeated(const std::string& text, int times) {
+  std::string repeated;
+  for (int count = 0; count < times; ++count) repeated += text;
+  return repeated;
+}
 
 TEST(DeckTextTest, TheEncodingIsGuessedFromAllTheBytes) {
   struct Case {
@@ -153,6 +160,54 @@ TEST(DeckHtmlTest, AClozeNoteGivesOneCardPerNumber) {
   EXPECT_EQ(ClozeCards("{{c::broken}} {{cx::no}}"), Cards{});
 }
 
+// The UTF-8 form keeps every character Xel shows, in NFC; what it cannot show becomes '?'.
+TEST(DeckTextTest, CarriedTextKeepsEveryCharacterXelShows) {
+  const struct {
+    std::string Utf8, Carried, Changes;
+  } cases[] = {
+      {"plain", "plain", ""},
+      {"\xD0\xB6 caf\xC3\xA9", "\x1A\xD0\xB6 caf\x82", ""},
+      {"e\xCC\x81 q\xCC\x81", "\x82 q\x1A\xCC\x81", ""},  // NFC joins only where it can
+      {"\xF0\x9F\x90\xB1", "\x1A\xF0\x9F\x90\xB1", ""},
+      {"a\tb\nc", "a b c", ""},
+      {"x\x01y", "x?y", "'control character U+0001' as '?'"},
+      {"\xC2\x85", "?", "'control character U+0085' as '?'"},
+      {"\xCD\xB8", "?", "'U+0378' as '?'"},  // unassigned
+      {"a\xFF", "a?", "'\\xff' as '?'"},
+  };
+  for (const auto& c : cases) {
+    const Cp437Text text = ToCarried(c.Utf8);
+    EXPECT_EQ(text.Bytes, c.Carried) << c.Utf8;
+    EXPECT_EQ(text.Changes, c.Changes) << c.Utf8;
+  }
+  // The classic form reads NFC too: 'e' and a combining acute are code page 437's 'é'.
+  EXPECT_EQ(ToCp437("cafe\xCC\x81").Bytes, "caf\x82");
+}
+
+// The title within what the loader reads and shows, never reading like a question.
+TEST(DeckWriterTest, TheTitleAsTheLoaderReadsAndCheckAcceptsIt) {
+  const std::string kanji = "\x1A\xE8\xAA\x9E";
+  const struct {
+    std::string Utf8;
+    QuestionEncoding Encoding;
+    std::string Title;
+    bool Changed;
+  } cases[] = {
+      {"Chapter 1: verbs", QuestionEncoding::Utf8, "Chapter 1; verbs", true},
+      {"ab:c", QuestionEncoding::Utf8, "ab:c", false},  // no question line: left alone
+      {"  " + std::string(100, 't'), QuestionEncoding::Utf8, std::string(72, 't'), true},
+      {Repeated("\xE8\xAA\x9E", 50), QuestionEncoding::Utf8, Repeated(kanji, 36), true},
+      {"\xD0\x94\xD0\xBE\xD0\xBC", QuestionEncoding::Utf8, "\x1A\xD0\x94\x1A\xD0\xBE\x1A\xD0\xBC",
+       false},
+      {"\xD0\x94\xD0\xBE\xD0\xBC", QuestionEncoding::Cp437, "???", true},
+  };
+  for (const auto& c : cases) {
+    std::string changes;
+    EXPECT_EQ(TitleLine(c.Utf8, c.Encoding, changes), c.Title) << c.Utf8;
+    EXPECT_EQ(!changes.empty(), c.Changed) << c.Utf8 << ": " << changes;
+  }
+}
+
 // Each card's line is read back by the loader's own rules as the card, with blanks only
 // where the loader needs them, before the colon.
 TEST(DeckWriterTest, ACardsLineIsTheShortestTheLoaderReadsBackAsTheCard) {
@@ -173,6 +228,11 @@ TEST(DeckWriterTest, ACardsLineIsTheShortestTheLoaderReadsBackAsTheCard) {
       {"q", std::string(5000, 'a'), "q :" + std::string(4093, 'a'), true},
       {"qq", std::string(5000, 'a'), "qq:" + std::string(4093, 'a'), true},
       {std::string(5000, 'q'), "a", std::string(4095, 'q') + ":", true},
+      // Carried text: the rules count characters, not the bytes that carry them.
+      {"\x1A\xE6\x97\xA5", "\x1A\xE6\x9C\xAC", "\x1A\xE6\x97\xA5   :\x1A\xE6\x9C\xAC", false},
+      {";\x1A\xD0\xB6", "x", "\xFF;\x1A\xD0\xB6 :x", true},
+      {"q", Repeated("\x1A\xD0\xB6", 5000), "q :" + Repeated("\x1A\xD0\xB6", 4093), true},
+      {Repeated("\x1A\xD0\xB6", 5000), "a", Repeated("\x1A\xD0\xB6", 4095) + ":", true},
   };
   for (const Case& test : cases) {
     DeckCard card;
@@ -182,7 +242,7 @@ TEST(DeckWriterTest, ACardsLineIsTheShortestTheLoaderReadsBackAsTheCard) {
     EXPECT_EQ(line.Text, test.Line) << test.Question;
     EXPECT_EQ(!line.Changes.empty(), test.Changed) << test.Question;
     ASSERT_EQ(ClassifyLine(line.Text), LineKind::Question) << test.Question;
-    EXPECT_LE(line.Text.size(), LineBound);
+    EXPECT_LE(CharacterCount(line.Text), LineBound);
   }
 }
 
@@ -197,6 +257,7 @@ TEST(DeckWriterTest, CodePageBytesThatLookLikeUtf8StillLoadAsMeant) {
   options.Input = "d.txt";
   options.Output = "d.xel";
   options.Title = "T";
+  options.Encoding = QuestionEncoding::Cp437;
   const ConvertRun run = Convert(options);
   EXPECT_EQ(run.Status, ExitLoads) << run.Err;
   EXPECT_EQ(LoadedCards(tree.Path("d.xel")), (CardList{{"\xC3\xA9x", "Y\x03"}}));

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End to end: a deck written with a Unix editor (LF line ends, UTF-8) does not load; xel-deck
-# check says why, xel-deck convert makes a question file of it, and Xel, in tmux, opens that
-# file and runs a sequential single-answer test of it to its Scores window.
+# check says why, xel-deck convert makes a question file of it (in the classic code page 437
+# form), and Xel, in tmux, opens that file and runs a sequential single-answer test of it to
+# its Scores window. Then a Cyrillic TSV converted in the default UTF-8 form shows its
+# questions in Xel as they are.
 # Usage: deck_e2e.sh PATH_TO_XEL [FILTER | --list]; xel-deck is the one beside xel unless
 # XEL_DECK names another. Ends with "N passed, M failed".
 # Checks take their predicates by name (check NAME PREDICATE...), which shellcheck does not
@@ -47,7 +49,8 @@ deck_checks() {
     grep -q '^capitales.txt: error: its lines end in a line feed only.*run xel-deck convert' \
     check.err
 
-  "$DECK" convert --from xel capitales.txt capitales.xel >convert.out 2>convert.err
+  "$DECK" convert --from xel --encoding cp437 capitales.txt capitales.xel >convert.out \
+    2>convert.err
   status=$?
   verify "convert: exit status 0 (got $status)" test "$status" = 0
   verify "convert: the summary on standard output" \
@@ -87,7 +90,8 @@ scores_are() {
 }
 
 xel_checks() {
-  [ -e capitales.xel ] || "$DECK" convert --from xel capitales.txt capitales.xel >/dev/null 2>&1
+  [ -e capitales.xel ] ||
+    "$DECK" convert --from xel --encoding cp437 capitales.txt capitales.xel >/dev/null 2>&1
   start_xel deck "deck"
   # Enter closes the About box; File / Open test; the Type box takes the full path.
   keys Enter Enter Enter t
@@ -152,5 +156,42 @@ wrote decks/Languages-French-Verbs.xel: 1 cards (0 changed, 0 dropped)"
   then_check "Alt-X and Yes end Xel with status 0" status_is 0
 }
 section "xel-deck and xel: an Anki package converted, a deck of it opened in Xel" package_checks
+
+cyrillic_loaded() { status_shows "$(upper "$SESSION_DIR/goroda.xel")" && is_at 1 5 "File"; }
+# Sorted by code point: К (U+041A) before М (U+041C).
+cyrillic_question() {
+  row_has 3 " Single Answer Testing " && row_has 4 "Города Европы" &&
+    is_at 6 6 "Question # $1 of 2" && is_at 8 6 "Question: $2"
+}
+
+cyrillic_checks() {
+  printf '%s\t%s\n' 'Москва' 'Moscow' 'Киев' 'Kyiv' >goroda.tsv
+  local status
+  "$DECK" convert --title 'Города Европы' goroda.tsv goroda.xel >cyrillic.out 2>cyrillic.err
+  status=$?
+  verify "convert of a Cyrillic TSV: exit status 0 (got $status)" test "$status" = 0
+  verify "convert: nothing changed, nothing dropped" \
+    test "$(cat cyrillic.out)" = "wrote goroda.xel: 2 cards (0 changed, 0 dropped)"
+  verify "convert: the file holds the Cyrillic in UTF-8" grep -q 'Москва:Moscow' goroda.xel
+  "$DECK" check goroda.xel >cyrillic-check.out 2>cyrillic-check.err
+  verify "check of it: it loads with its Cyrillic title" \
+    test "$(cat cyrillic-check.out)" = 'goroda.xel: loads: 2 questions, title "Города Европы"'
+  verify "check: no finding" test ! -s cyrillic-check.err
+
+  start_xel cyrillic "cyrillic"
+  keys Enter Enter Enter t
+  sleep 0.3
+  tm send-keys -t "$TARGET" -l "$SESSION_DIR/goroda.xel"
+  keys Enter
+  then_check "xel: the Cyrillic file opens through the Type box" cyrillic_loaded
+  keys Right Enter Down Enter
+  then_check "single answer: question 1 of 2 shows Киев" cyrillic_question 1 "Киев"
+  keys Enter k
+  then_check "single answer: question 2 of 2 shows Москва" cyrillic_question 2 "Москва"
+  keys Enter k
+  keys Enter M-x Enter
+  then_check "Alt-X and Yes end Xel with status 0" status_is 0
+}
+section "xel: a Cyrillic deck converted in UTF-8 shows its questions as they are" cyrillic_checks
 
 finish
