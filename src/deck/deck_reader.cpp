@@ -1,5 +1,7 @@
 #include "deck/deck_reader.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +29,49 @@ std::string Lower(std::string_view text) {
     if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
   }
   return out;
+}
+
+// UTF-8 text in lower case, each character by its simple mapping; broken bytes kept.
+std::string LowerUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  for (std::size_t at = 0; at < text.size();) {
+    utf8proc_int32_t codePoint = 0;
+    const utf8proc_ssize_t length =
+        utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(text.size() - at), &codePoint);
+    if (length <= 0) {
+      out += text[at++];
+      continue;
+    }
+    utf8proc_uint8_t encoded[4];
+    const utf8proc_ssize_t size = utf8proc_encode_char(utf8proc_tolower(codePoint), encoded);
+    out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(size));
+    at += static_cast<std::size_t>(length);
+  }
+  return out;
+}
+
+// What users name the question and the answer columns, in the languages decks are most often
+// made in, lower case: a first row of one of each is a header, however few rows follow it.
+constexpr std::string_view QuestionNames[] = {
+    "question",    "front",   "term",    "word",   "prompt",   "frage",   "wort",    "begriff",
+    "vorderseite", "mot",     "terme",   "recto",  "pregunta", "palabra", "término", "anverso",
+    "domanda",     "parola",  "termine", "fronte", "pergunta", "palavra", "frente",  "vraag",
+    "woord",       "pytanie", "słowo",   "вопрос", "слово",    "термин",  "питання", "ερώτηση",
+    "λέξη",        "问题",    "单词",    "词语",   "汉字",     "質問",    "単語",    "漢字"};
+constexpr std::string_view AnswerNames[] = {
+    "answer",      "back",        "definition", "translation", "meaning",    "response",
+    "antwort",     "übersetzung", "bedeutung",  "rückseite",   "definition", "réponse",
+    "traduction",  "sens",        "définition", "verso",       "respuesta",  "traducción",
+    "significado", "reverso",     "definición", "risposta",    "traduzione", "significato",
+    "retro",       "resposta",    "tradução",   "antwoord",    "vertaling",  "betekenis",
+    "odpowiedź",   "tłumaczenie", "znaczenie",  "ответ",       "перевод",    "значение",
+    "відповідь",   "переклад",    "απάντηση",   "μετάφραση",   "答案",       "翻译",
+    "意思",        "拼音",        "答え",       "意味",        "読み"};
+
+bool Named(std::string_view cell, const std::string_view* first, const std::string_view* last) {
+  return std::find(first, last, LowerUtf8(cell)) != last;
 }
 
 bool EndsWith(std::string_view text, std::string_view end) {
@@ -253,16 +298,12 @@ bool DeckReader::ChooseLayout() {
   } else if (options_.Header == HeaderChoice::Sniffed && plain && !sample.empty()) {
     const std::vector<std::string>& first = sample.front();
     const auto name = [&first](int column) {
-      return column <= static_cast<int>(first.size()) ? Lower(TrimmedView(first[column - 1]))
-                                                      : std::string();
+      return column <= static_cast<int>(first.size()) ? TrimmedView(first[column - 1])
+                                                      : std::string_view();
     };
-    static constexpr const char* Questions[] = {"question", "front", "term", "word", "prompt"};
-    static constexpr const char* Answers[] = {"answer",      "back",    "definition",
-                                              "translation", "meaning", "response"};
-    const std::string q = name(layout.QuestionColumn), a = name(layout.AnswerColumn);
     layout.SkipFirstRow =
-        (std::find(std::begin(Questions), std::end(Questions), q) != std::end(Questions) &&
-         std::find(std::begin(Answers), std::end(Answers), a) != std::end(Answers)) ||
+        (Named(name(layout.QuestionColumn), std::begin(QuestionNames), std::end(QuestionNames)) &&
+         Named(name(layout.AnswerColumn), std::begin(AnswerNames), std::end(AnswerNames))) ||
         SniffHeader(sample);
   }
   if (!given && plain && !sample.empty()) {

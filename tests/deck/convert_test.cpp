@@ -308,6 +308,28 @@ const std::vector<DeckCase>& Cases() {
        ExitLoads,
        {"deck.csv:1: note: the first row names the columns ('Front', 'Back'): not a card "
         "(--no-header reads it as one)"}},
+      // Column names in other languages, above too few rows for their kind to tell.
+      {"csv column names in French",
+       "deck.csv",
+       "mot;traduction\nchien;dog\nchat;cat\n",
+       DeckFormat::Csv,
+       "",
+       {{"Chien", "Dog"}, {"Chat", "Cat"}},
+       ExitLoads,
+       {"deck.csv: note: separator ';' found (--separator sets another)",
+        "deck.csv:1: note: the first row names the columns ('mot', 'traduction'): not a card "
+        "(--no-header reads it as one)"}},
+      {"tsv column names in Russian, capitalised",
+       "deck.tsv",
+       "\xD0\x92\xD0\xBE\xD0\xBF\xD1\x80\xD0\xBE\xD1\x81\t\xD0\x9E\xD1\x82\xD0\xB2\xD0\xB5"
+       "\xD1\x82\nHund\tdog\n",
+       DeckFormat::Tsv,
+       "",
+       {{"Hund", "Dog"}},
+       ExitLoads,
+       {"deck.tsv:1: note: the first row names the columns ('\xD0\x92\xD0\xBE\xD0\xBF\xD1\x80\xD0"
+        "\xBE\xD1\x81', '\xD0\x9E\xD1\x82\xD0\xB2\xD0\xB5\xD1\x82'): not a card (--no-header reads "
+        "it as one)"}},
       {"csv first row a card without names",
        "deck.csv",
        "sky,Himmel\nhouse,Haus\n",
