@@ -10,15 +10,6 @@
 
 namespace {
 
-bool IsBlank(char character) { return character == ' ' || character == '\t'; }
-
-std::string_view TrimmedView(std::string_view text) {
-  std::size_t first = 0, last = text.size();
-  while (first < last && IsBlank(text[first])) ++first;
-  while (last > first && IsBlank(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
-
 void TrimInPlace(std::string& text) {
   std::size_t last = text.size();
   while (last > 0 && IsBlank(text[last - 1])) --last;
@@ -26,21 +17,6 @@ void TrimInPlace(std::string& text) {
   std::size_t first = 0;
   while (first < text.size() && IsBlank(text[first])) ++first;
   if (first > 0) text.erase(0, first);
-}
-
-// Printable ASCII only: code page 437 as it is.
-bool IsPlainAscii(std::string_view text) {
-  // Eight bytes at a time while none can be other: a byte of 128 and up, one below 32 (its
-  // subtraction borrows) or 127 (its addition carries) sets a top bit. Then byte by byte.
-  constexpr std::uint64_t Ones = 0x0101010101010101, TopBits = 0x8080808080808080;
-  std::size_t index = 0;
-  for (; index + 8 <= text.size(); index += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + index, sizeof word);
-    if (((word | (word - 32 * Ones) | (word + Ones)) & TopBits) != 0) break;
-  }
-  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(index), text.end(),
-                     [](char byte) { return static_cast<unsigned char>(byte - 32) < 95; });
 }
 
 // A character that converting to code page 437 keeps, and that is neither a blank nor '?'.
@@ -109,7 +85,7 @@ bool CardRules::Finish(std::string& question, std::string& answer, long line, st
   for (int which = 0; which < 2; ++which) {
     std::string& text = *texts[which];
     TrimInPlace(text);
-    if (IsPlainAscii(text)) {
+    if (PrintableAsciiRun(text) == text.size()) {
       results[which]->swap(text);  // the card's old buffer left for the next card's text
       continue;
     }

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-namespace {
+#include "deck/deck_text.h"
 
-bool IsBlank(char character) { return character == ' ' || character == '\t'; }
+namespace {
 
 bool IsAsciiAlpha(char character) {
   return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');

@@ -8,20 +8,12 @@
 
 #include "core/question_format.h"
 #include "deck/csv_record.h"
+#include "deck/deck_text.h"
 #include "deck/file_kind.h"
 #include "deck/findings.h"
 #include "deck/sniffer.h"
 
 namespace {
-
-bool IsBlank(char character) { return character == ' ' || character == '\t'; }
-
-std::string_view TrimmedView(std::string_view text) {
-  std::size_t first = 0, last = text.size();
-  while (first < last && IsBlank(text[first])) ++first;
-  while (last > first && IsBlank(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
 
 std::string Lower(std::string_view text) {
   std::string out(text);

@@ -376,3 +376,24 @@ std::size_t AppendWideAsUtf8(std::string_view bytes, WideEncoding encoding, bool
   }
   return at;
 }
+
+std::string_view TrimmedView(std::string_view text) {
+  std::size_t first = 0, last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+std::size_t PrintableAsciiRun(std::string_view text) {
+  // Eight bytes at a time while none can be other: a byte of 128 and up, one below 32 (its
+  // subtraction borrows) or 127 (its addition carries) sets a top bit. Then byte by byte.
+  constexpr std::uint64_t Ones = 0x0101010101010101, TopBits = 0x8080808080808080;
+  std::size_t index = 0;
+  for (; index + 8 <= text.size(); index += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + index, sizeof word);
+    if (((word | (word - 32 * Ones) | (word + Ones)) & TopBits) != 0) break;
+  }
+  while (index < text.size() && static_cast<unsigned char>(text[index] - 32) < 95) ++index;
+  return index;
+}

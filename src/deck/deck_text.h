@@ -66,3 +66,11 @@ Cp437Text ToCardText(std::string_view utf8, QuestionEncoding encoding);
 // The byte position after the first count characters of a carried text (its end when it holds
 // fewer), each character counted once as the loader's line rules count it.
 std::size_t CharactersEnd(std::string_view text, std::size_t count);
+
+// A blank of a field: a space or a tab.
+inline bool IsBlank(char character) { return character == ' ' || character == '\t'; }
+// The text without its leading and trailing blanks.
+std::string_view TrimmedView(std::string_view text);
+// The length of the run of printable ASCII at the start of text: bytes that are the same
+// characters in code page 437, in UTF-8 and in the program's carried text.
+std::size_t PrintableAsciiRun(std::string_view text);

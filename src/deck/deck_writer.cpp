@@ -59,27 +59,12 @@ bool WriteAll(int handle, const std::string& bytes) {
   return true;
 }
 
-// The length of the run of printable ASCII at the start of text, the same bytes in both forms.
-// Eight bytes at a time while none can be other: a byte of 128 and up, one below 32 (its
-// subtraction borrows) or 127 (its addition carries) sets a top bit.
-std::size_t PlainRun(std::string_view text) {
-  constexpr std::uint64_t Ones = 0x0101010101010101, TopBits = 0x8080808080808080;
-  std::size_t index = 0;
-  for (; index + 8 <= text.size(); index += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + index, sizeof word);
-    if (((word | (word - 32 * Ones) | (word + Ones)) & TopBits) != 0) break;
-  }
-  while (index < text.size() && static_cast<unsigned char>(text[index] - 32) < 95) ++index;
-  return index;
-}
-
 // A line as UTF-8, each character as the loader reads it back: code page 437's bytes beyond
 // ASCII, and those below 32 (a line end or Ctrl-Z to the loader), as their glyphs; 255 as
 // U+00A0; a carried character as its own UTF-8.
 void AppendAsUtf8(std::string& bytes, std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t run = PlainRun(text.substr(at));
+    const std::size_t run = PrintableAsciiRun(text.substr(at));
     bytes.append(text, at, run);
     at += run;
     if (at == text.size()) break;
@@ -120,7 +105,7 @@ std::string FileBytes(const std::string& title, const std::vector<CardLine>& lin
     }
     bytes += "\r\n";
   };
-  append(title, PlainRun(title) == title.size());
+  append(title, PrintableAsciiRun(title) == title.size());
   for (const CardLine& line : lines) append(line.Text, line.Plain);
   if (utf8 || plain || guess.Result() == InputEncoding::Cp437) return bytes;
   return FileBytes(title, lines, true);
