@@ -72,7 +72,8 @@ DOS_NAME_OF_FIXTURES=$(upper "C:${REAL_FIXTURES//\//\\}")
 # resident memory at start-up.
 PEAK_LIMIT_KB=16384
 SANITIZED=0
-grep -q AddressSanitizer "$XEL" && SANITIZED=1
+# The runtime is a library of its own: the binary only names its entry point.
+grep -q __asan_init "$XEL" && SANITIZED=1
 
 proc_field() { awk -v field="$1:" '$1 == field { print $2 }' "/proc/$(xel_pid)/status" 2>/dev/null; }
 
@@ -191,10 +192,8 @@ type_name() {
 echo "special files: $XEL in tmux, working directory $FIXTURES"
 root_checks() {
   start_xel files "special files"
-  # The sanitizers' red zones and quarantine make every allocation dearer: 10,000 names
-  # peak within a few kB of 16 MB there, against 4.3 MB in a plain build.
   if [ "$SANITIZED" = 1 ]; then
-    PEAK_LIMIT_KB=$(($(proc_field VmRSS) + 24576))
+    PEAK_LIMIT_KB=$(($(proc_field VmRSS) + 16384))
   fi
   keys Enter
   check "the desktop, no file loaded" desktop_with ""
