@@ -21,6 +21,7 @@
 #include "deck/findings.h"
 #include "fuzz/fuzz_checks.h"
 #include "platform/cp437.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -69,16 +70,22 @@ FUZZ_ORACLE std::string DosName(const std::string& path) {
 }
 
 // A loaded question file as the loader keeps one: lower case but each first letter, no line
-// end in it, a question of two characters or more without a colon.
+// end in it, a Ctrl-Z only as the mark of a carried character, a question of two characters or more
+// without a colon.
 FUZZ_ORACLE void CheckLoaded(int count) {
   for (int index = 1; index <= count; ++index) {
     const std::string& question = Loaded.Questions[index];
     const std::string& answer = Loaded.Answers[index];
     FUZZ_CHECK(question.size() >= 2 && question.find(':') == std::string::npos);
     FUZZ_CHECK(question.front() != ' ' && question.front() != ';');
-    FUZZ_CHECK(question.size() + 1 + answer.size() <= LineBound);
+    FUZZ_CHECK(CharacterCount(question) + 1 + CharacterCount(answer) <= LineBound);
     for (const std::string* text : {&question, &answer}) {
-      FUZZ_CHECK(text->find('\r') == std::string::npos && text->find('\x1a') == std::string::npos);
+      FUZZ_CHECK(text->find('\r') == std::string::npos);
+      // Ctrl-Z only as the mark of a character code page 437 lacks, its UTF-8 after it.
+      for (std::size_t mark = text->find('\x1a'); mark != std::string::npos;
+           mark = text->find('\x1a', mark + 1)) {
+        FUZZ_CHECK(mark + 1 < text->size() && static_cast<std::uint8_t>((*text)[mark + 1]) >= 0xC2);
+      }
     }
   }
 }
