@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "deck/package_fixture.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -75,25 +77,12 @@ TEST(CardTemplateTest, FieldsThatShowNothingAreEmpty) {
   EXPECT_FALSE(FieldIsEmpty("<img src=\"a.png\">"));
 }
 
-// A protobuf field: its key and its bytes.
-std::string Varint(std::uint64_t value) {
-  std::string bytes;
-  do {
-    bytes += static_cast<char>((value & 0x7F) | (value >= 0x80 ? 0x80 : 0));
-    value >>= 7;
-  } while (value);
-  return bytes;
-}
-std::string Bytes(unsigned number, const std::string& value) {
-  return Varint(number << 3 | 2) + Varint(value.size()) + value;
-}
-
 TEST(CardTemplateTest, ProtobufFieldsAreFoundByNumber) {
   const std::string longText(300, 'q');  // a length of two bytes
-  const std::string message = Varint(1 << 3) + Varint(1) + Bytes(3, ".card { }") +
-                              Varint(6 << 3 | 1) + std::string(8, '\xFF') +  // fixed 64
-                              Varint(7 << 3 | 5) + "\1\2\3\4"s +             // fixed 32
-                              Bytes(2, longText) + Bytes(9, "x") + Bytes(9, "last");
+  const std::string message = ProtoVarint(1 << 3) + ProtoVarint(1) + ProtoBytes(3, ".card { }") +
+                              ProtoVarint(6 << 3 | 1) + std::string(8, '\xFF') +  // fixed 64
+                              ProtoVarint(7 << 3 | 5) + "\1\2\3\4"s +             // fixed 32
+                              ProtoBytes(2, longText) + ProtoBytes(9, "x") + ProtoBytes(9, "last");
   std::string_view text;
   std::uint64_t number = 0;
   EXPECT_TRUE(ProtobufVarint(message, 1, number));
@@ -105,9 +94,9 @@ TEST(CardTemplateTest, ProtobufFieldsAreFoundByNumber) {
   EXPECT_FALSE(ProtobufBytes(message, 4, text));
   EXPECT_FALSE(ProtobufBytes(message, 1, text));  // a varint, not bytes
   // Damaged messages: a length beyond the end, a cut varint, a group.
-  EXPECT_FALSE(ProtobufBytes(Varint(1 << 3 | 2) + Varint(50) + "short", 1, text));
-  EXPECT_FALSE(ProtobufVarint(Varint(1 << 3) + "\x80", 1, number));
-  EXPECT_FALSE(ProtobufVarint(Varint(1 << 3 | 3), 1, number));
+  EXPECT_FALSE(ProtobufBytes(ProtoVarint(1 << 3 | 2) + ProtoVarint(50) + "short", 1, text));
+  EXPECT_FALSE(ProtobufVarint(ProtoVarint(1 << 3) + "\x80", 1, number));
+  EXPECT_FALSE(ProtobufVarint(ProtoVarint(1 << 3 | 3), 1, number));
   EXPECT_FALSE(ProtobufBytes("", 1, text));
 }
 
