@@ -121,28 +121,19 @@ std::string ConvertCommand(const std::string& file) {
          ShellWord(base + (xel ? "-converted.xel" : ".xel"));
 }
 
-// The encoding of text that holds zero bytes in every character: UTF-16 or UTF-32, told by its
-// byte order mark or by where its zero bytes stand. Empty for any other text.
-std::string WideEncodingOf(std::string_view head) {
-  if (head.rfind(std::string_view("\xFF\xFE\0\0", 4), 0) == 0 ||
-      head.rfind(std::string_view("\0\0\xFE\xFF", 4), 0) == 0) {
-    return "UTF-32";
-  }
-  if (head.rfind("\xFF\xFE", 0) == 0 || head.rfind("\xFE\xFF", 0) == 0) return "UTF-16";
-  const std::size_t groups = head.size() / 4;
-  if (groups < 2) return {};
-  std::size_t zeros[4] = {};
-  for (std::size_t index = 0; index < groups * 4; ++index) zeros[index % 4] += head[index] == 0;
-  // Mostly ASCII text: its zero bytes fill three of the four places, or every other one.
-  const auto most = [groups](std::size_t count) { return count * 10 >= groups * 9; };
-  const auto few = [groups](std::size_t count) { return count * 10 <= groups; };
-  if ((most(zeros[1]) && most(zeros[2]) && most(zeros[3]) && few(zeros[0])) ||
-      (most(zeros[0]) && most(zeros[1]) && most(zeros[2]) && few(zeros[3]))) {
-    return "UTF-32";
-  }
-  if ((most(zeros[1]) && most(zeros[3]) && few(zeros[0]) && few(zeros[2])) ||
-      (most(zeros[0]) && most(zeros[2]) && few(zeros[1]) && few(zeros[3]))) {
-    return "UTF-16";
+// The encoding of text that holds zero bytes in every character, "UTF-16" or "UTF-32", as the
+// reader of convert tells it. Empty for any other text.
+std::string WideEncodingName(std::string_view head) {
+  std::size_t mark = 0;
+  switch (WideEncodingOf(head, mark)) {
+    case WideEncoding::Utf16Le:
+    case WideEncoding::Utf16Be:
+      return "UTF-16";
+    case WideEncoding::Utf32Le:
+    case WideEncoding::Utf32Be:
+      return "UTF-32";
+    case WideEncoding::None:
+      break;
   }
   return {};
 }
@@ -445,7 +436,7 @@ CheckVerdict CheckQuestionFile(const std::string& file) {
   }
   // A file of another encoding altogether gets one finding, what to run: the loader's reading
   // of it as code page 437 says nothing worth telling.
-  const std::string wide = WideEncodingOf(head);
+  const std::string wide = WideEncodingName(head);
   FileCheck check;
   check.File = file;
   check.Quiet = !wide.empty();

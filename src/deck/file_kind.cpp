@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "deck/deck_text.h"
 #include "deck/zip_archive.h"
 
 namespace {
@@ -21,29 +22,20 @@ bool At(std::string_view bytes, std::size_t offset, std::string_view magic) {
   return bytes.size() >= offset + magic.size() && bytes.substr(offset, magic.size()) == magic;
 }
 
-// Text without a byte order mark told by its zero bytes: UTF-32 has three in each four bytes,
-// UTF-16 one in each two, on the side of the high bytes.
+// UTF-16 or UTF-32 without a byte order mark, told by its zero bytes as the reader tells it.
 FileKind KindOfZeroBytes(std::string_view bytes) {
-  const std::size_t length = bytes.size() & ~std::size_t{3};
-  if (length < 4) return FileKind::Text;
-  std::size_t zeros[4] = {};
-  for (std::size_t index = 0; index < length; ++index) {
-    if (bytes[index] == '\0') ++zeros[index % 4];
-  }
-  const std::size_t groups = length / 4;
-  const auto most = [groups](std::size_t count) { return count * 4 >= groups * 3; };
-  const auto few = [groups](std::size_t count) { return count * 4 <= groups; };
-  if (most(zeros[1]) && most(zeros[2]) && most(zeros[3]) && few(zeros[0])) {
-    return FileKind::Utf32LittleEndian;
-  }
-  if (most(zeros[0]) && most(zeros[1]) && most(zeros[2]) && few(zeros[3])) {
-    return FileKind::Utf32BigEndian;
-  }
-  if (most(zeros[1]) && most(zeros[3]) && few(zeros[0]) && few(zeros[2])) {
-    return FileKind::Utf16LittleEndian;
-  }
-  if (most(zeros[0]) && most(zeros[2]) && few(zeros[1]) && few(zeros[3])) {
-    return FileKind::Utf16BigEndian;
+  std::size_t mark = 0;
+  switch (WideEncodingOf(bytes, mark)) {
+    case WideEncoding::Utf16Le:
+      return FileKind::Utf16LittleEndian;
+    case WideEncoding::Utf16Be:
+      return FileKind::Utf16BigEndian;
+    case WideEncoding::Utf32Le:
+      return FileKind::Utf32LittleEndian;
+    case WideEncoding::Utf32Be:
+      return FileKind::Utf32BigEndian;
+    case WideEncoding::None:
+      break;
   }
   return FileKind::Text;
 }
