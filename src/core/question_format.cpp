@@ -39,17 +39,20 @@ void SortQuestions(QuestionDatabase& database, int count,
             : one.compare(other);
     return difference < 0 || (difference == 0 && a < b);
   });
-  // order[i] names the entry that belongs at i: follow each cycle of the permutation.
+  // order[i] names the entry that belongs at i: follow each cycle of the permutation, order
+  // itself kept for the caller.
+  std::bitset<MaximumQuestions + 1> placed;
   for (int start = 1; start <= count; ++start) {
+    if (placed[static_cast<std::size_t>(start)]) continue;
     int place = start;
-    while (order[place] >= 0 && order[place] != start) {
+    while (order[place] != start) {
       const int from = order[place];
       std::swap(database.Questions[place], database.Questions[from]);
       std::swap(database.Answers[place], database.Answers[from]);
-      order[place] = -1;
+      placed[static_cast<std::size_t>(place)] = true;
       place = from;
     }
-    order[place] = -1;
+    placed[static_cast<std::size_t>(place)] = true;
   }
 }
 

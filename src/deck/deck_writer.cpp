@@ -116,21 +116,21 @@ std::string FileBytes(const std::string& title, const std::vector<CardLine>& lin
 struct DeckWriter::ReadBack {
   QuestionDatabase Database;  // large: not on the stack
   QuestionFileReading Reading;
-  std::vector<std::pair<std::string, std::string>> Meant;
-  std::vector<char> Marked;  // whether each of Meant's questions carries a marked character
+  std::string Question;  // what a line was meant to load as, its buffers kept
+  std::string Answer;
 };
 
 namespace {
 
 // The loader's view of a written file, compared with what it was meant to hold.
 bool LoadsAsMeant(int handle, const std::string& name, const std::string& title,
-                  const std::vector<CardLine>& lines, QuestionDatabase& database,
-                  QuestionFileReading& reading,
-                  std::vector<std::pair<std::string, std::string>>& meant,
-                  std::vector<char>& marked, std::string& error) {
+                  const std::vector<CardLine>& lines, DeckWriter::ReadBack& back,
+                  std::string& error) {
+  QuestionDatabase& database = back.Database;
   // Read through the open file, so that neither its name nor the folder's matters.
-  const int count =
-      lseek(handle, 0, SEEK_SET) == 0 ? ReadQuestionFile(dup(handle), name, database, reading) : 0;
+  const int count = lseek(handle, 0, SEEK_SET) == 0
+                        ? ReadQuestionFile(dup(handle), name, database, back.Reading)
+                        : 0;
   if (count != static_cast<int>(lines.size())) {
     error = "internal error: the written " + name + " loads with " + std::to_string(count) +
             " questions, not " + std::to_string(lines.size());
@@ -140,36 +140,27 @@ bool LoadsAsMeant(int handle, const std::string& name, const std::string& title,
     error = "internal error: the written " + name + " loads with another title";
     return false;
   }
-  // What each line was meant to load as: split at its colon (the only one in its question),
-  // in the loader's case; sorted as the loader sorts, by question, equal ones in file order.
-  meant.resize(lines.size());
-  for (std::size_t index = 0; index < lines.size(); ++index) {
+  // Each loaded question beside the line it came from (the loader tells each one's place in
+  // the file), and that line as it was meant to load: split at its colon (the only one in its
+  // question), in the loader's case. Every line is met once.
+  std::vector<bool> met(lines.size());
+  std::string& question = back.Question;
+  std::string& answer = back.Answer;
+  for (int index = 1; index <= count; ++index) {
+    const std::size_t place = static_cast<std::size_t>(back.Reading.Order[index]) - 1;
+    if (place >= lines.size() || met[place]) {
+      error = "internal error: the written " + name + " loads its questions out of place";
+      return false;
+    }
+    met[place] = true;
     // As the loader takes a line: lower-cased whole, split, each part's first letter upper.
-    auto& [question, answer] = meant[index];
-    question.assign(lines[index].Text);
+    question.assign(lines[place].Text);
     LowerCaseText(question);
     const QuestionParts parts = SplitQuestionLine(question);
     answer.assign(parts.Answer);
     question.resize(parts.Question.size());
     CapitalFirstLetter(question);
     CapitalFirstLetter(answer);
-  }
-  std::vector<std::size_t> order(lines.size());
-  std::iota(order.begin(), order.end(), 0);
-  // Two questions of code page 437 text compare as their bytes, the quickest way, as the
-  // loader compares them.
-  marked.resize(lines.size());
-  for (std::size_t index = 0; index < lines.size(); ++index) {
-    marked[index] = HasMarkedCharacters(meant[index].first);
-  }
-  // Equal questions in file order: the order a stable sort gives, without its buffer.
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const int difference = marked[a] || marked[b] ? CompareText(meant[a].first, meant[b].first)
-                                                  : meant[a].first.compare(meant[b].first);
-    return difference < 0 || (difference == 0 && a < b);
-  });
-  for (int index = 1; index <= count; ++index) {
-    const auto& [question, answer] = meant[order[index - 1]];
     if (database.Questions[index] != question || database.Answers[index] != answer) {
       error = "internal error: the written " + name + " loads question \"" +
               database.Questions[index] + "\" with other text than meant";
@@ -723,8 +714,7 @@ bool DeckWriter::Write(std::size_t index, const std::string& title,
   if (!reading_) reading_ = std::make_unique<ReadBack>();
   bool good = fstat(handle, &output.New) == 0 && WriteAll(handle, bytes);
   if (!good) error = SystemError("cannot write " + output.Name);
-  good = good && LoadsAsMeant(handle, output.Name, title, lines, reading_->Database,
-                              reading_->Reading, reading_->Meant, reading_->Marked, error);
+  good = good && LoadsAsMeant(handle, output.Name, title, lines, *reading_, error);
   if (good && output.Named) {
     close(handle);  // named: found again by its name
   } else if (good) {

@@ -69,11 +69,11 @@ class DeckWriter {
   // Removes what was written and not put in place.
   void Abandon();
 
-  struct Output;  // one file of the set (public for the signal handler's table)
+  struct Output;    // one file of the set (public for the signal handler's table)
+  struct ReadBack;  // the loader's state for reading written files back (public likewise)
 
  private:
   struct Folder;
-  struct ReadBack;  // the loader's state and database for reading written files back
   bool OpenFolders(std::string& error);
   bool WriteStandardOutput(Output& output, std::string& error);
   bool PlaceAll(std::string& error);
