@@ -180,8 +180,6 @@ CardLine LineOfCard(const DeckCard& card) {
 
 void LineOfCard(const DeckCard& card, CardLine& line) {
   line.Changes = card.Changes;
-  line.LoadedQuestion.clear();
-  line.LoadedAnswer.clear();
   std::string& text = line.Text;
   text.clear();
   text.reserve(card.Question.size() + card.Answer.size() + 8);

@@ -12,9 +12,7 @@
 
 // A card as one question file line.
 struct CardLine {
-  std::string Text;  // as DeckCard holds it (code page 437, or carried), without its line end
-  std::string LoadedQuestion;  // as the loader keeps it (CaseAsLoaded)
-  std::string LoadedAnswer;
+  std::string Text;     // as DeckCard holds it (code page 437, or carried), without its line end
   std::string Changes;  // what the line changed of the card; empty when nothing
   bool Plain = false;   // Text is printable ASCII (false: perhaps not)
 };
