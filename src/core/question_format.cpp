@@ -39,20 +39,17 @@ void SortQuestions(QuestionDatabase& database, int count,
             : one.compare(other);
     return difference < 0 || (difference == 0 && a < b);
   });
-  // order[i] names the entry that belongs at i: follow each cycle of the permutation, order
-  // itself kept for the caller.
-  std::bitset<MaximumQuestions + 1> placed;
+  // order[i] names the entry that belongs at i: follow each cycle of the permutation.
   for (int start = 1; start <= count; ++start) {
-    if (placed[static_cast<std::size_t>(start)]) continue;
     int place = start;
-    while (order[place] != start) {
+    while (order[place] >= 0 && order[place] != start) {
       const int from = order[place];
       std::swap(database.Questions[place], database.Questions[from]);
       std::swap(database.Answers[place], database.Answers[from]);
-      placed[static_cast<std::size_t>(place)] = true;
+      order[place] = -1;
       place = from;
     }
-    placed[static_cast<std::size_t>(place)] = true;
+    order[place] = -1;
   }
 }
 
@@ -142,7 +139,7 @@ std::int16_t ReadOpenedQuestionFile(bool opened, const std::string& fileName,
   if (observer != nullptr) observer->ReadingStopped(reader);
   CloseLines(reader);
   if (!whole) return 0;
-  SortQuestions(database, count, reading.Order);
+  if (reading.Sorted) SortQuestions(database, count, reading.Order);
   return static_cast<std::int16_t>(count);
 }
 

@@ -87,10 +87,11 @@ class QuestionFileObserver {
 struct QuestionFileReading {
   LineReader Reader;
   std::string Line;  // kept, so that its buffer is allocated once
-  // After a reading, Order[i] is the place in the file (1 for the first) of the question the
-  // sort put at i, for i from 1 to the count read.
   std::array<std::int16_t, MaximumQuestions + 1> Order{};
   QuestionFileObserver* Observer = nullptr;  // told each line's verdict; null for the loader
+  // False: the questions are left in file order, for a caller that compares them with the
+  // lines written (the sort only orders them).
+  bool Sorted = true;
 };
 std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& database,
                               QuestionFileReading& reading, bool (*abandoned)() = nullptr);

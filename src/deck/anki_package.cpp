@@ -76,9 +76,9 @@ bool CopyCollection(zip_file_t* entry, bool compressed, int handle, std::string&
   std::uint64_t total = 0;
   std::size_t pending = 0;  // what the zstd frame still needs; 0 at its end
   for (;;) {
-    const zip_int64_t got = zip_fread(entry, input.data(), input.size());
+    const zip_int64_t got = ReadZipStream(entry, input.data(), input.size());
     if (got < 0) {
-      error = std::string("is damaged: ") + zip_file_strerror(entry);
+      error = std::string("is damaged: ") + ZipStreamError(entry);
       return false;
     }
     if (got == 0) break;
@@ -418,9 +418,8 @@ bool AnkiPackage::Open(const std::string& path, std::string& error) {
         "collection.anki21 or collection.anki2)";
     return false;
   }
-  zip_stat_t status;
-  if (zip_stat(archive.get(), collectionName_.c_str(), 0, &status) == 0 &&
-      (status.valid & ZIP_STAT_SIZE) && status.size > MaxCollectionBytes) {
+  std::uint64_t size = 0;
+  if (ZipEntrySize(archive.get(), collectionName_, size) && size > MaxCollectionBytes) {
     error = TooLarge();
     return false;
   }

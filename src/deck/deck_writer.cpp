@@ -118,6 +118,7 @@ struct DeckWriter::ReadBack {
   QuestionFileReading Reading;
   std::string Question;  // what a line was meant to load as, its buffers kept
   std::string Answer;
+  ReadBack() { Reading.Sorted = false; }
 };
 
 namespace {
@@ -140,21 +141,13 @@ bool LoadsAsMeant(int handle, const std::string& name, const std::string& title,
     error = "internal error: the written " + name + " loads with another title";
     return false;
   }
-  // Each loaded question beside the line it came from (the loader tells each one's place in
-  // the file), and that line as it was meant to load: split at its colon (the only one in its
-  // question), in the loader's case. Every line is met once.
-  std::vector<bool> met(lines.size());
+  // Each loaded question, in file order, beside the line it came from as that was meant to
+  // load: split at its colon (the only one in its question), in the loader's case.
   std::string& question = back.Question;
   std::string& answer = back.Answer;
   for (int index = 1; index <= count; ++index) {
-    const std::size_t place = static_cast<std::size_t>(back.Reading.Order[index]) - 1;
-    if (place >= lines.size() || met[place]) {
-      error = "internal error: the written " + name + " loads its questions out of place";
-      return false;
-    }
-    met[place] = true;
     // As the loader takes a line: lower-cased whole, split, each part's first letter upper.
-    question.assign(lines[place].Text);
+    question.assign(lines[static_cast<std::size_t>(index) - 1].Text);
     LowerCaseText(question);
     const QuestionParts parts = SplitQuestionLine(question);
     answer.assign(parts.Answer);

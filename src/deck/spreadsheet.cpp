@@ -92,7 +92,7 @@ class XmlStream {
  private:
   static int Read(void* context, char* buffer, int length) {
     const zip_int64_t got =
-        zip_fread(static_cast<zip_file_t*>(context), buffer, static_cast<zip_uint64_t>(length));
+        ReadZipStream(static_cast<zip_file_t*>(context), buffer, static_cast<std::size_t>(length));
     return got < 0 ? -1 : static_cast<int>(got);
   }
 

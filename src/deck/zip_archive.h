@@ -1,21 +1,22 @@
-// Reading zip archives (packages, spreadsheets) through libzip: the archive opened read-only,
-// an entry read whole when small or as a stream.
+// Reading zip archives (packages, spreadsheets) through libzip, loaded with the first archive:
+// the archive opened read-only, an entry read whole when small or as a stream.
 #pragma once
 
 #include <zip.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 struct ZipArchiveCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
+  void operator()(zip_t* archive) const;
 };
 using ZipArchive = std::unique_ptr<zip_t, ZipArchiveCloser>;
 
 struct ZipEntryCloser {
-  void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+  void operator()(zip_file_t* entry) const;
 };
 using ZipEntry = std::unique_ptr<zip_file_t, ZipEntryCloser>;
 
@@ -35,3 +36,9 @@ bool ReadZipEntry(zip_t* archive, const std::string& name, std::size_t limit, st
 
 // The entry opened for reading as a stream; null with a message when missing.
 ZipEntry OpenZipEntry(zip_t* archive, const std::string& name, std::string& error);
+// An entry opened as a stream: up to size bytes of it read into into (0 at its end, -1 on an
+// error, which ZipStreamError names).
+zip_int64_t ReadZipStream(zip_file_t* entry, void* into, std::size_t size);
+const char* ZipStreamError(zip_file_t* entry);
+// The entry's size, uncompressed; false when the archive has no such entry or does not say.
+bool ZipEntrySize(zip_t* archive, const std::string& name, std::uint64_t& size);

@@ -97,6 +97,23 @@ TEST(QuestionFormat, EqualQuestionsKeepTheirFileOrder) {
   EXPECT_EQ(database.Questions[201], "Zz");
 }
 
+TEST(QuestionFormat, UnsortedReadingKeepsFileOrder) {
+  TemporaryTree tree;
+  tree.WriteFile("order.xel", "Order\r\nzebra:last\r\n; a comment\r\napple:first\r\nmango:mid\r\n");
+  static QuestionDatabase database;
+  static QuestionFileReading reading;
+  reading.Sorted = false;
+  ASSERT_EQ(ReadQuestionFile(tree.Path("order.xel"), database, reading), 3);
+  EXPECT_EQ(database.Questions[1], "Zebra");
+  EXPECT_EQ(database.Answers[1], "Last");
+  EXPECT_EQ(database.Questions[2], "Apple");
+  EXPECT_EQ(database.Questions[3], "Mango");
+  reading.Sorted = true;
+  ASSERT_EQ(ReadQuestionFile(tree.Path("order.xel"), database, reading), 3);
+  EXPECT_EQ(database.Questions[1], "Apple");
+  EXPECT_EQ(database.Questions[3], "Zebra");
+}
+
 TEST(QuestionFormat, ReadingDrawsNothingAndFailsOnAMissingFile) {
   static QuestionDatabase database;
   database.TestTitle = "kept";
