@@ -48,10 +48,20 @@ void FillMenuTables() {
   State.OkButtons = {"", " Ok "};
 }
 
+// Empties the database in place: built as a temporary, its 66 KB would be written on the
+// stack first, and those pages would stay with the program to its end.
+void ClearDatabase(QuestionDatabase& database) {
+  database.TestTitle.clear();
+  for (std::string& question : database.Questions) question.clear();
+  for (std::string& answer : database.Answers) answer.clear();
+  database.Marks.fill(0);
+  database.QuestionCount = 0;
+}
+
 void StartUp() {
   State = ApplicationState{};
   Scores = ScoreRecord{};
-  Database = QuestionDatabase{};
+  ClearDatabase(Database);
   if (!LoadCreditTexts(State.CreditTexts)) ExitProgram(1);
   FillMenuTables();
   SetGlobalKeyCommands(ShowHelp, ConfirmQuit);
