@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "deck/shared_library.h"
+#include "platform/shared_library.h"
 
 namespace {
 

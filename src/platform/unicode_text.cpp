@@ -8,9 +8,51 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/shared_library.h"
 #include "platform/utf8.h"
 
 namespace {
+
+// The utf8proc functions used.
+// clang-format off
+#define XEL_UTF8PROC_FUNCTIONS(X)                                                             \
+  X(utf8proc_charwidth) X(utf8proc_category) X(utf8proc_get_property)                         \
+  X(utf8proc_decompose_char) X(utf8proc_normalize_utf32) X(utf8proc_map) X(utf8proc_tolower)  \
+  X(utf8proc_totitle)
+// clang-format on
+
+struct Utf8procFunctions {
+#define XEL_UTF8PROC_POINTER(name) decltype(&::name) name = nullptr;
+  XEL_UTF8PROC_FUNCTIONS(XEL_UTF8PROC_POINTER)
+#undef XEL_UTF8PROC_POINTER
+};
+
+// utf8proc, loaded with the first character that needs its tables: most text never does, and
+// a program that starts without it starts sooner. Null when it cannot be loaded: every such
+// character is then taken as one cell, showable, the same in NFC and without case.
+const Utf8procFunctions* Utf8proc() {
+  static SharedLibrary library;
+  static Utf8procFunctions functions;
+  static const bool loaded = [] {
+    std::string error;
+    bool found = library.Open(XEL_UTF8PROC_SONAME, error);
+#define XEL_UTF8PROC_FIND(name) found = found && library.Find(#name, functions.name, error);
+    XEL_UTF8PROC_FUNCTIONS(XEL_UTF8PROC_FIND)
+#undef XEL_UTF8PROC_FIND
+    return found;
+  }();
+  return loaded ? &functions : nullptr;
+}
+
+utf8proc_int32_t LowerCase(utf8proc_int32_t codePoint) {
+  const Utf8procFunctions* const utf8proc = Utf8proc();
+  return utf8proc ? utf8proc->utf8proc_tolower(codePoint) : codePoint;
+}
+
+utf8proc_int32_t TitleCase(utf8proc_int32_t codePoint) {
+  const Utf8procFunctions* const utf8proc = Utf8proc();
+  return utf8proc ? utf8proc->utf8proc_totitle(codePoint) : codePoint;
+}
 
 // Kana and the CJK ideographs of Unicode 8, the bulk of Japanese and Chinese text: assigned,
 // double-width, without case, the same in NFC, as utf8proc has them: decided without a look at
@@ -24,14 +66,16 @@ bool CommonLetter(char32_t codePoint) {
 // A marked character's cells: 0 for one that joins the cell before it.
 int CodePointCells(char32_t codePoint) {
   if (CommonLetter(codePoint)) return 2;
-  return utf8proc_charwidth(static_cast<utf8proc_int32_t>(codePoint));
+  const Utf8procFunctions* const utf8proc = Utf8proc();
+  return utf8proc ? utf8proc->utf8proc_charwidth(static_cast<utf8proc_int32_t>(codePoint)) : 1;
 }
 
 // True for what no terminal should be sent as text: controls, surrogates, unassigned code
 // points, and the line and paragraph separators.
 bool Unshowable(char32_t codePoint) {
-  if (CommonLetter(codePoint)) return false;
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(codePoint))) {
+  const Utf8procFunctions* const utf8proc = Utf8proc();
+  if (CommonLetter(codePoint) || utf8proc == nullptr) return false;
+  switch (utf8proc->utf8proc_category(static_cast<utf8proc_int32_t>(codePoint))) {
     case UTF8PROC_CATEGORY_CN:
     case UTF8PROC_CATEGORY_CC:
     case UTF8PROC_CATEGORY_CS:
@@ -52,8 +96,10 @@ bool StableUnderNfc(char32_t codePoint) {
       (codePoint >= 0xAC00 && codePoint <= 0xD7A3)) {
     return true;
   }
+  const Utf8procFunctions* const utf8proc = Utf8proc();
+  if (utf8proc == nullptr) return true;
   const auto character = static_cast<utf8proc_int32_t>(codePoint);
-  const utf8proc_property_t* property = utf8proc_get_property(character);
+  const utf8proc_property_t* property = utf8proc->utf8proc_get_property(character);
   if (property->combining_class != 0) return false;
   // utf8proc sets the top bit of comb_index for a character that can be a composition's second.
   if (property->comb_index != UINT16_MAX && (property->comb_index & 0x8000) != 0) return false;
@@ -67,9 +113,9 @@ bool StableUnderNfc(char32_t codePoint) {
   utf8proc_int32_t buffer[8];
   int boundary = 0;
   utf8proc_ssize_t length =
-      utf8proc_decompose_char(character, buffer, 8, UTF8PROC_DECOMPOSE, &boundary);
+      utf8proc->utf8proc_decompose_char(character, buffer, 8, UTF8PROC_DECOMPOSE, &boundary);
   if (length <= 0 || length > 8) return false;
-  length = utf8proc_normalize_utf32(buffer, length, UTF8PROC_COMPOSE);
+  length = utf8proc->utf8proc_normalize_utf32(buffer, length, UTF8PROC_COMPOSE);
   return length == 1 && buffer[0] == character;
 }
 
@@ -104,11 +150,13 @@ bool ValidUtf8(std::string_view text) {
 
 // NFC of valid UTF-8.
 std::string Normalized(std::string_view utf8) {
+  const Utf8procFunctions* const utf8proc = Utf8proc();
+  if (utf8proc == nullptr) return std::string(utf8);
   utf8proc_uint8_t* result = nullptr;
   const utf8proc_ssize_t length =
-      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
-                   static_cast<utf8proc_ssize_t>(utf8.size()), &result,
-                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+      utf8proc->utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                             static_cast<utf8proc_ssize_t>(utf8.size()), &result,
+                             static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
   std::string normalized =
       length >= 0 ? std::string(reinterpret_cast<char*>(result), static_cast<std::size_t>(length))
                   : std::string(utf8);
@@ -344,11 +392,11 @@ void LowerCaseText(std::string& text) {
     const TextCharacter character = TextCharacterAt(text, at);
     if (character.Byte < 0 && !CommonLetter(character.CodePoint)) {
       mapped.clear();
-      AppendMapped(mapped, character, LowerCaseOf, utf8proc_tolower);
+      AppendMapped(mapped, character, LowerCaseOf, LowerCase);
       if (mapped.size() != character.End - at) {
         for (std::size_t rest = character.End; rest < text.size();) {
           const TextCharacter next = TextCharacterAt(text, rest);
-          AppendMapped(mapped, next, LowerCaseOf, utf8proc_tolower);
+          AppendMapped(mapped, next, LowerCaseOf, LowerCase);
           rest = next.End;
         }
         text.replace(at, std::string::npos, mapped);
@@ -369,7 +417,7 @@ void CapitalFirstLetter(std::string& text) {
   const TextCharacter first = TextCharacterAt(text, 0);
   if (CommonLetter(first.CodePoint)) return;
   std::string capital;
-  AppendMapped(capital, first, UpperCaseOf, utf8proc_totitle);
+  AppendMapped(capital, first, UpperCaseOf, TitleCase);
   text.replace(0, first.End, capital);
 }
 

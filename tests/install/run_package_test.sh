@@ -51,8 +51,11 @@ depended() { tr ',' '\n' <<<"$DEPENDS" | sed 's/^ *//; s/[ (].*//'; }
 for library in libc6 libstdc++6 libtinfo6 libxml2; do
   verify "Depends names $library ($DEPENDS)" grep -qxF "$library" <(depended)
 done
-# xel-deck loads libzip when it reads an archive, so no link names it: Depends must.
-verify "Depends names libzip ($DEPENDS)" grep -qE '^libzip[0-9]' <(depended)
+# Xel loads utf8proc, and xel-deck libzip, when first needed, so no link names them: Depends
+# must.
+for library in libutf8proc libzip; do
+  verify "Depends names $library ($DEPENDS)" grep -qE "^$library[0-9]" <(depended)
+done
 
 # The long description within 80 columns of the control file, as lintian wants it.
 dpkg-deb -f "$DEB" Description | tail -n +2 >"$WORK/description"

@@ -1,5 +1,6 @@
 // A shared library opened when it is first needed rather than linked: a library that only
-// some inputs need (zip archives) then costs nothing at the start of every other run.
+// some inputs need (zip archives, characters beyond code page 437) then costs nothing at the
+// start of every other run.
 #pragma once
 
 #include <string>
