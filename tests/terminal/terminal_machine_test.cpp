@@ -44,7 +44,12 @@ TEST(TerminalMachine, UnknownTerminalTypeNamesTheFix) {
     facts.Term = c.Term ? c.Term : "";
     std::string problem;
     EXPECT_EQ(ReadTerminfo(facts, problem), c.Known) << problem;
-    if (c.Known) continue;
+    if (c.Known) {
+      // xterm's entry has rep and ech in their ECMA-48 forms, and bce.
+      ReadDrawingTerminfo(facts);
+      EXPECT_TRUE(facts.RepeatCharacter && facts.EraseCharacters && facts.BackColourErase);
+      continue;
+    }
     EXPECT_NE(problem.find(c.Names), std::string::npos) << problem;
     EXPECT_NE(problem.find("TERM=xterm-256color"), std::string::npos) << problem;
     if (c.Term) {

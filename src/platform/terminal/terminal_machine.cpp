@@ -340,6 +340,7 @@ bool StartTerminal() {
   // follow the codeset; nothing else of the kind (nor the finish sequence) depends on it.
   std::setlocale(LC_CTYPE, "");
   facts.Codeset = nl_langinfo(CODESET);
+  ReadDrawingTerminfo(facts);
   Terminal.Kind = ChooseTerminalKind(facts);
   // Only a Latin-1 locale types Latin-1; other locales without UTF-8 are taken to type it.
   Terminal.Decoding.Utf8 = Terminal.Kind.Glyphs != GlyphSet::Latin1;

@@ -53,10 +53,13 @@ bool ReadTerminfo(TerminalFacts& facts, std::string& problem) {
   facts.EnterAlternate = StringCapability("smacs");
   facts.ExitAlternate = StringCapability("rmacs");
   facts.AlternateCharacters = StringCapability("acsc");
+  return true;
+}
+
+void ReadDrawingTerminfo(TerminalFacts& facts) {
   facts.RepeatCharacter = CapabilityGives("rep", "x\x1b[4b", 'x', 5);
   facts.EraseCharacters = CapabilityGives("ech", "\x1b[5X", 5);
   facts.BackColourErase = tigetflag("bce") > 0;
-  return true;
 }
 
 std::vector<KeySequence> TerminfoKeySequences() {
