@@ -59,9 +59,14 @@ bool IsCrashSignal(int signal) {
 // A descriptor of its own for the terminal on standard output, so that it can be non-blocking
 // without changing the descriptor that Xel shares with the shell.
 int OpenOwnOutput() {
+  // Through /proc first: opening the descriptor's own link skips the name lookup (a readlink
+  // and a stat) that ttyname_r makes.
+  constexpr int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int descriptor = open("/proc/self/fd/1", flags);
   char name[256];
-  if (ttyname_r(STDOUT_FILENO, name, sizeof name) != 0) return -1;
-  const int descriptor = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0 && ttyname_r(STDOUT_FILENO, name, sizeof name) == 0) {
+    descriptor = open(name, flags);
+  }
   if (descriptor < 0) return -1;
   struct stat own = {};
   struct stat shared = {};
