@@ -54,7 +54,7 @@ done
 # Xel loads utf8proc, and xel-deck libzip, when first needed, so no link names them: Depends
 # must.
 for library in libutf8proc libzip; do
-  verify "Depends names $library ($DEPENDS)" grep -qE "^$library[0-9]" <(depended)
+  verify "Depends names $library ($DEPENDS)" grep -qE "^${library}[0-9]" <(depended)
 done
 
 # The long description within 80 columns of the control file, as lintian wants it.
