@@ -35,6 +35,13 @@ if [ ! -s "$work/display" ]; then
 fi
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
+# The display named is not always taking connections yet: waited for, and a display that never
+# answers fails at once with the server's log rather than in every xterm after it.
+for _ in $(seq 50); do xwininfo -root > /dev/null 2>&1 && break; sleep 0.1; done
+if ! xwininfo -root > /dev/null 2>&1; then
+  echo "FAIL: Xvfb's display $DISPLAY does not answer: $(cat "$work/xvfb.log")"
+  exit 1
+fi
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset TMUX STY COLORTERM
 
