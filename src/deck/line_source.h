@@ -46,7 +46,6 @@ class LineSource {
   InputEncoding Encoding() const { return encoding_; }
   InputEncoding LearnedEncoding() const { return learned_; }
   bool WholeInputSeen() const { return wholeSeen_; }
-  WideEncoding Wide() const { return wide_; }
   // The file as the system knows it (standard input's too), for telling an output apart.
   unsigned long Device() const { return device_; }
   unsigned long Inode() const { return inode_; }

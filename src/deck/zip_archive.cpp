@@ -26,34 +26,32 @@ struct ZipFunctions {
 };
 
 // libzip, loaded when the first archive is opened: linked, it and the cryptography library it
-// brings take most of a millisecond of every start-up, archive or not. Null with a message when
-// it cannot be loaded.
-const ZipFunctions* LoadZip(std::string& error) {
-  static SharedLibrary library;
-  static ZipFunctions functions;
-  static std::string failure;
-  static const bool loaded = [] {
-    bool found = library.Open(XEL_ZIP_SONAME, failure);
-#define XEL_ZIP_FIND(name) found = found && library.Find(#name, functions.name, failure);
+// brings take most of a millisecond of every start-up, archive or not. Failure says why it
+// could not be loaded; the functions are there once an archive is open.
+struct ZipLibrary {
+  ZipLibrary() {
+    bool found = Library.Open(XEL_ZIP_SONAME, Failure);
+#define XEL_ZIP_FIND(name) found = found && Library.Find(#name, Functions.name, Failure);
     XEL_ZIP_FUNCTIONS(XEL_ZIP_FIND)
 #undef XEL_ZIP_FIND
-    return found;
-  }();
-  if (!loaded) error = failure;
-  return loaded ? &functions : nullptr;
-}
+    Loaded = found;
+  }
+  SharedLibrary Library;
+  ZipFunctions Functions;
+  std::string Failure;
+  bool Loaded = false;
+};
 
-// The functions, once an archive is open (and so the library loaded).
-const ZipFunctions& Zip() {
-  std::string unused;
-  return *LoadZip(unused);
+const ZipLibrary& Zip() {
+  static const ZipLibrary zip;
+  return zip;
 }
 
 }  // namespace
 
-void ZipArchiveCloser::operator()(zip_t* archive) const { Zip().zip_discard(archive); }
+void ZipArchiveCloser::operator()(zip_t* archive) const { Zip().Functions.zip_discard(archive); }
 
-void ZipEntryCloser::operator()(zip_file_t* entry) const { Zip().zip_fclose(entry); }
+void ZipEntryCloser::operator()(zip_file_t* entry) const { Zip().Functions.zip_fclose(entry); }
 
 ZipArchive OpenZip(const std::string& path, std::string& error) {
   // Opened here first, so that a file that cannot be read says why in the system's words.
@@ -70,13 +68,13 @@ ZipArchive OpenZip(const std::string& path, std::string& error) {
                                     : "is not a regular file: a zip archive is read from a file";
     return nullptr;
   }
-  std::string failure;
-  const ZipFunctions* const zip = LoadZip(failure);
-  if (zip == nullptr) {
+  const ZipLibrary& library = Zip();
+  if (!library.Loaded) {
     close(handle);
-    error = "cannot be read: reading a zip archive " + failure;
+    error = "cannot be read: reading a zip archive " + library.Failure;
     return nullptr;
   }
+  const ZipFunctions* const zip = &library.Functions;
   int code = 0;
   zip_t* archive = zip->zip_fdopen(handle, ZIP_RDONLY, &code);  // takes the handle when it opens
   if (!archive) {
@@ -93,32 +91,34 @@ ZipArchive OpenZip(const std::string& path, std::string& error) {
 
 std::vector<std::string> ZipEntryNames(zip_t* archive) {
   std::vector<std::string> names;
-  const zip_int64_t count = Zip().zip_get_num_entries(archive, 0);
+  const zip_int64_t count = Zip().Functions.zip_get_num_entries(archive, 0);
   for (zip_int64_t index = 0; index < count; ++index) {
-    if (const char* name = Zip().zip_get_name(archive, index, 0)) names.emplace_back(name);
+    if (const char* name = Zip().Functions.zip_get_name(archive, index, 0))
+      names.emplace_back(name);
   }
   return names;
 }
 
 bool HasZipEntry(zip_t* archive, const std::string& name) {
-  return Zip().zip_name_locate(archive, name.c_str(), 0) >= 0;
+  return Zip().Functions.zip_name_locate(archive, name.c_str(), 0) >= 0;
 }
 
 ZipEntry OpenZipEntry(zip_t* archive, const std::string& name, std::string& error) {
-  ZipEntry entry(Zip().zip_fopen(archive, name.c_str(), 0));
-  if (!entry) error = "has no " + name + " (" + Zip().zip_strerror(archive) + ")";
+  ZipEntry entry(Zip().Functions.zip_fopen(archive, name.c_str(), 0));
+  if (!entry) error = "has no " + name + " (" + Zip().Functions.zip_strerror(archive) + ")";
   return entry;
 }
 
 zip_int64_t ReadZipStream(zip_file_t* entry, void* into, std::size_t size) {
-  return Zip().zip_fread(entry, into, size);
+  return Zip().Functions.zip_fread(entry, into, size);
 }
 
-const char* ZipStreamError(zip_file_t* entry) { return Zip().zip_file_strerror(entry); }
+const char* ZipStreamError(zip_file_t* entry) { return Zip().Functions.zip_file_strerror(entry); }
 
 bool ZipEntrySize(zip_t* archive, const std::string& name, std::uint64_t& size) {
   zip_stat_t status;
-  if (Zip().zip_stat(archive, name.c_str(), 0, &status) != 0 || !(status.valid & ZIP_STAT_SIZE)) {
+  if (Zip().Functions.zip_stat(archive, name.c_str(), 0, &status) != 0 ||
+      !(status.valid & ZIP_STAT_SIZE)) {
     return false;
   }
   size = status.size;

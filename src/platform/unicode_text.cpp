@@ -28,20 +28,26 @@ struct Utf8procFunctions {
 };
 
 // utf8proc, loaded with the first character that needs its tables: most text never does, and
-// a program that starts without it starts sooner. Null when it cannot be loaded: every such
-// character is then taken as one cell, showable, the same in NFC and without case.
-const Utf8procFunctions* Utf8proc() {
-  static SharedLibrary library;
-  static Utf8procFunctions functions;
-  static const bool loaded = [] {
+// a program that starts without it starts sooner.
+struct Utf8procLibrary {
+  Utf8procLibrary() {
     std::string error;
-    bool found = library.Open(XEL_UTF8PROC_SONAME, error);
-#define XEL_UTF8PROC_FIND(name) found = found && library.Find(#name, functions.name, error);
+    bool found = Library.Open(XEL_UTF8PROC_SONAME, error);
+#define XEL_UTF8PROC_FIND(name) found = found && Library.Find(#name, Functions.name, error);
     XEL_UTF8PROC_FUNCTIONS(XEL_UTF8PROC_FIND)
 #undef XEL_UTF8PROC_FIND
-    return found;
-  }();
-  return loaded ? &functions : nullptr;
+    Loaded = found;
+  }
+  SharedLibrary Library;
+  Utf8procFunctions Functions;
+  bool Loaded = false;
+};
+
+// Null when utf8proc cannot be loaded: every such character is then taken as one cell,
+// showable, the same in NFC and without case.
+const Utf8procFunctions* Utf8proc() {
+  static const Utf8procLibrary library;
+  return library.Loaded ? &library.Functions : nullptr;
 }
 
 utf8proc_int32_t LowerCase(utf8proc_int32_t codePoint) {
