@@ -1,14 +1,13 @@
 #include "deck/convert.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/question_format.h"
 #include "deck/anki_package.h"
@@ -175,122 +174,142 @@ struct DeckPlan {
   std::string TitleLine;
 };
 
-}  // namespace
+// What a conversion writes, decided before any file is: each deck with cards, its files'
+// names and titles, and every name of the set in order.
+struct ConvertPlan {
+  std::shared_ptr<AnkiPackage> Package;  // held, so that the collection is read out once
+  std::size_t DecksFound = 1;            // the input's decks, those without a card among them
+  std::vector<std::unique_ptr<DeckPlan>> Decks;
+  std::vector<std::string> Names;
+  bool ToStandardOutput() const { return Names.size() == 1 && Names.front() == "-"; }
+};
 
-int RunConvert(const ConvertOptions& options) {
+// What the writing did: each file's summary, the cards dropped and the fields left unused.
+struct ConvertResult {
+  std::vector<FileSummary> Files;
+  long Dropped = 0;
+  long FurtherFields = 0;
+};
+
+// The files one deck goes to, and their title; options.Output as the user gave it. False
+// with a message when they cannot be named.
+bool NameDeckFiles(const ConvertOptions& options, bool folder, DeckPlan& plan, std::string& error) {
+  const std::string& input = options.Input;
+  std::string output = options.Output;
+  if (!plan.Deck.empty() && (output.empty() || folder)) {
+    output = (folder ? options.Output + "/" : "") + DeckFileName(plan.Deck);
+  } else if (output.empty()) {
+    output = input == "-" ? "-" : WithoutExtension(BaseName(input)) + ".xel";
+  }
+  const long files = (plan.Total + MaximumQuestions - 1) / MaximumQuestions;
+  if (output == "-" && files > 1) {
+    error = std::to_string(plan.Total) + " cards need " + std::to_string(files) +
+            " question files of 1000: name an OUTPUT instead of -";
+    return false;
+  }
+  plan.Names = OutputNames(output, files);
+
+  std::string title = options.Title;
+  if (title.empty()) title = plan.Reader.Title();
+  if (title.empty() && input != "-") title = WithoutExtension(BaseName(input));
+  std::string titleChanges;
+  plan.TitleLine = TitleLine(title, options.Encoding, titleChanges);
+  if (plan.TitleLine.empty()) plan.TitleLine = "Deck";
+  if (!titleChanges.empty()) {
+    ReportFinding(input, 0, Severity::Note, "the title changed: " + titleChanges);
+  }
+  return true;
+}
+
+// Planning: the input's decks opened and their cards counted, so that every file's name is
+// known before any is written. A status when the conversion ends here (the reasons told).
+std::optional<int> PlanConvert(const ConvertOptions& options, ConvertPlan& plan) {
   const std::string& input = options.Input;
   if ((options.QuestionColumn > 0) != (options.AnswerColumn > 0)) {
     return Trouble(input, "--columns needs both a question and an answer column");
   }
-  FindingBatch findings;  // declared first: flushed last, on every return
   std::string error;
   // A package's decks each go to a file named after the deck, in OUTPUT when it is a folder;
   // any other input is one deck.
-  std::shared_ptr<AnkiPackage> package;  // held, so that the collection is read out once
-  const std::vector<std::string> decks = PackageDecks(options, package);
+  const std::vector<std::string> decks = PackageDecks(options, plan.Package);
+  plan.DecksFound = std::max<std::size_t>(decks.size(), 1);
   const bool folder =
       !options.Output.empty() && options.Output != "-" && IsDirectory(options.Output);
   if (decks.size() > 1 && !options.Output.empty() && !folder) {
     return Trouble(input, "holds " + std::to_string(decks.size()) +
                               " decks: name a folder as OUTPUT, or pick one with --deck NAME");
   }
-  std::vector<std::unique_ptr<DeckPlan>> plans;
-  for (std::size_t index = 0; index < std::max<std::size_t>(decks.size(), 1); ++index) {
-    auto plan = std::make_unique<DeckPlan>();
+  for (std::size_t index = 0; index < plan.DecksFound; ++index) {
+    auto deck = std::make_unique<DeckPlan>();
     ConvertOptions deckOptions = options;
     if (!decks.empty()) {
-      plan->Deck = decks[index];
+      deck->Deck = decks[index];
       deckOptions.Deck = decks[index];
       deckOptions.From = DeckFormat::AnkiPackage;
     }
-    DeckReader& reader = plan->Reader;
+    DeckReader& reader = deck->Reader;
     if (!reader.Open(deckOptions, error)) return Trouble(input, error);
-
-    // First pass: the cards counted, so that the number of files is known before any is
-    // written.
-    const long total = plan->Total = reader.CountCards();
-    if (total < 0) return Trouble(input, "cannot be read");
-    if (total == 0) {
+    deck->Total = reader.CountCards();
+    if (deck->Total < 0) return Trouble(input, "cannot be read");
+    if (deck->Total == 0) {
       reader.Restart(true);  // the reasons, told
       DeckCard card;
       while (reader.Next(card)) {
       }
       if (decks.size() > 1) {
         ReportFinding(input, 0, Severity::Warning,
-                      "no card in deck \"" + plan->Deck + "\"; no file for it");
+                      "no card in deck \"" + deck->Deck + "\"; no file for it");
         continue;
       }
       ReportFinding(input, 0, Severity::Error, "no card in it; nothing written");
       return reader.Dropped() > 0 ? ExitLost : ExitTrouble;
     }
-
-    std::string output = options.Output;
-    if (!plan->Deck.empty() && (output.empty() || folder)) {
-      output = (folder ? options.Output + "/" : "") + DeckFileName(plan->Deck);
-    } else if (output.empty()) {
-      output = input == "-" ? "-" : WithoutExtension(BaseName(input)) + ".xel";
-    }
-    const long files = (total + MaximumQuestions - 1) / MaximumQuestions;
-    if (output == "-" && files > 1) {
-      return Trouble(input, std::to_string(total) + " cards need " + std::to_string(files) +
-                                " question files of 1000: name an OUTPUT instead of -");
-    }
-    plan->Names = OutputNames(output, files);
-
-    std::string title = options.Title;
-    if (title.empty()) title = reader.Title();
-    if (title.empty() && input != "-") title = WithoutExtension(BaseName(input));
-    std::string titleChanges;
-    plan->TitleLine = TitleLine(title, options.Encoding, titleChanges);
-    if (plan->TitleLine.empty()) plan->TitleLine = "Deck";
-    if (!titleChanges.empty()) {
-      ReportFinding(input, 0, Severity::Note, "the title changed: " + titleChanges);
-    }
-    plans.push_back(std::move(plan));
+    if (!NameDeckFiles(options, folder, *deck, error)) return Trouble(input, error);
+    plan.Names.insert(plan.Names.end(), deck->Names.begin(), deck->Names.end());
+    plan.Decks.push_back(std::move(deck));
   }
-  if (plans.empty()) {
+  if (plan.Decks.empty()) {
     ReportFinding(input, 0, Severity::Error, "no card in it; nothing written");
     return ExitLost;
   }
+  return std::nullopt;
+}
 
-  // Every deck's files are one set, put in place all or none.
-  std::vector<std::string> names;
-  for (const auto& plan : plans) names.insert(names.end(), plan->Names.begin(), plan->Names.end());
+// Writing: every deck's files as one set, put in place all or none; changes and drops
+// reported as the cards are read. A status when nothing could be written.
+std::optional<int> WritePlan(const ConvertOptions& options, ConvertPlan& plan,
+                             FindingBatch& findings, ConvertResult& result) {
+  const std::string& input = options.Input;
+  std::string error;
   DeckWriter writer;
   writer.SetEncoding(options.Encoding);
-  if (!writer.Prepare(names, options.Force, plans.front()->Reader.InputDevice(),
-                      plans.front()->Reader.InputInode(), error)) {
+  const DeckReader& first = plan.Decks.front()->Reader;
+  if (!writer.Prepare(plan.Names, options.Force, first.InputDevice(), first.InputInode(), error)) {
     return Trouble(input, error);
   }
-
-  // Second pass: each file's cards written, changes and drops reported as they are read.
   // The lines of a file; those past used are an earlier file's, kept for their buffers.
   std::vector<CardLine> lines;
-  std::vector<FileSummary> summaries;
-  long droppedAll = 0;
-  long furtherFields = 0;
-  for (const auto& plan : plans) {
-    DeckReader& reader = plan->Reader;
-    const long total = plan->Total;
-    const long files = static_cast<long>(plan->Names.size());
+  for (const auto& deck : plan.Decks) {
+    DeckReader& reader = deck->Reader;
+    const long files = static_cast<long>(deck->Names.size());
     if (!reader.Restart(true)) return Trouble(input, "cannot be read again");
     std::size_t used = 0;
     long droppedBefore = 0;
     long written = 0;
-    long part = 0;  // the plan's files written so far
+    long part = 0;  // the deck's files written so far
     const auto flush = [&]() {
-      const std::size_t file = summaries.size();
+      const std::size_t file = result.Files.size();
       lines.resize(used);
       FileSummary summary;
-      summary.Name = names[file];
+      summary.Name = plan.Names[file];
       summary.Cards = static_cast<long>(lines.size());
       for (const CardLine& line : lines) summary.Changed += !line.Changes.empty();
       summary.Dropped = reader.Dropped() - droppedBefore;
       droppedBefore = reader.Dropped();
-      if (!writer.Write(file, PartTitle(plan->TitleLine, ++part, files), lines, error)) {
+      if (!writer.Write(file, PartTitle(deck->TitleLine, ++part, files), lines, error)) {
         return false;
       }
-      summaries.push_back(summary);
+      result.Files.push_back(summary);
       used = 0;
       return true;
     };
@@ -304,37 +323,55 @@ int RunConvert(const ConvertOptions& options) {
       }
       findings.FlushWhenFull();
       ++written;
-      if (static_cast<long>(used) == MaximumQuestions && written < total && !flush()) {
+      if (static_cast<long>(used) == MaximumQuestions && written < deck->Total && !flush()) {
         return Trouble(input, error);
       }
     }
     if (reader.Failed()) return Trouble(input, "cannot be read again");
-    if (written != total) return Trouble(input, "changed while it was read");
+    if (written != deck->Total) return Trouble(input, "changed while it was read");
     if (!flush()) return Trouble(input, error);
-    droppedAll += reader.Dropped();
-    furtherFields += reader.FurtherFields();
+    result.Dropped += reader.Dropped();
+    result.FurtherFields += reader.FurtherFields();
   }
   if (!writer.Commit(error)) return Trouble(input, error);
+  return std::nullopt;
+}
 
-  if (furtherFields > 0) {
+// Reporting: the closing notes, then one line per file written. The files are in place: a
+// summary that cannot be told is no longer "nothing written".
+int ReportConversion(const ConvertOptions& options, const ConvertPlan& plan, FindingBatch& findings,
+                     const ConvertResult& result) {
+  const std::string& input = options.Input;
+  if (result.FurtherFields > 0) {
     ReportFinding(input, 0, Severity::Note,
-                  std::to_string(furtherFields) +
-                      (furtherFields == 1 ? " further field" : " further fields") +
+                  std::to_string(result.FurtherFields) +
+                      (result.FurtherFields == 1 ? " further field" : " further fields") +
                       " ignored (--columns chooses others)");
   }
   findings.Flush();
-  std::FILE* stream = names.size() == 1 && names.front() == "-" ? stderr : stdout;
-  for (const FileSummary& summary : summaries) {
+  std::FILE* stream = plan.ToStandardOutput() ? stderr : stdout;
+  for (const FileSummary& summary : result.Files) {
     std::fprintf(stream, "wrote %s: %ld %s (%ld changed, %ld dropped)\n", summary.Name.c_str(),
                  summary.Cards, "cards", summary.Changed, summary.Dropped);
   }
-  // The files are in place: a summary that could not be told is no longer "nothing written".
   if (std::fflush(stream) != 0 || std::ferror(stream)) {
     ReportFinding(input, 0, Severity::Error,
                   "the files are written, but not their summary: cannot write to standard " +
                       std::string(stream == stdout ? "output" : "error"));
     return ExitLost;
   }
-  return droppedAll > 0 || plans.size() < std::max<std::size_t>(decks.size(), 1) ? ExitLost
-                                                                                 : ExitLoads;
+  return result.Dropped > 0 || plan.Decks.size() < plan.DecksFound ? ExitLost : ExitLoads;
+}
+
+}  // namespace
+
+int RunConvert(const ConvertOptions& options) {
+  FindingBatch findings;  // declared first: flushed last, on every return
+  ConvertPlan plan;
+  if (const std::optional<int> status = PlanConvert(options, plan)) return *status;
+  ConvertResult result;
+  if (const std::optional<int> status = WritePlan(options, plan, findings, result)) {
+    return *status;
+  }
+  return ReportConversion(options, plan, findings, result);
 }
