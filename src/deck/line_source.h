@@ -29,7 +29,8 @@ class LineSource {
   // Back to the first line. The encoding is decided from here on when a pass has read the
   // whole input; until then lines are read as UTF-8.
   bool Rewind();
-  // The next line, without its line end, in UTF-8 (at most RecordBound bytes of it; cut says
+  // The next line, without its line end or a byte order mark at its start, in UTF-8 (at most
+  // RecordBound bytes of it; cut says
   // whether more were dropped). False at the end of the text (a Ctrl-Z ends it) or on a read
   // error (Failed()).
   bool ReadLine(std::string& line, bool& cut);

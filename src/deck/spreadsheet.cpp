@@ -32,10 +32,15 @@ class XmlStream {
     entry_ = OpenZipEntry(archive, name, error);
     if (!entry_) return false;
     name_ = name;
+    message_.clear();
     reader_ = xmlReaderForIO(&XmlStream::Read, nullptr, entry_.get(), name.c_str(), nullptr,
                              XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
-    if (!reader_) error = name + " cannot be read";
-    return reader_ != nullptr;
+    if (!reader_) {
+      error = name + " cannot be read";
+      return false;
+    }
+    xmlTextReaderSetStructuredErrorHandler(reader_, &XmlStream::Message, this);
+    return true;
   }
 
   // Moves to the next node (past the current element's contents after Skip()). False at the
@@ -49,7 +54,11 @@ class XmlStream {
   // The next Step() leaves the current element's contents out.
   void Skip() { skip_ = true; }
   bool Failed() const { return failed_; }
-  std::string Damaged() const { return "is damaged: " + name_ + " is not well-formed XML"; }
+  // What a damaged document is, in libxml2's words where it gave some.
+  std::string Damaged() const {
+    return "is damaged: " + name_ + " is not well-formed XML" +
+           (message_.empty() ? "" : " (" + message_ + ")");
+  }
 
   int Type() const { return xmlTextReaderNodeType(reader_); }
   bool Start() const { return Type() == XML_READER_TYPE_ELEMENT; }
@@ -96,8 +105,21 @@ class XmlStream {
     return got < 0 ? -1 : static_cast<int>(got);
   }
 
+  // libxml2's first error, kept as "line N: what" instead of written to standard error.
+  static void Message(void* context, xmlErrorPtr error) {
+    auto* stream = static_cast<XmlStream*>(context);
+    if (error == nullptr || error->level < XML_ERR_ERROR || !stream->message_.empty()) return;
+    std::string_view what = error->message ? error->message : "";
+    while (!what.empty() && (what.back() == '\n' || what.back() == ' ')) what.remove_suffix(1);
+    std::string& message = stream->message_;
+    message = "line " + std::to_string(error->line) + ": ";
+    for (const char c : what)
+      message += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  }
+
   ZipEntry entry_;
   xmlTextReaderPtr reader_ = nullptr;
+  std::string message_;
   std::string name_;
   bool skip_ = false;
   bool failed_ = false;

@@ -258,6 +258,17 @@ const std::vector<DeckCase>& Cases() {
        {{"Ch\x82 ", "D"}},
        ExitLoads,
        {}},
+      {"byte order marks wherever a line starts",
+       "deck.txt",
+       std::string("\xFF\xFE"
+                   "a\0b\0c\0:\0x\0\n\0\xFF\xFE"
+                   "d\0e\0f\0:\0y\0\n\0\xFF\xFE\xFF\xFEg\0h\0i\0:\0z\0",
+                   42),
+       DeckFormat::Text,
+       "",
+       {{"Abc ", "X"}, {"Def ", "Y"}, {"Ghi ", "Z"}},
+       ExitLoads,
+       {}},
       {"text in UTF-16 told by its zero bytes",
        "deck.txt",
        std::string("\0a\0b\0c\0:\0x\0\n\0d\0e\0f\0:\0y", 22),

@@ -190,7 +190,15 @@ TEST(SpreadsheetTest, DamagedSpreadsheetsGiveAMessage) {
   const Case cases[] = {
       {"text.ods", SpreadsheetKind::Ods, {}, "is not a zip archive"},
       {"nocontent.ods", SpreadsheetKind::Ods, {{"mimetype", "x"}}, "has no content.xml"},
-      {"cut.ods", SpreadsheetKind::Ods, {{"content.xml", cut}}, "not well-formed"},
+      {"cut.ods",
+       SpreadsheetKind::Ods,
+       {{"content.xml", cut}},
+       "is damaged: content.xml is not well-formed XML (line 1: "},
+      {"huge.ods",  // libxml2 refuses a text node over 10 MB
+       SpreadsheetKind::Ods,
+       {{"content.xml", std::string(OdsHead) + "<table:table table:name=\"S\"><table:table-row>" +
+                            Cell(std::string(std::size_t{11} << 20, 'x')) + "</table:table-row>"}},
+       "not well-formed XML (line 1: xmlSAX2Characters: huge text node)"},
       {"notables.ods",
        SpreadsheetKind::Ods,
        {{"content.xml", OdsHead + std::string(OdsTail)}},
@@ -212,10 +220,12 @@ TEST(SpreadsheetTest, DamagedSpreadsheetsGiveAMessage) {
     }
     SpreadsheetReader reader;
     std::string error;
+    testing::internal::CaptureStderr();  // libxml2's own words go into the message only
     if (reader.Open(tree.Path(test.Name), test.Kind, "", error)) {
       ReadRows(reader);
       error = reader.Error();
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << test.Name;
     EXPECT_NE(error.find(test.Message), std::string::npos) << test.Name << ": " << error;
   }
 }
