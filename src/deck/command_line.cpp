@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "deck/formats/format_table.h"
 #include "platform/utf8.h"
 
 const char* const VersionText = "xel-deck 1.0\n";
@@ -177,12 +178,6 @@ constexpr std::pair<std::string_view, std::string_view> SeparatorNames[] = {
     {"tab", "\t"},  {"comma", ","}, {"semicolon", ";"},
     {"space", " "}, {"pipe", "|"},  {"colon", ":"},
 };
-constexpr std::pair<std::string_view, DeckFormat> FormatNames[] = {
-    {"xel", DeckFormat::Xel},          {"text", DeckFormat::Text},
-    {"tsv", DeckFormat::Tsv},          {"csv", DeckFormat::Csv},
-    {"apkg", DeckFormat::AnkiPackage}, {"colpkg", DeckFormat::AnkiPackage},
-    {"ods", DeckFormat::Ods},          {"xlsx", DeckFormat::Xlsx},
-};
 constexpr std::pair<std::string_view, QuestionEncoding> EncodingNames[] = {
     {"utf8", QuestionEncoding::Utf8},
     {"utf-8", QuestionEncoding::Utf8},
@@ -251,9 +246,8 @@ bool ApplyConvertOption(int code, std::string_view value, ConvertOptions& option
                         std::string& error) {
   switch (code) {
     case FromCode:
-      if (Named(value, FormatNames, options.From)) return true;
-      error = "--from takes xel, text, tsv, csv, apkg, colpkg, ods or xlsx, not '" +
-              std::string(value) + "'";
+      if (FormatNamed(value, options.From)) return true;
+      error = "--from takes " + FormatNameList() + ", not '" + std::string(value) + "'";
       return false;
     case EncodingCode:
       if (Named(value, EncodingNames, options.Encoding)) return true;

@@ -11,6 +11,7 @@
 #include "deck/deck_text.h"
 #include "deck/file_kind.h"
 #include "deck/findings.h"
+#include "deck/formats/format_table.h"
 #include "deck/sniffer.h"
 
 namespace {
@@ -66,28 +67,6 @@ bool Named(std::string_view cell, const std::string_view* first, const std::stri
   return std::find(first, last, LowerUtf8(cell)) != last;
 }
 
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && Lower(text.substr(text.size() - end.size())) == end;
-}
-
-// The format a name's extension says; Guess when it says none.
-DeckFormat FormatOfName(const std::string& name) {
-  static const struct {
-    const char* Extension;
-    DeckFormat Format;
-  } Extensions[] = {
-      {".xel", DeckFormat::Xel}, {".csv", DeckFormat::Csv}, {".tsv", DeckFormat::Tsv}};
-  for (const auto& extension : Extensions) {
-    if (EndsWith(name, extension.Extension)) return extension.Format;
-  }
-  return DeckFormat::Guess;
-}
-
-const char* FormatName(DeckFormat format) {
-  static constexpr const char* Names[] = {"", "xel", "text", "tsv", "csv", "apkg", "ods", "xlsx"};
-  return Names[static_cast<int>(format)];
-}
-
 // Records looked at to choose a separator and a table's layout.
 constexpr int SampleRecords = 64;
 
@@ -138,53 +117,40 @@ bool DeckReader::Open(const ConvertOptions& options, std::string& error) {
       error = std::string(NameOfKind(kind)) + ", not a deck";
       return false;
     }
-    const DeckFormat told = kind == FileKind::AnkiPackage ? DeckFormat::AnkiPackage
-                            : kind == FileKind::Ods       ? DeckFormat::Ods
-                            : kind == FileKind::Xlsx      ? DeckFormat::Xlsx
-                                                          : DeckFormat::Guess;
-    if (told != DeckFormat::Guess) {
-      format_ = told;
+    format_ = FormatOfKind(kind);
+    if (format_ != DeckFormat::Guess) {
       guessReason_ = std::string("it is ") + std::string(NameOfKind(kind));
     }
   }
-  if (format_ == DeckFormat::AnkiPackage || format_ == DeckFormat::Ods ||
-      format_ == DeckFormat::Xlsx) {
-    rows_ = OpenRowSource(options, format_, error);
+  if (format_ == DeckFormat::Guess) {
+    format_ = FormatOfExtension(options.Input);
+    if (format_ != DeckFormat::Guess) {
+      const std::string& name = options.Input;
+      guessReason_ =
+          "the name ends in " + Lower(name.substr(std::min(name.rfind('.'), name.size())));
+    }
+  }
+  const FormatRow* row = RowOf(format_);
+  // A format read from its file by name needs no lines.
+  if (row && row->OpenRows && row->Kind != FileKind::Text) {
+    rows_ = row->OpenRows(options_, nullptr, error);
     return rows_ != nullptr;
   }
   if (!source_.Open(options.Input, error)) return false;
-  if (format_ != DeckFormat::Guess) return true;
-  format_ = FormatOfName(options.Input);
-  if (format_ != DeckFormat::Guess) {
-    guessReason_ = std::string("the name ends in .") + FormatName(format_);
-    return true;
-  }
-  // Decided by the first lines: a "#key:value" header line first, or tabs in most lines.
-  int lines = 0, tabbed = 0;
-  bool headerLine = false;
-  bool cut = false;
-  while (lines < 200 && source_.ReadLine(line_, cut)) {
-    if (TrimmedView(line_).empty()) continue;
-    if (lines == 0 && line_[0] == '#') {
-      const std::string lower = Lower(line_);
-      for (const char* key :
-           {"#separator:", "#html:", "#columns:", "#tags column:", "#deck column:",
-            "#notetype column:", "#guid column:", "#notetype:", "#deck:", "#tags:"}) {
-        headerLine = headerLine || lower.rfind(key, 0) == 0;
-      }
+  if (format_ == DeckFormat::Guess) {
+    // Decided by the first lines that are not blank.
+    LineSample lines;
+    bool cut = false;
+    while (static_cast<int>(lines.size()) < SampledLines && source_.ReadLine(line_, cut)) {
+      if (!TrimmedView(line_).empty()) lines.push_back(line_);
     }
-    ++lines;
-    tabbed += line_.find('\t') != std::string::npos;
+    if (source_.Failed()) return false;
+    format_ = FormatOfLines(lines, guessReason_);
+    row = RowOf(format_);
   }
-  if (headerLine) {
-    format_ = DeckFormat::Tsv;
-    guessReason_ = "it begins with #key:value header lines";
-  } else if (lines > 0 && tabbed * 2 > lines) {
-    format_ = DeckFormat::Tsv;
-    guessReason_ = "most lines hold tabs";
-  } else {
-    format_ = DeckFormat::Text;
-    guessReason_ = "no other format fits";
+  if (row && row->OpenRows) {
+    rows_ = row->OpenRows(options_, &source_, error);
+    return rows_ != nullptr;
   }
   return !source_.Failed();
 }
@@ -208,7 +174,7 @@ bool DeckReader::Restart(bool report) {
   }
   if (report && options_.From == DeckFormat::Guess) {
     ReportFinding(options_.Input, 0, Severity::Note,
-                  std::string("read as ") + FormatName(format_) + " (" + guessReason_ +
+                  "read as " + std::string(FormatName(format_)) + " (" + guessReason_ +
                       "); --from chooses another format");
   }
   rules_.Start(options_.Input, options_.Reverse, false);  // the sample tells nothing
@@ -426,26 +392,16 @@ bool DeckReader::Next(DeckCard& card) {
   for (;;) {
     if (rules_.NextCard(card)) return true;
     bool more = false;
-    switch (format_) {
-      case DeckFormat::Xel:
-        more = NextXelCard(card);
-        break;
-      case DeckFormat::Text:
-      case DeckFormat::Guess:
-        more = NextTextCard(card);
-        break;
-      case DeckFormat::Tsv:
-      case DeckFormat::Csv:
-      case DeckFormat::AnkiPackage:
-      case DeckFormat::Ods:
-      case DeckFormat::Xlsx: {
-        long line = 0;
-        if (NextTableRow(fields_, line)) {
-          rules_.TakeRecord(fields_, line);
-          continue;
-        }
-        break;
+    if (rows_ || format_ == DeckFormat::Tsv || format_ == DeckFormat::Csv) {
+      long line = 0;
+      if (NextTableRow(fields_, line)) {
+        rules_.TakeRecord(fields_, line);
+        continue;
       }
+    } else if (format_ == DeckFormat::Xel) {
+      more = NextXelCard(card);
+    } else {
+      more = NextTextCard(card);
     }
     if (more) return true;
     Finished();

@@ -143,7 +143,7 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"convert", "-x", "a"}, "unknown option '-x'"},
       {{"convert", "a", "--from"}, "--from needs a value"},
       {{"convert", "--from", "pdf", "a"},
-       "--from takes xel, text, tsv, csv, apkg, colpkg, ods or xlsx, not 'pdf'"},
+       "--from takes apkg, colpkg, ods, xlsx, tsv, csv, xel or text, not 'pdf'"},
       {{"convert", "--encoding", "latin1", "a"}, "--encoding takes utf8 or cp437, not 'latin1'"},
       {{"convert", "--separator", "", "a"}, separatorError},
       {{"convert", "--separator", "\xC3", "a"}, separatorError},

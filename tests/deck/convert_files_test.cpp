@@ -59,6 +59,9 @@ TEST(ConvertFilesTest, TheFormatIsGuessedFromTheNameOrTheLines) {
       {"a.txt", "#separator:comma\nask,tell\n", "read as tsv (it begins with #key:value header"},
       {"a.txt", "ask\ttell\nyes\tja\nno \t nein\n", "read as tsv (most lines hold tabs)"},
       {"a.txt", "ask : tell\nq2\t: a2\nq3 : a3\n", "read as text (no other format fits)"},
+      // Written with a Unix editor as the README says: its first line is the title.
+      {"a.txt", "Words\nask : tell\nyes : ja\n; a comment\n",
+       "read as xel (a title line without a colon, then question : answer lines)"},
   };
   for (const Guess& guess : guesses) {
     TemporaryTree tree;
