@@ -485,7 +485,7 @@ int RunCheck(const std::vector<std::string>& files) {
     const CheckVerdict verdict = CheckQuestionFile(file);
     allLoad = allLoad && verdict.Loads;
     std::fflush(stderr);
-    const std::string summary = VerdictLine(file, verdict) + '\n';
+    const std::string summary = ShownText(VerdictLine(file, verdict)) + '\n';
     std::fwrite(summary.data(), 1, summary.size(), stdout);
     std::fflush(stdout);  // in step with the findings where both go to one terminal or pipe
   }

@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/question_format.h"
@@ -18,6 +22,7 @@
 #include "deck/findings.h"
 #include "deck/row_source.h"
 #include "platform/unicode_text.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -40,18 +45,47 @@ std::string ExtensionOf(const std::string& name) {
   return name.substr(stem.size());
 }
 
-// The files the cards go to: OUTPUT itself for up to 1000 cards, else NAME-1.xel, NAME-2.xel...
-// numbered to one width (NAME-01 ... NAME-82), so that a listing sorts them in order.
-std::vector<std::string> OutputNames(const std::string& output, long files) {
-  if (files <= 1) return {output};
-  std::vector<std::string> names;
-  const std::string stem = WithoutExtension(output);
-  const std::string extension = ExtensionOf(output);
+// The longest file name the file systems Xel's decks live on take, in bytes (NAME_MAX).
+constexpr std::size_t NameBytes = 255;
+
+// The part numbers of a deck's files: none for up to 1000 cards, else "-1", "-2"... numbered
+// to one width ("-01" ... "-82"), so that a listing sorts them in order.
+std::vector<std::string> PartNumbers(long files) {
+  if (files <= 1) return {""};
+  std::vector<std::string> parts;
   const std::size_t width = std::to_string(files).size();
   for (long file = 1; file <= files; ++file) {
     std::string number = std::to_string(file);
     number.insert(0, width - number.size(), '0');
-    names.push_back(stem + "-" + number + extension);
+    parts.push_back("-" + number);
+  }
+  return parts;
+}
+
+// The files the cards go to: OUTPUT itself for up to 1000 cards, else NAME-1.xel, NAME-2.xel...
+std::vector<std::string> OutputNames(const std::string& output, long files) {
+  if (files <= 1) return {output};
+  std::vector<std::string> names;
+  for (const std::string& part : PartNumbers(files)) {
+    names.push_back(WithoutExtension(output) + part + ExtensionOf(output));
+  }
+  return names;
+}
+
+// The names of a deck's files that xel-deck makes: STEM, then SUFFIX (which tells it from
+// another deck of the same name) and the part number, in folder (empty, or ending in '/'). The
+// stem is cut at a character's start so that each name fits NameBytes.
+std::vector<std::string> MadeNames(const std::string& folder, const std::string& stem,
+                                   const std::string& suffix, long files) {
+  const std::vector<std::string> parts = PartNumbers(files);
+  const std::size_t kept = NameBytes - suffix.size() - parts.back().size() - 4;  // ".xel"
+  std::size_t end = std::min(stem.size(), kept);
+  while (end > 0 && end < stem.size() && IsUtf8Continuation(static_cast<std::uint8_t>(stem[end]))) {
+    --end;
+  }
+  std::vector<std::string> names;
+  for (const std::string& part : parts) {
+    names.push_back(folder + stem.substr(0, end) + suffix + part + ".xel");
   }
   return names;
 }
@@ -140,12 +174,14 @@ std::vector<std::string> PackageDecks(const ConvertOptions& options,
   return names;
 }
 
-// A deck's file name: its full name, "::" as "-" and what a file name should not hold as "_".
-std::string DeckFileName(const std::string& deck) {
+// A deck's file name without its extension: its full name, "::" as "-" and what a file name
+// should not hold (controls and bidi controls among it) as "_".
+std::string DeckStem(const std::string& deck) {
+  const std::string shown = ShownText(deck, ControlShown::Underscore);
   std::string name;
-  for (std::size_t at = 0; at < deck.size(); ++at) {
-    const char c = deck[at];
-    if (deck.compare(at, 2, "::") == 0) {
+  for (std::size_t at = 0; at < shown.size(); ++at) {
+    const char c = shown[at];
+    if (shown.compare(at, 2, "::") == 0) {
       name += '-';
       ++at;
     } else if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') ||
@@ -157,7 +193,7 @@ std::string DeckFileName(const std::string& deck) {
     }
   }
   if (name.empty() || name.front() == '.' || name.front() == '-') name.insert(0, "_");
-  return name + ".xel";
+  return name;
 }
 
 bool IsDirectory(const std::string& name) {
@@ -170,6 +206,8 @@ struct DeckPlan {
   DeckReader Reader;
   std::string Deck;  // a package's deck; empty for any other input
   long Total = 0;
+  std::string Folder;  // where the names xel-deck makes go: empty, or ending in '/'
+  std::string Stem;    // the stem of those names; empty when the user named the output
   std::vector<std::string> Names;
   std::string TitleLine;
 };
@@ -191,23 +229,26 @@ struct ConvertResult {
   long FurtherFields = 0;
 };
 
-// The files one deck goes to, and their title; options.Output as the user gave it. False
-// with a message when they cannot be named.
+// The title of one deck's files, and the files it goes to: OUTPUT as the user named it, else
+// the stem of names xel-deck makes (MadeNames). False with a message when they cannot be
+// named.
 bool NameDeckFiles(const ConvertOptions& options, bool folder, DeckPlan& plan, std::string& error) {
   const std::string& input = options.Input;
-  std::string output = options.Output;
-  if (!plan.Deck.empty() && (output.empty() || folder)) {
-    output = (folder ? options.Output + "/" : "") + DeckFileName(plan.Deck);
-  } else if (output.empty()) {
-    output = input == "-" ? "-" : WithoutExtension(BaseName(input)) + ".xel";
-  }
   const long files = (plan.Total + MaximumQuestions - 1) / MaximumQuestions;
-  if (output == "-" && files > 1) {
-    error = std::to_string(plan.Total) + " cards need " + std::to_string(files) +
-            " question files of 1000: name an OUTPUT instead of -";
-    return false;
+  if (!plan.Deck.empty() && (options.Output.empty() || folder)) {
+    plan.Folder = folder ? options.Output + "/" : "";
+    plan.Stem = DeckStem(plan.Deck);
+  } else if (options.Output.empty() && input != "-") {
+    plan.Stem = ShownText(WithoutExtension(BaseName(input)), ControlShown::Underscore);
+  } else {
+    const std::string output = options.Output.empty() ? "-" : options.Output;
+    if (output == "-" && files > 1) {
+      error = std::to_string(plan.Total) + " cards need " + std::to_string(files) +
+              " question files of 1000: name an OUTPUT instead of -";
+      return false;
+    }
+    plan.Names = OutputNames(output, files);
   }
-  plan.Names = OutputNames(output, files);
 
   std::string title = options.Title;
   if (title.empty()) title = plan.Reader.Title();
@@ -216,9 +257,52 @@ bool NameDeckFiles(const ConvertOptions& options, bool folder, DeckPlan& plan, s
   plan.TitleLine = TitleLine(title, options.Encoding, titleChanges);
   if (plan.TitleLine.empty()) plan.TitleLine = "Deck";
   if (!titleChanges.empty()) {
-    ReportFinding(input, 0, Severity::Note, "the title changed: " + titleChanges);
+    ReportFinding(input, 0, Severity::Note,
+                  (plan.Deck.empty() ? "" : "deck \"" + plan.Deck + "\": ") +
+                      "the title changed: " + titleChanges);
   }
   return true;
+}
+
+// A name as a file system that ignores case compares it.
+std::string Folded(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+// The names xel-deck makes for the decks, each distinct from every other of the set, also
+// where the file system ignores case: a deck whose names another deck's already hold gets
+// the first free "-2", "-3"... after its stem, with a note naming both decks.
+void ChooseMadeNames(const std::string& input, ConvertPlan& plan) {
+  // Each name taken, folded, and the name and deck it is.
+  std::map<std::string, std::pair<std::string, const DeckPlan*>> taken;
+  const auto take = [&taken](const DeckPlan& deck) {
+    for (const std::string& name : deck.Names) taken.emplace(Folded(name), std::pair(name, &deck));
+  };
+  for (const auto& deck : plan.Decks) take(*deck);
+  for (const auto& deck : plan.Decks) {
+    if (!deck->Names.empty()) continue;
+    const long files = (deck->Total + MaximumQuestions - 1) / MaximumQuestions;
+    const DeckPlan* other = nullptr;
+    std::string clash;
+    for (long count = 1;; ++count) {
+      deck->Names =
+          MadeNames(deck->Folder, deck->Stem, count == 1 ? "" : "-" + std::to_string(count), files);
+      const auto held =
+          std::find_if(deck->Names.begin(), deck->Names.end(),
+                       [&](const std::string& name) { return taken.count(Folded(name)) > 0; });
+      if (held == deck->Names.end()) break;
+      if (!other) std::tie(clash, other) = taken[Folded(*held)];
+    }
+    take(*deck);
+    if (other) {
+      ReportFinding(input, 0, Severity::Note,
+                    "decks \"" + other->Deck + "\" and \"" + deck->Deck + "\" both make the name " +
+                        clash + ": \"" + deck->Deck + "\" goes to " + deck->Names.front());
+    }
+  }
 }
 
 // Planning: the input's decks opened and their cards counted, so that every file's name is
@@ -265,12 +349,15 @@ std::optional<int> PlanConvert(const ConvertOptions& options, ConvertPlan& plan)
       return reader.Dropped() > 0 ? ExitLost : ExitTrouble;
     }
     if (!NameDeckFiles(options, folder, *deck, error)) return Trouble(input, error);
-    plan.Names.insert(plan.Names.end(), deck->Names.begin(), deck->Names.end());
     plan.Decks.push_back(std::move(deck));
   }
   if (plan.Decks.empty()) {
     ReportFinding(input, 0, Severity::Error, "no card in it; nothing written");
     return ExitLost;
+  }
+  ChooseMadeNames(input, plan);
+  for (const auto& deck : plan.Decks) {
+    plan.Names.insert(plan.Names.end(), deck->Names.begin(), deck->Names.end());
   }
   return std::nullopt;
 }
@@ -351,8 +438,9 @@ int ReportConversion(const ConvertOptions& options, const ConvertPlan& plan, Fin
   findings.Flush();
   std::FILE* stream = plan.ToStandardOutput() ? stderr : stdout;
   for (const FileSummary& summary : result.Files) {
-    std::fprintf(stream, "wrote %s: %ld %s (%ld changed, %ld dropped)\n", summary.Name.c_str(),
-                 summary.Cards, "cards", summary.Changed, summary.Dropped);
+    std::fprintf(stream, "wrote %s: %ld %s (%ld changed, %ld dropped)\n",
+                 ShownText(summary.Name).c_str(), summary.Cards, "cards", summary.Changed,
+                 summary.Dropped);
   }
   if (std::fflush(stream) != 0 || std::ferror(stream)) {
     ReportFinding(input, 0, Severity::Error,

@@ -1,7 +1,10 @@
 #include "deck/findings.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <utility>
+
+#include "platform/utf8.h"
 
 std::vector<std::string>* CollectedFindings = nullptr;
 
@@ -19,16 +22,68 @@ const char* SeverityName(Severity severity) {
   return "error";
 }
 
+// A code point that acts on a terminal or reorders the text around it, rather than showing.
+bool IsControl(char32_t codePoint) {
+  return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0) || codePoint == 0x061C ||
+         codePoint == 0x200E || codePoint == 0x200F ||
+         (codePoint >= 0x2028 && codePoint <= 0x202E) ||
+         (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
+void AppendEscape(std::string& out, const char* form, unsigned value) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, form, value);
+  out += escape;
+}
+
 }  // namespace
+
+std::string ShownText(std::string_view text, ControlShown shown) {
+  std::string out;
+  out.reserve(text.size());
+  const auto broken = [&](std::size_t from, std::size_t to) {  // bytes that are not UTF-8
+    for (std::size_t at = from; at < to; ++at) {
+      if (shown == ControlShown::Underscore) {
+        out += '_';
+      } else {
+        AppendEscape(out, "\\x%02x", static_cast<std::uint8_t>(text[at]));
+      }
+    }
+  };
+  Utf8Decoder decoder;
+  std::size_t start = 0;  // of the sequence being decoded
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool pending = decoder.Missing > 0;
+    if (!pending) start = at;
+    const auto byte = static_cast<std::uint8_t>(text[at]);
+    const Utf8Step step = FeedUtf8(decoder, byte);
+    if (step == Utf8Step::Pending) continue;
+    if (step == Utf8Step::Invalid) {
+      // A byte that is no continuation ends the sequence before it and is read afresh.
+      const bool again = pending && !IsUtf8Continuation(byte);
+      broken(start, again ? at : at + 1);
+      if (again) --at;
+    } else if (!IsControl(decoder.CodePoint)) {
+      out.append(text, start, at + 1 - start);
+    } else if (shown == ControlShown::Underscore) {
+      out += '_';
+    } else {
+      AppendEscape(out, decoder.CodePoint < 0x80 ? "\\x%02x" : "\\u%04x",
+                   static_cast<unsigned>(decoder.CodePoint));
+    }
+  }
+  if (decoder.Missing > 0) broken(start, text.size());  // a sequence the text ends within
+  return out;
+}
 
 std::string FindingText(const std::string& file, long line, Severity severity,
                         const std::string& message) {
-  std::string text = file;
+  std::string text = ShownText(file);
   if (line > 0) text += ':' + std::to_string(line);
   text += ": ";
   text += SeverityName(severity);
   text += ": ";
-  text += message;
+  text += ShownText(message);
   return text;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Exit statuses of xel-deck.
@@ -12,8 +13,22 @@ constexpr int ExitTrouble = 2;  // a usage or input/output error; nothing was wr
 
 enum class Severity { Error, Warning, Note };
 
+// How ShownText gives what may not reach a terminal or a file name as it is.
+enum class ControlShown {
+  Escaped,     // as an escape a reader sees: "\x1b", "\u202e" (messages)
+  Underscore,  // as '_' (file names)
+};
+
+// The text with every C0 and C1 control and DEL, every bidi or format control that reorders
+// or hides what follows (U+061C, U+200E, U+200F, U+2028-202E, U+2066-2069) and every byte
+// that is not UTF-8 shown as told, the rest as it is. Every message xel-deck writes and every
+// file name it makes goes through it, so that nothing a deck holds acts on a terminal or hides
+// in a name.
+std::string ShownText(std::string_view text, ControlShown shown = ControlShown::Escaped);
+
 // Writes "FILE:LINE: error: message" (warning, note) to standard error, or "FILE: error:
-// message" when line is 0 (the whole file). The message is UTF-8.
+// message" when line is 0 (the whole file). The message is UTF-8; FILE and the message are
+// written through ShownText.
 void ReportFinding(const std::string& file, long line, Severity severity,
                    const std::string& message);
 

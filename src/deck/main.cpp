@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
       return status;
     case DeckCommand::Usage:
       std::fprintf(stderr, "xel-deck: %s\nTry 'xel-deck --help' for more information.\n",
-                   line.Error.c_str());
+                   ShownText(line.Error).c_str());
       return ExitTrouble;
   }
   // A summary that could not be written (a full disk, a closed pipe) is an output error.
