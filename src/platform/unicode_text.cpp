@@ -1,6 +1,9 @@
 #include "platform/unicode_text.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <utf8proc.h>
+#include <wchar.h>
 
 #include <algorithm>
 #include <bit>
@@ -69,11 +72,41 @@ bool CommonLetter(char32_t codePoint) {
          (codePoint >= 0x4E00 && codePoint <= 0x9FD5);
 }
 
-// A marked character's cells: 0 for one that joins the cell before it.
+// The locale whose wcwidth measures every text: C.UTF-8 whatever locale Xel runs in, since
+// tmux, dialog(1) and xterm count cells by the C library's table of a UTF-8 locale; on a
+// machine without it, the user's own locale where that is UTF-8; else none. Made with the first
+// character that needs it.
+locale_t WidthLocale() {
+  static const locale_t locale = [] {
+    locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    if (made != locale_t{}) return made;
+    made = newlocale(LC_CTYPE_MASK, "", locale_t{});
+    if (made != locale_t{} && std::strcmp(nl_langinfo_l(CODESET, made), "UTF-8") != 0) {
+      freelocale(made);
+      made = locale_t{};
+    }
+    return made;
+  }();
+  return locale;
+}
+
+// A marked character's cells, as the terminal counts them: 0 for one that joins the cell
+// before it. One the C library's table does not know (newer than its Unicode) takes utf8proc's
+// width, at least one cell: its cells are cleared before it is written, so a terminal that
+// draws it narrower or not at all leaves blanks. Without a UTF-8 locale, utf8proc's widths.
 int CodePointCells(char32_t codePoint) {
   if (CommonLetter(codePoint)) return 2;
+  const locale_t locale = WidthLocale();
+  if (locale != locale_t{}) {
+    const locale_t previous = uselocale(locale);
+    const int cells = wcwidth(static_cast<wchar_t>(codePoint));
+    uselocale(previous);
+    if (cells >= 0) return cells;
+  }
   const Utf8procFunctions* const utf8proc = Utf8proc();
-  return utf8proc ? utf8proc->utf8proc_charwidth(static_cast<utf8proc_int32_t>(codePoint)) : 1;
+  const int known =
+      utf8proc ? utf8proc->utf8proc_charwidth(static_cast<utf8proc_int32_t>(codePoint)) : 1;
+  return locale != locale_t{} ? std::max(known, 1) : known;
 }
 
 // True for what no terminal should be sent as text: controls, surrogates, unassigned code
@@ -207,6 +240,29 @@ void AppendMapped(std::string& out, const TextCharacter& character,
   }
 }
 
+// The zero-width joiner, which joins the characters on either side into one glyph (an emoji
+// ZWJ sequence); tmux draws the character after one in the cell before it.
+constexpr char32_t ZeroWidthJoiner = 0x200D;
+
+// One glyph: a character and the zero-width ones after it, up to and with a joiner.
+struct JoinedGlyph {
+  CellCharacter Glyph;
+  bool EndsInJoiner = false;
+};
+JoinedGlyph JoinedGlyphAt(std::string_view text, std::size_t start) {
+  const TextCharacter first = TextCharacterAt(text, start);
+  JoinedGlyph part{{start, first.End, 1}};
+  if (first.Byte < 0 && CodePointCells(first.CodePoint) == 2) part.Glyph.Cells = 2;
+  while (!part.EndsInJoiner && part.Glyph.End < text.size() &&
+         text[part.Glyph.End] == CharacterMark) {
+    const TextCharacter next = TextCharacterAt(text, part.Glyph.End);
+    if (next.Byte >= 0 || CodePointCells(next.CodePoint) != 0) break;
+    part.Glyph.End = next.End;
+    part.EndsInJoiner = next.CodePoint == ZeroWidthJoiner;
+  }
+  return part;
+}
+
 }  // namespace
 
 TextCharacter TextCharacterAt(std::string_view text, std::size_t start) {
@@ -225,14 +281,19 @@ TextCharacter TextCharacterAt(std::string_view text, std::size_t start) {
   return {start, start + 1, Cp437ToUnicode(byte), byte};
 }
 
+CellCharacter GlyphAt(std::string_view text, std::size_t start) {
+  return JoinedGlyphAt(text, start).Glyph;
+}
+
 CellCharacter CellCharacterAt(std::string_view text, std::size_t start) {
-  const TextCharacter first = TextCharacterAt(text, start);
-  CellCharacter cell{start, first.End, 1};
-  if (first.Byte < 0 && CodePointCells(first.CodePoint) == 2) cell.Cells = 2;
-  while (cell.End < text.size() && text[cell.End] == CharacterMark) {
-    const TextCharacter next = TextCharacterAt(text, cell.End);
-    if (next.Byte >= 0 || CodePointCells(next.CodePoint) != 0) break;
-    cell.End = next.End;
+  JoinedGlyph part = JoinedGlyphAt(text, start);
+  CellCharacter cell = part.Glyph;
+  // A glyph that ends in a joiner is joined by the character after it, one beyond ASCII.
+  while (part.EndsInJoiner && cell.End < text.size() &&
+         TextCharacterAt(text, cell.End).CodePoint >= 0x80) {
+    part = JoinedGlyphAt(text, cell.End);
+    cell.End = part.Glyph.End;
+    cell.Cells += part.Glyph.Cells;
   }
   return cell;
 }
@@ -365,16 +426,19 @@ std::string Utf8Text(std::string_view text) {
 std::string CellUtf8(std::string_view text, const CellCharacter& cell, std::size_t capacity) {
   std::string utf8;
   const TextCharacter first = TextCharacterAt(text, cell.Start);
-  if (first.Byte >= 0 && first.End == cell.End) return utf8;
   if (first.Byte < 0 && CodePointCells(first.CodePoint) == 0) utf8 += ' ';
+  bool joined = first.Byte < 0;  // something beyond the page byte's character
   for (std::size_t at = cell.Start; at < cell.End;) {
     const TextCharacter character = TextCharacterAt(text, at);
+    at = character.End;
+    if (character.CodePoint == ZeroWidthJoiner) continue;
     std::string bytes;
     AppendUtf8(bytes, character.CodePoint);
     if (utf8.size() + bytes.size() > capacity) break;
     utf8 += bytes;
-    at = character.End;
+    joined = joined || character.Start != cell.Start;
   }
+  if (!joined) utf8.clear();
   return utf8;
 }
 

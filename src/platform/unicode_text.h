@@ -8,8 +8,9 @@
 //
 // A text is shown as cell characters: a character and the zero-width ones after it (combining
 // marks, variation selectors, joiners), which join its cell. A double-width character (East
-// Asian Wide and Fullwidth, emoji) takes two cells. Widths are utf8proc's, the same in every
-// locale; text is normalized to NFC when it enters (CarriedText).
+// Asian Wide and Fullwidth, emoji) takes two cells. Widths are the C library's wcwidth in
+// C.UTF-8, the table terminals count by, the same in every locale; text is normalized to NFC
+// when it enters (CarriedText).
 #pragma once
 
 #include <cstddef>
@@ -38,15 +39,18 @@ struct TextCharacter {
 // it is the byte 26 itself.
 TextCharacter TextCharacterAt(std::string_view text, std::size_t start);
 
-// One cell character: the characters from Start to End, a character and the zero-width ones
-// that join it, taking Cells cells (1 or 2). A zero-width character at the start of a text
-// sits on a blank cell of its own.
+// One cell character: the characters from Start to End, taking Cells cells, never cut. A
+// glyph is a character and the zero-width ones that join its cell (1 or 2 cells); a zero-width
+// character at the start of a text sits on a blank cell of its own. A cell character is a
+// glyph, or glyphs that zero-width joiners join (an emoji ZWJ sequence: each part its own cells).
 struct CellCharacter {
   std::size_t Start = 0;
   std::size_t End = 0;
   int Cells = 1;
 };
 CellCharacter CellCharacterAt(std::string_view text, std::size_t start);
+// The glyph that begins at start: the cell character itself, or its first part.
+CellCharacter GlyphAt(std::string_view text, std::size_t start);
 
 // The start of the cell character before the one that begins at position (position > 0).
 std::size_t PreviousCellCharacter(std::string_view text, std::size_t position);
@@ -86,9 +90,10 @@ void NormalizeText(std::string& text);
 // character as itself.
 std::string Utf8Text(std::string_view text);
 
-// The UTF-8 a cell shows for a cell character of the text (CellCharacterAt), at most
-// `capacity` bytes (whole characters only); empty when the cell's page byte shows it (a code
-// page 437 character with nothing joined).
+// The UTF-8 a cell shows for a glyph of the text (GlyphAt), at most `capacity` bytes (whole
+// characters only), without its joiner, which a terminal would join to the next cell's
+// character; empty when the cell's page byte shows it (a code page 437 character with nothing
+// else joined).
 std::string CellUtf8(std::string_view text, const CellCharacter& character, std::size_t capacity);
 
 // Lower-casing and the capital first letter of a question or an answer: code page 437 bytes by

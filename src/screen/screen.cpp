@@ -50,15 +50,15 @@ void PutCell(int row, int column, unsigned char character, TextAttribute attribu
   SetCell(cell, character, attribute, PlaneCell{});
 }
 
-// Writes the cell character of text at (row, column); returns the cells it took. A double-width
-// character in the last column of a row leaves it blank and goes on in the next row.
-int PutCellCharacter(int row, int column, std::string_view text, const CellCharacter& character,
-                     TextAttribute attribute) {
+// Writes a glyph of text at (row, column); returns the cells it took. A double-width glyph in
+// the last column of a row leaves it blank and goes on in the next row.
+int PutGlyph(int row, int column, std::string_view text, const CellCharacter& character,
+             TextAttribute attribute) {
   const int cell = CellIndex(row, column);
   if (cell < 0) return character.Cells;
   if (character.Cells == 2 && cell % PageColumns == PageColumns - 1) {
     PutCell(row, column, ' ', attribute);
-    return 1 + PutCellCharacter(row, column + 1, text, character, attribute);
+    return 1 + PutGlyph(row, column + 1, text, character, attribute);
   }
   const std::string utf8 = CellUtf8(text, character, PlaneCell::Capacity);
   if (utf8.empty()) {  // a code page 437 character
@@ -76,6 +76,18 @@ int PutCellCharacter(int row, int column, std::string_view text, const CellChara
   }
   SetCell(cell, byte >= 0 ? static_cast<unsigned char>(byte) : '?', attribute, plane);
   return character.Cells;
+}
+
+// Writes the cell character of text at (row, column), glyph by glyph; returns the cells taken.
+int PutCellCharacter(int row, int column, std::string_view text, const CellCharacter& character,
+                     TextAttribute attribute) {
+  int cells = 0;
+  for (std::size_t at = character.Start; at < character.End;) {
+    const CellCharacter glyph = GlyphAt(text, at);
+    cells += PutGlyph(row, column + cells, text, glyph, attribute);
+    at = glyph.End;
+  }
+  return cells;
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 #include "platform/unicode_text.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <wchar.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/question_format.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -16,6 +19,12 @@ std::string Carried(const std::string& utf8) {
   EXPECT_TRUE(text.has_value()) << utf8;
   return text.value_or("");
 }
+
+// 👨‍👩‍👧‍👦 and 🏳️‍🌈: emoji joined by U+200D.
+const std::string Family =
+    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D"
+    "\xF0\x9F\x91\xA6";
+const std::string RainbowFlag = "\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88";
 
 struct TextCase {
   const char* Name;
@@ -56,10 +65,20 @@ const TextCase TextCases[] = {
      "e\xCC\x81t\xC3\xA9 q\xCC\x81", 5, 5, "\xC3\xA9t\xC3\xA9 q\xCC\x81",
      "\xC3\x89t\xC3\xA9 q\xCC\x81"},
     {"emoji", "\xF0\x9F\x98\x80!", 3, 2, "\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},
-    {"ZWJ sequence: the joiner joins the cell before, each emoji takes two",
-     "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", 4, 2,
-     "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9",
-     "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"},
+    {"ZWJ family: one cell character, never cut, each emoji two cells", Family + "!", 9, 2, "     ",
+     Family + "!"},
+    {"ZWJ rainbow flag: the white flag (one cell) with its selector, the rainbow (two)",
+     RainbowFlag, 3, 1, RainbowFlag, RainbowFlag},
+    {"Hindi: spacing vowel signs take a cell, the virama joins its consonant",
+     "\xE0\xA4\x9C\xE0\xA4\xBE\xE0\xA4\xA8\xE0\xA4\xBE \xE0\xA4\xB8\xE0\xA5\x8D"
+     "\xE0\xA4\xA4",
+     7, 7, "\xE0\xA4\x9C\xE0\xA4\xBE\xE0\xA4\xA8\xE0\xA4\xBE ",
+     "\xE0\xA4\x9C\xE0\xA4\xBE\xE0\xA4\xA8\xE0\xA4\xBE \xE0\xA4\xB8\xE0\xA5\x8D"
+     "\xE0\xA4\xA4"},
+    {"old Hangul: the medial and final jamo join the initial's two cells",
+     "\xE1\x84\x80\xE1\x86\x9E\xE1\x87\xB0x", 3, 2, "\xE1\x84\x80\xE1\x86\x9E\xE1\x87\xB0x",
+     "\xE1\x84\x80\xE1\x86\x9E\xE1\x87\xB0x"},
+    {"hexagram: two cells", "\xE4\xB7\x80?", 3, 2, "\xE4\xB7\x80?", "\xE4\xB7\x80?"},
 };
 
 TEST(UnicodeText, CasesMeasureCutAndCaseAsTheTableSays) {
@@ -150,6 +169,81 @@ TEST(UnicodeText, CellPositionsStepOverWholeCharacters) {
   EXPECT_EQ(PreviousCellCharacter(text, text.find('z')), text.find('q'));
   EXPECT_EQ(PreviousCellCharacter(text, text.find('q')), 1u);
   EXPECT_EQ(CellSpan(text, 2, 3), " q\x1A\xCC\x81z");  // from the right half of 日
+}
+
+// The classes of characters where terminals and older tables disagree, each measured against
+// the C library's wcwidth in C.UTF-8 (the table tmux, dialog(1) and xterm count by): every
+// code point of the ranges the C library knows. A character's cells are those it adds after
+// an "x": 0 when it joins the x's cell.
+struct WidthClass {
+  const char* Name;
+  std::vector<std::pair<char32_t, char32_t>> Ranges;
+};
+const WidthClass WidthClasses[] = {
+    {"Indic scripts, their spacing vowel signs (Mc) among them",
+     {{0x900, 0xDFF}, {0x1000, 0x109F}, {0x11000, 0x1107F}}},
+    {"Hangul jamo: initial two cells, medial and final none",
+     {{0x1100, 0x11FF}, {0xA960, 0xA97F}, {0xD7B0, 0xD7FF}}},
+    {"hexagrams and circled numbers on black squares", {{0x4DC0, 0x4DFF}, {0x3248, 0x324F}}},
+    {"prepended concatenation marks",
+     {{0x600, 0x605},
+      {0x6DD, 0x6DD},
+      {0x70F, 0x70F},
+      {0x890, 0x891},
+      {0x8E2, 0x8E2},
+      {0x110BD, 0x110BD},
+      {0x110CD, 0x110CD}}},
+    {"combining marks, Cyrillic, kana, CJK, emoji",
+     {{0x300, 0x4FF}, {0x3040, 0x30FF}, {0x4E00, 0x4FFF}, {0x1F300, 0x1F6FF}}},
+};
+
+int CellsAfterX(char32_t codePoint) {
+  std::string utf8 = "x";
+  AppendUtf8(utf8, codePoint);
+  return TextWidth(Carried(utf8)) - 1;
+}
+
+TEST(UnicodeText, WidthsAreTheCLibrarysInCUtf8) {
+  const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  if (utf8 == locale_t{}) GTEST_SKIP() << "no C.UTF-8 locale";
+  const locale_t previous = uselocale(utf8);
+  for (const WidthClass& widthClass : WidthClasses) {
+    SCOPED_TRACE(widthClass.Name);
+    int known = 0;
+    for (const auto& [first, last] : widthClass.Ranges) {
+      for (char32_t codePoint = first; codePoint <= last; ++codePoint) {
+        const int expected = wcwidth(static_cast<wchar_t>(codePoint));
+        if (expected < 0) continue;  // unassigned in the C library's Unicode
+        ++known;
+        EXPECT_EQ(CellsAfterX(codePoint), expected)
+            << std::hex << "U+" << static_cast<std::uint32_t>(codePoint);
+      }
+    }
+    EXPECT_GT(known, 0);
+  }
+  // CJK Extension H, newer than this table: at least one cell, so that its cells are cleared.
+  if (wcwidth(0x31350) < 0) {
+    EXPECT_GE(CellsAfterX(0x31350), 1);
+  }
+  uselocale(previous);
+  freelocale(utf8);
+}
+
+// A ZWJ sequence's glyphs go out without their joiners, which a terminal would join across
+// a cursor move to the next cell's character.
+TEST(UnicodeText, GlyphsOfAZwjSequenceLeaveOutTheJoiner) {
+  const std::string text = Carried(Family);
+  std::string shown;
+  for (std::size_t at = 0; at < text.size();) {
+    const CellCharacter glyph = GlyphAt(text, at);
+    EXPECT_EQ(glyph.Cells, 2);
+    shown += CellUtf8(text, glyph, 15);
+    at = glyph.End;
+  }
+  EXPECT_EQ(shown, "\xF0\x9F\x91\xA8\xF0\x9F\x91\xA9\xF0\x9F\x91\xA7\xF0\x9F\x91\xA6");
+  // A code page 437 letter with a joiner after it is its page byte alone.
+  const std::string joined = Carried("a\xE2\x80\x8D");
+  EXPECT_EQ(CellUtf8(joined, GlyphAt(joined, 0), 15), "");
 }
 
 }  // namespace

@@ -71,6 +71,9 @@ class VirtualTerminal {
   // 27), bright backgrounds (100-107) and the 256-colour form (38;5;N, 48;5;N). Off, they are
   // faults.
   bool AnySgr = false;
+  // The cells the terminal draws a character beyond ASCII in, as its own width table says: 0
+  // drops it, 2 covers the next cell too (its right half, glyph 0). Null: one cell each.
+  int (*WidthOf)(char32_t) = nullptr;
 
   // Applies SGR parameters to a rendition, as a terminal does; `anySgr` also takes the
   // parameters described at AnySgr.
@@ -124,6 +127,10 @@ class VirtualTerminal {
 
  private:
   void Put(char32_t glyph) {
+    const int width = glyph >= 0x80 && WidthOf ? WidthOf(glyph) : 1;
+    for (int cell = 0; cell < width; ++cell) PutCell(cell == 0 ? glyph : 0);
+  }
+  void PutCell(char32_t glyph) {
     if (Row >= 1 && Row <= Rows && Column >= 1 && Column <= Columns) {
       VirtualCell& cell = Cells[(Row - 1) * Columns + (Column - 1)];
       cell.Glyph = glyph;

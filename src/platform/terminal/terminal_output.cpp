@@ -277,6 +277,19 @@ bool SendEqualCells(Writer& writer, const std::uint8_t* page, const ShownScreen&
   return true;
 }
 
+// Blanks the cells a character of the plane covers, the cursor left on the first: a terminal
+// whose table knows the character narrower than Xel's (or not at all) then leaves blanks
+// behind it, never the old cells. Erased in the background colour (ECH under bce), or
+// overwritten with blanks.
+void ClearCells(Writer& writer, int row, int column, int cells) {
+  if (writer.Kind.EraseBlanks) {
+    writer.Out += cells == 1 ? "\x1b[X" : ControlWithCount(cells, 'X');
+  } else {
+    writer.Out.append(static_cast<std::size_t>(cells), ' ');
+    AppendCursorMove(writer.Out, row, column);
+  }
+}
+
 }  // namespace
 
 CursorShape CursorShapeOf(int firstLine, int lastLine) {
@@ -322,6 +335,7 @@ std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, Show
       SetAttribute(writer, shown, attribute);
       if (const std::string glyph = PlaneGlyph(writer, entry); !glyph.empty()) {
         writer.LeaveAlternate();
+        if (kind.Glyphs == GlyphSet::Utf8) ClearCells(writer, row, column, wide ? 2 : 1);
         writer.Out += glyph;
         record(offset, wide ? 2 : 1);
         column += wide ? 1 : 0;

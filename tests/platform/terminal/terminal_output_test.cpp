@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 #include "platform/virtual_terminal.h"
 
 namespace {
@@ -578,18 +579,60 @@ TEST(TerminalOutput, PlaneCharactersGoOutAsTheyAreAndEachEndsItsRun) {
   RenderPage(blank.Bytes, Hidden(), shown, kind, row.Plane.data());
   row.Cells.Put(5, 14, 'z', 0x07);
   EXPECT_EQ(RenderPage(row.Cells.Bytes, Hidden(), shown, kind, row.Plane.data()),
-            "\x1b[5;10Ha\xD0\x96\x1b[5;12H\xE6\x97\xA5\x1b[5;14Hz");
+            "\x1b[5;10Ha \x1b[5;11H\xD0\x96\x1b[5;12H  \x1b[5;12H\xE6\x97\xA5\x1b[5;14Hz");
   EXPECT_EQ(RenderPage(row.Cells.Bytes, Hidden(), shown, kind, row.Plane.data()), "");
   // Another character behind the same page byte is sent; so is a double-width one whose right
   // half alone changed its colour.
   row.Set(12, "\xE6\x9C\xAC");
   EXPECT_EQ(RenderPage(row.Cells.Bytes, Hidden(), shown, kind, row.Plane.data()),
-            "\x1b[5;12H\xE6\x9C\xAC");
+            "\x1b[5;12H  \x1b[5;12H\xE6\x9C\xAC");
   row.Cells.Put(5, 13, ' ', 0x70);
   EXPECT_EQ(RenderPage(row.Cells.Bytes, Hidden(), shown, kind, row.Plane.data()),
-            "\x1b[5;12H\xE6\x9C\xAC");
+            "\x1b[5;12H  \x1b[5;12H\xE6\x9C\xAC");
   EXPECT_TRUE(PageText(row.Cells.Bytes, 1, GlyphSet::Utf8, row.Plane.data())
                   .ends_with("a\xD0\x96\xE6\x9C\xACz\n"));
+}
+
+// A terminal whose table gives a character fewer cells than Xel's, or none, shows blanks in
+// the cells Xel cleared for it, never what stood there before, and the next cell where it
+// belongs: with ECH and with blanks written over.
+TEST(TerminalOutput, ACharacterDrawnNarrowerLeavesBlanksNotOldCells) {
+  struct Table {
+    const char* Name;
+    int (*WidthOf)(char32_t);
+    std::string Shown;  // row 5 from column 10 as UTF-8, the right half of a glyph as '|'
+  };
+  const Table tables[] = {
+      {"as Xel counts", [](char32_t glyph) { return glyph == 0x65E5 ? 2 : 1; },
+       "a\xD0\x96\xE6\x97\xA5|z"},
+      {"both one cell", [](char32_t) { return 1; }, "a\xD0\x96\xE6\x97\xA5 z"},
+      {"neither known", [](char32_t) { return 0; }, "a   z"},
+  };
+  for (const bool erase : {false, true}) {
+    for (const Table& table : tables) {
+      SCOPED_TRACE(std::string(table.Name) + (erase ? ", ECH" : ", blanks"));
+      TerminalKind kind = Utf8Kind(ColourKind::SixteenColours);
+      kind.EraseBlanks = erase;
+      Page old;
+      old.Text(5, 10, "ABCDE", 0x07);
+      ShownScreen shown;
+      VirtualTerminal terminal(25, 80);
+      terminal.WidthOf = table.WidthOf;
+      terminal.Feed(RenderPage(old.Bytes, Hidden(), shown, kind));
+      const UnicodeRow row;
+      terminal.Feed(RenderPage(row.Cells.Bytes, Hidden(), shown, kind, row.Plane.data()));
+      std::string shownRow;
+      for (int column = 10; column <= 14; ++column) {
+        const char32_t glyph = terminal.At(5, column).Glyph;
+        if (glyph == 0) {
+          shownRow += '|';
+        } else {
+          AppendUtf8(shownRow, glyph);
+        }
+      }
+      EXPECT_EQ(shownRow, table.Shown);
+    }
+  }
 }
 
 TEST(TerminalOutput, ATerminalWithoutUnicodeShowsThePageBytes) {
