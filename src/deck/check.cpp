@@ -13,9 +13,11 @@
 
 #include "core/line_reader.h"
 #include "core/question_format.h"
+#include "deck/deck_reader.h"
 #include "deck/deck_text.h"
 #include "deck/file_kind.h"
 #include "deck/findings.h"
+#include "deck/formats/format_table.h"
 #include "platform/cp437.h"
 #include "platform/disk.h"
 #include "platform/dos_paths.h"
@@ -56,19 +58,6 @@ std::string WholeFileTrouble(const std::string& file) {
     return std::string("cannot be read: ") + std::strerror(errno);
   }
   return {};
-}
-
-// What a file the loader does not take is, when it is a package, a spreadsheet or no deck at
-// all: then that is all there is to say of it. Empty otherwise.
-std::string KindTrouble(const std::string& file) {
-  const FileKind kind = KindOfPath(file);
-  const bool converted =
-      kind == FileKind::AnkiPackage || kind == FileKind::Ods || kind == FileKind::Xlsx;
-  if (!converted && IsDeckKind(kind)) return {};
-  static QuestionDatabase database;  // too large for the stack
-  if (ReadQuestionFile(LoaderNameOf(file), database) > 0) return {};
-  return std::string(NameOfKind(kind)) +
-         (converted ? ": run xel-deck convert on it" : ", not a question file");
 }
 
 // True when the reader's file is the one at the Unix path.
@@ -119,6 +108,48 @@ std::string ConvertCommand(const std::string& file) {
   const bool xel = ending == ".xel";
   return "xel-deck convert --from xel " + ShellWord(file) + " " +
          ShellWord(base + (xel ? "-converted.xel" : ".xel"));
+}
+
+// A package's decks each go to a file named after the deck: it names no OUTPUT.
+std::string ConvertCommandFor(const std::string& file, DeckFormat format) {
+  if (format == DeckFormat::AnkiPackage) return "xel-deck convert " + ShellWord(file);
+  const std::size_t name = file.rfind('/') + 1;  // 0 without a folder
+  const std::size_t dot = file.rfind('.');
+  const std::string base = dot != std::string::npos && dot > name ? file.substr(0, dot) : file;
+  return "xel-deck convert " + ShellWord(file) + " " + ShellWord(base + ".xel");
+}
+
+bool LoaderTakes(const std::string& file) {
+  static QuestionDatabase database;  // too large for the stack
+  return ReadQuestionFile(LoaderNameOf(file), database) > 0;
+}
+
+// What a file is when it is no question file: a deck of another format, with the convert to
+// run, or no deck at all. Empty for a question file, which is checked line by line; what is
+// set to the deck's kind ("a CSV deck") for the summary.
+std::string KindTrouble(const std::string& file, std::string& what) {
+  const FormatGuess guess = GuessFormat(file);
+  if (!IsDeckKind(guess.Kind)) {
+    // Bytes that begin as an image's may still be a question file.
+    return LoaderTakes(file) ? std::string()
+                             : std::string(NameOfKind(guess.Kind)) + ", not a question file";
+  }
+  if (guess.Format == DeckFormat::Xel || guess.Format == DeckFormat::Guess) return {};
+  const FormatRow* row = RowOf(guess.Format);
+  // Text that only its lines tell (a text or TSV deck) is a deck when the loader does not take
+  // it and convert finds cards in it; else its lines are checked as a question file's. A file
+  // in UTF-16 or UTF-32 gets its own finding below.
+  const bool wide = guess.Kind != FileKind::Text && guess.Kind != FileKind::Utf8WithByteOrderMark;
+  if (guess.ToldByLines && (guess.Format == DeckFormat::Text || guess.Format == DeckFormat::Tsv)) {
+    if (wide || LoaderTakes(file)) return {};
+    ConvertOptions options;
+    options.Input = file;
+    DeckReader reader;
+    std::string error;
+    if (!reader.Open(options, error) || reader.CountCards() <= 0) return {};
+  }
+  what.assign(row->What);
+  return what + ", not a question file: run " + ConvertCommandFor(file, guess.Format);
 }
 
 // The encoding of text that holds zero bytes in every character, "UTF-16" or "UTF-32", as the
@@ -423,7 +454,7 @@ std::string LoaderNameOf(const std::string& unixPath) {
 CheckVerdict CheckQuestionFile(const std::string& file) {
   CheckVerdict verdict;
   std::string trouble = WholeFileTrouble(file);
-  if (trouble.empty()) trouble = KindTrouble(file);
+  if (trouble.empty()) trouble = KindTrouble(file, verdict.Kind);
   if (!trouble.empty()) {
     ReportFinding(file, 0, Severity::Error, trouble);
     return verdict;
@@ -473,6 +504,8 @@ CheckVerdict CheckQuestionFile(const std::string& file) {
 }
 
 std::string VerdictLine(const std::string& file, const CheckVerdict& verdict) {
+  if (!verdict.Kind.empty())
+    return file + ": does not load: " + verdict.Kind + ", not a question file";
   if (!verdict.Loads) return file + ": does not load";
   return file + ": loads: " + std::to_string(verdict.Questions) +
          (verdict.Questions == 1 ? " question" : " questions") + ", title \"" + verdict.Title +

@@ -10,6 +10,7 @@ struct CheckVerdict {
   bool Loads = false;  // Xel's loader takes the file
   int Questions = 0;   // the questions it loads, 1..1000 when it loads
   std::string Title;   // when it loads: the title as Xel shows it, in UTF-8
+  std::string Kind;    // a deck of another format: what it is ("an Anki package"); else empty
 };
 
 // Reads the file exactly as Xel's loader does and reports, through ReportFinding, every reason
@@ -18,7 +19,7 @@ struct CheckVerdict {
 CheckVerdict CheckQuestionFile(const std::string& file);
 
 // The summary line of a verdict, without its line end: "FILE: loads: N questions, title
-// "T"" or "FILE: does not load".
+// "T"", "FILE: does not load", or "FILE: does not load: a CSV deck, not a question file".
 std::string VerdictLine(const std::string& file, const CheckVerdict& verdict);
 
 // Checks each file: findings on standard error, then its summary line on standard output.

@@ -110,25 +110,16 @@ bool DeckReader::Open(const ConvertOptions& options, std::string& error) {
   options_ = options;
   rules_.SetEncoding(options.Encoding);
   format_ = options.From;
-  // What the file holds decides first: a package or a spreadsheet, or no deck at all.
+  // What the file holds decides first (a package or a spreadsheet, or no deck at all), then
+  // its name; standard input is told by its lines alone.
   if (format_ == DeckFormat::Guess && options.Input != "-") {
-    const FileKind kind = KindOfPath(options.Input);
-    if (!IsDeckKind(kind)) {
-      error = std::string(NameOfKind(kind)) + ", not a deck";
+    const FormatGuess guess = GuessFormatByName(options.Input);
+    if (!IsDeckKind(guess.Kind)) {
+      error = std::string(NameOfKind(guess.Kind)) + ", not a deck";
       return false;
     }
-    format_ = FormatOfKind(kind);
-    if (format_ != DeckFormat::Guess) {
-      guessReason_ = std::string("it is ") + std::string(NameOfKind(kind));
-    }
-  }
-  if (format_ == DeckFormat::Guess) {
-    format_ = FormatOfExtension(options.Input);
-    if (format_ != DeckFormat::Guess) {
-      const std::string& name = options.Input;
-      guessReason_ =
-          "the name ends in " + Lower(name.substr(std::min(name.rfind('.'), name.size())));
-    }
+    format_ = guess.Format;
+    guessReason_ = guess.Reason;
   }
   const FormatRow* row = RowOf(format_);
   // A format read from its file by name needs no lines.
@@ -138,12 +129,7 @@ bool DeckReader::Open(const ConvertOptions& options, std::string& error) {
   }
   if (!source_.Open(options.Input, error)) return false;
   if (format_ == DeckFormat::Guess) {
-    // Decided by the first lines that are not blank.
-    LineSample lines;
-    bool cut = false;
-    while (static_cast<int>(lines.size()) < SampledLines && source_.ReadLine(line_, cut)) {
-      if (!TrimmedView(line_).empty()) lines.push_back(line_);
-    }
+    const LineSample lines = SampleLines(source_);
     if (source_.Failed()) return false;
     format_ = FormatOfLines(lines, guessReason_);
     row = RowOf(format_);

@@ -406,10 +406,13 @@ TEST(LoaderNameOf, KeepsTheFileTheUnixPathNames) {
 }
 
 TEST(VerdictLine, TheLiteralFormScriptsRead) {
-  EXPECT_EQ(VerdictLine("a.xel", {true, 1, "Capitals"}),
+  EXPECT_EQ(VerdictLine("a.xel", {true, 1, "Capitals", ""}),
             "a.xel: loads: 1 question, title \"Capitals\"");
-  EXPECT_EQ(VerdictLine("b.xel", {true, 1000, "T"}), "b.xel: loads: 1000 questions, title \"T\"");
-  EXPECT_EQ(VerdictLine("c d.xel", {false, 0, ""}), "c d.xel: does not load");
+  EXPECT_EQ(VerdictLine("b.xel", {true, 1000, "T", ""}),
+            "b.xel: loads: 1000 questions, title \"T\"");
+  EXPECT_EQ(VerdictLine("c d.xel", {false, 0, "", ""}), "c d.xel: does not load");
+  EXPECT_EQ(VerdictLine("d.csv", {false, 0, "", "a CSV deck"}),
+            "d.csv: does not load: a CSV deck, not a question file");
 }
 
 TEST(Cp437AsUtf8, GivesTheGlyphsXelShows) {

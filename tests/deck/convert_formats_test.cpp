@@ -109,22 +109,48 @@ TEST(ConvertFormatsTest, AFileThatIsNoDeckIsNamedAsWhatItIs) {
   }
 }
 
+// check's one finding on a file that is no question file: what it is, and the convert to
+// run; its summary never says it loads.
 TEST(ConvertFormatsTest, CheckNamesWhatAFileIsAndWhatToRun) {
   TemporaryTree tree;
+  WorkingDirectory inTree(tree.Root);
   WritePackage(tree.Path("shared.apkg"), SampleCollection(), CollectionForm::Anki2);
-  tree.WriteFile("photo.xel", "\x89PNG\r\n\x1A\n");
-  std::vector<std::string> findings;
-  CollectedFindings = &findings;
-  EXPECT_FALSE(CheckQuestionFile(tree.Path("shared.apkg")).Loads);
-  EXPECT_FALSE(CheckQuestionFile(tree.Path("photo.xel")).Loads);
-  // Bytes that begin as an image's but load in Xel: check says what the loader does.
-  tree.WriteFile("tiff.xel", std::string("MM\0*Title\r\nsame : one\r\n", 23));
-  EXPECT_TRUE(CheckQuestionFile(tree.Path("tiff.xel")).Loads);
-  CollectedFindings = nullptr;
-  EXPECT_EQ(findings,
-            (std::vector<std::string>{
-                tree.Path("shared.apkg") + ": error: an Anki package: run xel-deck convert on it",
-                tree.Path("photo.xel") + ": error: a PNG image, not a question file"}));
+  WriteZip(tree.Path("words.xlsx"), {{"xl/workbook.xml", "<workbook/>"}});
+  const struct {
+    std::string Name, Content;
+    std::string Finding;  // empty: checked as a question file, and it loads
+  } cases[] = {
+      {"shared.apkg", "", "an Anki package, not a question file: run xel-deck convert shared.apkg"},
+      {"words.xlsx", "",
+       "an Excel spreadsheet, not a question file: run xel-deck convert words.xlsx words.xel"},
+      {"photo.xel", "\x89PNG\r\n\x1A\n", "a PNG image, not a question file"},
+      {"my words.csv", "Haus,house\nKatze,cat\n",
+       "a CSV deck, not a question file: run xel-deck convert 'my words.csv' 'my words.xel'"},
+      // A CSV deck that the loader takes is still no question file.
+      {"loads.csv", "Title\r\nword,is: this\r\n",
+       "a CSV deck, not a question file: run xel-deck convert loads.csv loads.xel"},
+      {"export.txt", "#separator:tab\nHaus\thouse\n",
+       "a TSV deck, not a question file: run xel-deck convert export.txt export.xel"},
+      {"tabs.txt", "Haus\thouse\nKatze\tcat\n",
+       "a TSV deck, not a question file: run xel-deck convert tabs.txt tabs.xel"},
+      {"notes.txt", "Haus=house\nKatze=cat\n",
+       "a text deck, not a question file: run xel-deck convert notes.txt notes.xel"},
+      // Bytes that begin as an image's but load in Xel: check says what the loader does.
+      {"tiff.xel", std::string("MM\0*Title\r\nsame : one\r\n", 23), ""},
+      // A question file whose title reads like a question is one, as the loader takes it.
+      {"cards.txt", "ask : tell\r\nyes : ja\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    if (!c.Content.empty()) tree.WriteFile(c.Name, c.Content);
+    std::vector<std::string> findings;
+    CollectedFindings = &findings;
+    const CheckVerdict verdict = CheckQuestionFile(c.Name);
+    CollectedFindings = nullptr;
+    EXPECT_EQ(verdict.Loads, c.Finding.empty()) << c.Name;
+    if (c.Finding.empty()) continue;
+    EXPECT_EQ(findings, std::vector<std::string>{c.Name + ": error: " + c.Finding});
+    EXPECT_EQ(VerdictLine(c.Name, verdict).find(": loads"), std::string::npos) << c.Name;
+  }
 }
 
 }  // namespace

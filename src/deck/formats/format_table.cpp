@@ -5,6 +5,7 @@
 
 #include "core/question_format.h"
 #include "deck/deck_text.h"
+#include "deck/line_source.h"
 #include "deck/row_source.h"
 
 namespace {
@@ -169,4 +170,45 @@ DeckFormat FormatOfLines(const LineSample& lines, std::string& reason) {
   }
   reason = "no other format fits";
   return DeckFormat::Text;
+}
+
+LineSample SampleLines(LineSource& source) {
+  LineSample lines;
+  std::string line;
+  bool cut = false;
+  while (static_cast<int>(lines.size()) < SampledLines && source.ReadLine(line, cut)) {
+    if (!TrimmedView(line).empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+FormatGuess GuessFormatByName(const std::string& path) {
+  FormatGuess guess;
+  guess.Kind = KindOfPath(path);
+  if (!IsDeckKind(guess.Kind)) return guess;
+  guess.Format = FormatOfKind(guess.Kind);
+  if (guess.Format != DeckFormat::Guess) {
+    guess.Reason = "it is " + std::string(NameOfKind(guess.Kind));
+    return guess;
+  }
+  guess.Format = FormatOfExtension(path);
+  if (guess.Format != DeckFormat::Guess) {
+    std::string extension = path.substr(std::min(path.rfind('.'), path.size()));
+    for (char& byte : extension) byte = LowerAscii(byte);
+    guess.Reason = "the name ends in " + extension;
+  }
+  return guess;
+}
+
+FormatGuess GuessFormat(const std::string& path) {
+  FormatGuess guess = GuessFormatByName(path);
+  if (!IsDeckKind(guess.Kind) || guess.Format != DeckFormat::Guess) return guess;
+  LineSource source;
+  std::string error;
+  if (!source.Open(path, error)) return guess;
+  const LineSample lines = SampleLines(source);
+  if (source.Failed()) return guess;
+  guess.Format = FormatOfLines(lines, guess.Reason);
+  guess.ToldByLines = true;
+  return guess;
 }

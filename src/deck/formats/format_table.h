@@ -54,3 +54,19 @@ DeckFormat FormatOfKind(FileKind kind);
 DeckFormat FormatOfExtension(std::string_view name);
 // The format the first lines of a text input tell, and why; text when no other fits.
 DeckFormat FormatOfLines(const LineSample& lines, std::string& reason);
+// The first lines of the input that are not blank, read from where it stands.
+LineSample SampleLines(LineSource& source);
+
+// What convert makes of a file with no option: its content kind and the format it reads it
+// in (Guess for a kind that is no deck, or a file that cannot be read), and why.
+struct FormatGuess {
+  FileKind Kind = FileKind::Text;
+  DeckFormat Format = DeckFormat::Guess;
+  std::string Reason;        // "the name ends in .csv"
+  bool ToldByLines = false;  // by its text alone: neither by its content kind nor its name
+};
+// The guess by the file's content kind and its name alone: Guess when neither tells.
+FormatGuess GuessFormatByName(const std::string& path);
+// The whole guess, the file's first lines read when its kind and name tell nothing (a
+// regular file: a pipe would be read up).
+FormatGuess GuessFormat(const std::string& path);
