@@ -20,6 +20,7 @@
 #include "deck/deck_writer.h"
 #include "deck/file_kind.h"
 #include "deck/findings.h"
+#include "deck/formats/format_table.h"
 #include "deck/row_source.h"
 #include "platform/unicode_text.h"
 #include "platform/utf8.h"
@@ -174,6 +175,53 @@ std::vector<std::string> PackageDecks(const ConvertOptions& options,
   return names;
 }
 
+// The deck of that full name, else the only one of that last name; null when none.
+const std::string* FindDeckName(const std::vector<std::string>& decks, const std::string& name) {
+  const auto full = std::find(decks.begin(), decks.end(), name);
+  if (full != decks.end()) return &*full;
+  const std::string* found = nullptr;
+  for (const std::string& deck : decks) {
+    if (TitleOfDeckName(deck) != name) continue;
+    if (found) return nullptr;
+    found = &deck;
+  }
+  return found;
+}
+
+// " (its decks: "A" "B")", as a package's missing deck is told.
+std::string DeckList(const std::vector<std::string>& decks) {
+  std::string list = " (its decks:";
+  for (const std::string& deck : decks) list += " \"" + deck + "\"";
+  return list + ")";
+}
+
+// An option given that cannot apply to the input as the reader reads it, as a message; empty
+// when each applies.
+std::string UnusableOption(const ConvertOptions& options, const DeckReader& reader, bool hasDecks) {
+  const std::string format(FormatName(reader.Format()));
+  const FormatRow* row = RowOf(reader.Format());
+  const bool sheet = row && (row->Kind == FileKind::Ods || row->Kind == FileKind::Xlsx);
+  if (!options.Sheet.empty() && !sheet) {
+    return "--sheet picks a sheet of a spreadsheet (ods, xlsx), and this is read as " + format;
+  }
+  if (!options.Deck.empty() && !hasDecks) {
+    return "--deck picks a deck of a package, or of an export whose header names its decks "
+           "(#deck column:, #deck:), and this " +
+           std::string(format == "tsv" || format == "csv" ? "names none" : "is read as " + format);
+  }
+  const char* header = options.Header == HeaderChoice::Header     ? "--header"
+                       : options.Header == HeaderChoice::NoHeader ? "--no-header"
+                                                                  : nullptr;
+  if ((options.QuestionColumn > 0 || header) && !reader.IsTable()) {
+    return std::string(options.QuestionColumn > 0 ? "--columns" : header) +
+           " is for a table's columns (tsv, csv, a spreadsheet), and this is read as " + format;
+  }
+  if (!options.Separator.empty() && !reader.IsSplitBySeparator()) {
+    return "--separator splits the lines of text, tsv and csv, and this is read as " + format;
+  }
+  return {};
+}
+
 // A deck's file name without its extension: its full name, "::" as "-" and what a file name
 // should not hold (controls and bidi controls among it) as "_".
 std::string DeckStem(const std::string& deck) {
@@ -201,10 +249,9 @@ bool IsDirectory(const std::string& name) {
   return stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// One deck to convert: its reader, its cards counted and the files they go to.
+// One deck to convert: its cards counted and the files they go to.
 struct DeckPlan {
-  DeckReader Reader;
-  std::string Deck;  // a package's deck; empty for any other input
+  std::string Deck;  // a package's deck or an export's; empty for any other input
   long Total = 0;
   std::string Folder;  // where the names xel-deck makes go: empty, or ending in '/'
   std::string Stem;    // the stem of those names; empty when the user named the output
@@ -216,6 +263,7 @@ struct DeckPlan {
 // names and titles, and every name of the set in order.
 struct ConvertPlan {
   std::shared_ptr<AnkiPackage> Package;  // held, so that the collection is read out once
+  DeckReader Reader;                     // the input, each deck's cards in turn
   std::size_t DecksFound = 1;            // the input's decks, those without a card among them
   std::vector<std::unique_ptr<DeckPlan>> Decks;
   std::vector<std::string> Names;
@@ -232,7 +280,8 @@ struct ConvertResult {
 // The title of one deck's files, and the files it goes to: OUTPUT as the user named it, else
 // the stem of names xel-deck makes (MadeNames). False with a message when they cannot be
 // named.
-bool NameDeckFiles(const ConvertOptions& options, bool folder, DeckPlan& plan, std::string& error) {
+bool NameDeckFiles(const ConvertOptions& options, bool folder, const DeckReader& reader,
+                   DeckPlan& plan, std::string& error) {
   const std::string& input = options.Input;
   const long files = (plan.Total + MaximumQuestions - 1) / MaximumQuestions;
   if (!plan.Deck.empty() && (options.Output.empty() || folder)) {
@@ -251,7 +300,7 @@ bool NameDeckFiles(const ConvertOptions& options, bool folder, DeckPlan& plan, s
   }
 
   std::string title = options.Title;
-  if (title.empty()) title = plan.Reader.Title();
+  if (title.empty()) title = reader.Title();
   if (title.empty() && input != "-") title = WithoutExtension(BaseName(input));
   std::string titleChanges;
   plan.TitleLine = TitleLine(title, options.Encoding, titleChanges);
@@ -313,9 +362,30 @@ std::optional<int> PlanConvert(const ConvertOptions& options, ConvertPlan& plan)
     return Trouble(input, "--columns needs both a question and an answer column");
   }
   std::string error;
-  // A package's decks each go to a file named after the deck, in OUTPUT when it is a folder;
-  // any other input is one deck.
-  const std::vector<std::string> decks = PackageDecks(options, plan.Package);
+  // A package's decks, or an export's, each go to a file named after the deck, in OUTPUT when
+  // it is a folder; any other input is one deck.
+  std::vector<std::string> decks = PackageDecks(options, plan.Package);
+  DeckReader& reader = plan.Reader;
+  ConvertOptions first = options;
+  if (!decks.empty()) {
+    first.Deck = decks.front();
+    first.From = DeckFormat::AnkiPackage;
+  }
+  if (!reader.Open(first, error)) return Trouble(input, error);
+  if (!plan.Package) {
+    decks = reader.DeckNames();
+    if (!options.Deck.empty() && !decks.empty()) {
+      const std::string* named = FindDeckName(decks, options.Deck);
+      if (!named) return Trouble(input, "has no deck \"" + options.Deck + "\"" + DeckList(decks));
+      decks = {*named};
+    }
+  }
+  if (const std::string unusable = UnusableOption(options, reader, !decks.empty());
+      !unusable.empty()) {
+    return Trouble(input, unusable);
+  }
+  // An export of one deck, picked by none, is one file as any other input.
+  if (!plan.Package && decks.size() == 1 && options.Deck.empty()) decks.clear();
   plan.DecksFound = std::max<std::size_t>(decks.size(), 1);
   const bool folder =
       !options.Output.empty() && options.Output != "-" && IsDirectory(options.Output);
@@ -325,14 +395,10 @@ std::optional<int> PlanConvert(const ConvertOptions& options, ConvertPlan& plan)
   }
   for (std::size_t index = 0; index < plan.DecksFound; ++index) {
     auto deck = std::make_unique<DeckPlan>();
-    ConvertOptions deckOptions = options;
     if (!decks.empty()) {
       deck->Deck = decks[index];
-      deckOptions.Deck = decks[index];
-      deckOptions.From = DeckFormat::AnkiPackage;
+      if (!reader.SelectDeck(deck->Deck, error)) return Trouble(input, error);
     }
-    DeckReader& reader = deck->Reader;
-    if (!reader.Open(deckOptions, error)) return Trouble(input, error);
     deck->Total = reader.CountCards();
     if (deck->Total < 0) return Trouble(input, "cannot be read");
     if (deck->Total == 0) {
@@ -348,7 +414,7 @@ std::optional<int> PlanConvert(const ConvertOptions& options, ConvertPlan& plan)
       ReportFinding(input, 0, Severity::Error, "no card in it; nothing written");
       return reader.Dropped() > 0 ? ExitLost : ExitTrouble;
     }
-    if (!NameDeckFiles(options, folder, *deck, error)) return Trouble(input, error);
+    if (!NameDeckFiles(options, folder, reader, *deck, error)) return Trouble(input, error);
     plan.Decks.push_back(std::move(deck));
   }
   if (plan.Decks.empty()) {
@@ -370,15 +436,16 @@ std::optional<int> WritePlan(const ConvertOptions& options, ConvertPlan& plan,
   std::string error;
   DeckWriter writer;
   writer.SetEncoding(options.Encoding);
-  const DeckReader& first = plan.Decks.front()->Reader;
-  if (!writer.Prepare(plan.Names, options.Force, first.InputDevice(), first.InputInode(), error)) {
+  DeckReader& reader = plan.Reader;
+  if (!writer.Prepare(plan.Names, options.Force, reader.InputDevice(), reader.InputInode(),
+                      error)) {
     return Trouble(input, error);
   }
   // The lines of a file; those past used are an earlier file's, kept for their buffers.
   std::vector<CardLine> lines;
   for (const auto& deck : plan.Decks) {
-    DeckReader& reader = deck->Reader;
     const long files = static_cast<long>(deck->Names.size());
+    if (!deck->Deck.empty() && !reader.SelectDeck(deck->Deck, error)) return Trouble(input, error);
     if (!reader.Restart(true)) return Trouble(input, "cannot be read again");
     std::size_t used = 0;
     long droppedBefore = 0;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <utility>
 
 #include "core/question_format.h"
 #include "deck/csv_record.h"
@@ -96,6 +98,7 @@ bool ReadHeaderLine(std::string_view line, DeckHeader& header) {
              key == "guid column") {
     const int column = std::atoi(value.c_str());
     if (column > 0) header.SpecialColumns.push_back(column);
+    if (column > 0 && key == "deck column") header.DeckColumn = column;
   }
   return true;
 }
@@ -143,6 +146,8 @@ bool DeckReader::Open(const ConvertOptions& options, std::string& error) {
 
 bool DeckReader::Restart(bool report) {
   report_ = report;
+  fileNotes_ = report && !std::exchange(toldFile_, toldFile_ || report);
+  records_ = 0;
   title_.clear();
   layoutNotes_.clear();
   const bool table = format_ == DeckFormat::Tsv || format_ == DeckFormat::Csv || rows_;
@@ -157,8 +162,9 @@ bool DeckReader::Restart(bool report) {
     if (separator_.empty()) separator_ = SeparatorNamed(header_.Separator);
     if (separator_.empty() && format_ != DeckFormat::Xel && !ChooseSeparator()) return false;
     if (!header_.DeckName.empty()) title_ = TitleOfDeckName(header_.DeckName);
+    if (!deck_.empty()) title_ = TitleOfDeckName(deck_);
   }
-  if (report && options_.From == DeckFormat::Guess) {
+  if (fileNotes_ && options_.From == DeckFormat::Guess) {
     ReportFinding(options_.Input, 0, Severity::Note,
                   "read as " + std::string(FormatName(format_)) + " (" + guessReason_ +
                       "); --from chooses another format");
@@ -166,7 +172,9 @@ bool DeckReader::Restart(bool report) {
   rules_.Start(options_.Input, options_.Reverse, false);  // the sample tells nothing
   if (table && !ChooseLayout()) return false;
   rules_.Start(options_.Input, options_.Reverse, report);
-  for (const std::string& note : layoutNotes_) rules_.Note(0, note);
+  if (fileNotes_) {
+    for (const std::string& note : layoutNotes_) rules_.Note(0, note);
+  }
   if (format_ == DeckFormat::Xel) {
     bool cut = false;
     if (source_.ReadLine(line_, cut)) title_ = std::string(TrimmedView(line_));
@@ -381,6 +389,9 @@ bool DeckReader::Next(DeckCard& card) {
     if (rows_ || format_ == DeckFormat::Tsv || format_ == DeckFormat::Csv) {
       long line = 0;
       if (NextTableRow(fields_, line)) {
+        // An export's other decks passed over; a first row that names the columns is read.
+        const bool names = records_++ == 0 && options_.Header == HeaderChoice::Header;
+        if (!deck_.empty() && !names && RecordDeck(fields_) != deck_) continue;
         rules_.TakeRecord(fields_, line);
         continue;
       }
@@ -398,10 +409,10 @@ bool DeckReader::Next(DeckCard& card) {
 // What a whole pass tells at its end.
 void DeckReader::Finished() {
   if (!report_ || Failed()) return;
-  if (source_.TextAfterEndOfText()) {
+  if (fileNotes_ && source_.TextAfterEndOfText()) {
     rules_.Note(source_.LineNumber() + 1, "a Ctrl-Z ends the text here: nothing after it is read");
   }
-  if (source_.ZerosEnded()) {
+  if (fileNotes_ && source_.ZerosEnded()) {
     rules_.Note(0, "16 MB of nothing but zero bytes: the rest, if any, is not read");
   }
   const long marked = rules_.QuestionMarkCards();
@@ -414,6 +425,51 @@ void DeckReader::Finished() {
                               : "they hold only characters Xel cannot show (control "
                                 "characters, or code points Unicode does not assign)"));
   }
+}
+
+// The deck a record of an export is in: its deck column's, else the header's, else Anki's
+// default deck.
+std::string DeckReader::RecordDeck(const std::vector<std::string>& fields) const {
+  const int column = header_.DeckColumn;
+  std::string_view deck = column > 0 && column <= static_cast<int>(fields.size())
+                              ? TrimmedView(fields[column - 1])
+                              : std::string_view();
+  if (deck.empty()) deck = header_.DeckName;
+  return std::string(deck.empty() ? "Default" : deck);
+}
+
+std::vector<std::string> DeckReader::DeckNames() {
+  std::set<std::string> names;
+  if (rows_) return {};
+  for (;;) {
+    names.clear();
+    if (!Restart(false)) return {};
+    if (header_.DeckColumn == 0) {
+      return header_.DeckName.empty() ? std::vector<std::string>{}
+                                      : std::vector<std::string>{header_.DeckName};
+    }
+    long line = 0;
+    const bool skipNames = options_.Header == HeaderChoice::Header;
+    for (long record = 0; NextRecord(fields_, line); ++record) {
+      if (record > 0 || !skipNames) names.insert(RecordDeck(fields_));
+    }
+    if (Failed()) return {};
+    // Listed again when the pass turned out to be read in the wrong encoding.
+    if (!source_.WholeInputSeen() || source_.LearnedEncoding() == source_.Encoding()) break;
+  }
+  return {names.begin(), names.end()};
+}
+
+bool DeckReader::SelectDeck(const std::string& name, std::string& error) {
+  options_.Deck = name;
+  const FormatRow* row = RowOf(format_);
+  if (!rows_) {
+    deck_ = name;
+  } else if (row && row->OpenRows && row->Kind != FileKind::Text) {
+    rows_ = row->OpenRows(options_, nullptr, error);  // a package's deck
+    if (!rows_) return false;
+  }
+  return true;
 }
 
 long DeckReader::CountCards() {

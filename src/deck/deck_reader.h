@@ -17,6 +17,7 @@ struct DeckHeader {
   std::string Separator;            // "#separator:", as text; empty when not given
   int Html = -1;                    // "#html:": 1 true, 0 false, -1 not given
   std::string DeckName;             // "#deck:NAME"
+  int DeckColumn = 0;               // "#deck column:N", from 1; 0 when not given
   std::vector<int> SpecialColumns;  // tags, deck, note type and guid columns, from 1
   bool operator==(const DeckHeader&) const = default;
 };
@@ -35,6 +36,12 @@ class DeckReader {
   // Reads from the start again. With report, findings about dropped cards and lines, notes
   // and the guessed format go to standard error while reading.
   bool Restart(bool report);
+  // The decks of an export whose header names them (a "#deck column:", else "#deck:"), by
+  // full name, sorted; empty for any other input (a package's decks are the package's).
+  std::vector<std::string> DeckNames();
+  // From the next Restart on, only the cards of that deck: one of DeckNames, or a package's.
+  // False with a message when the package has no such deck.
+  bool SelectDeck(const std::string& name, std::string& error);
   // The next card; false at the end of the input (or on a read error: Failed()).
   bool Next(DeckCard& card);
   // A pass over every card, counting those kept; read twice when the pass learns the input's
@@ -42,6 +49,15 @@ class DeckReader {
   long CountCards();
 
   bool Failed() const { return rows_ ? rows_->Failed() : source_.Failed(); }
+  // A table: its columns and its header row are chosen (--columns, --header apply).
+  bool IsTable() const {
+    return rows_ ? rows_->IsTable() : IsSplitBySeparator() && format_ != DeckFormat::Text;
+  }
+  // Read as lines split at a separator (--separator applies).
+  bool IsSplitBySeparator() const {
+    return !rows_ && (format_ == DeckFormat::Text || format_ == DeckFormat::Tsv ||
+                      format_ == DeckFormat::Csv);
+  }
   DeckFormat Format() const { return format_; }
   InputEncoding Encoding() const { return source_.Encoding(); }
   const std::string& Name() const { return options_.Input; }  // the input as findings name it
@@ -63,6 +79,7 @@ class DeckReader {
   bool ChooseSeparator();
   bool ChooseLayout();
   void Finished();
+  std::string RecordDeck(const std::vector<std::string>& fields) const;
 
   ConvertOptions options_;
   LineSource source_;
@@ -74,6 +91,10 @@ class DeckReader {
   DeckHeader header_;
   std::string separator_;  // in UTF-8
   bool report_ = false;
+  bool fileNotes_ = false;                // this pass tells what is said once of the whole file
+  bool toldFile_ = false;                 // a pass has told it
+  std::string deck_;                      // the export's deck read; empty: every record
+  long records_ = 0;                      // records read in this pass
   std::vector<std::string> layoutNotes_;  // what the separator and layout chosen were
   std::vector<std::string> fields_;
   std::string line_;  // the line being read, kept for its buffer

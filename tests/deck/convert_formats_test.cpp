@@ -66,8 +66,8 @@ TEST(ConvertFormatsTest, EachDeckOfAPackageIsAFileNamedAfterIt) {
   EXPECT_FALSE(std::filesystem::exists(tree.Path("one.xel")));
 }
 
-TEST(ConvertFormatsTest, SpreadsheetsAreReadAsTables) {
-  TemporaryTree tree;
+// words.ods: a sheet "Skip" of one row, then "Words" of two cards.
+void WriteWordsSheet(const TemporaryTree& tree) {
   const std::string content =
       "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
       "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
@@ -83,12 +83,103 @@ TEST(ConvertFormatsTest, SpreadsheetsAreReadAsTables) {
   WriteZip(tree.Path("words.ods"),
            {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
             {"content.xml", content}});
+}
+
+TEST(ConvertFormatsTest, SpreadsheetsAreReadAsTables) {
+  TemporaryTree tree;
+  WriteWordsSheet(tree);
   ConvertOptions options = OptionsFor(tree, "words.ods", "w.xel");
   options.Sheet = "Words";
   options.Header = HeaderChoice::NoHeader;
   const ConvertRun run = Convert(options);
   EXPECT_EQ(run.Status, ExitLoads) << run.Err;
   EXPECT_EQ(LoadedCards(tree.Path("w.xel")), (CardList{{"Haus", "House"}, {"Katze", "Cat"}}));
+}
+
+// An export of Anki's with its note type and deck in columns 1 and 2: three decks, one of
+// them its records without a deck name.
+constexpr const char* DecksExport =
+    "#separator:tab\n#html:true\n#notetype column:1\n#deck column:2\n"
+    "Basic\tLanguages::French\tchien\tdog\n"
+    "Basic\tLanguages::German\tHund\tdog\n"
+    "Basic\tLanguages::French\tchat\tcat\n"
+    "Basic\t\tsun\tSonne\n";
+
+TEST(ConvertFormatsTest, EachDeckOfAnExportIsAFileNamedAfterIt) {
+  TemporaryTree tree;
+  tree.WriteFile("export.txt", DecksExport);
+  tree.MakeDirectory("out");
+  const ConvertRun run = Convert(OptionsFor(tree, "export.txt", "out"));
+  EXPECT_EQ(run.Status, ExitLoads) << run.Err;
+  EXPECT_EQ(FolderBytes(tree.Path("out")).size(), 3u);
+  std::string title;
+  EXPECT_EQ(LoadedCards(tree.Path("out/Languages-French.xel"), &title),
+            (CardList{{"Chat", "Cat"}, {"Chien", "Dog"}}));
+  EXPECT_EQ(title, "French");
+  EXPECT_EQ(LoadedCards(tree.Path("out/Languages-German.xel")), (CardList{{"Hund", "Dog"}}));
+  EXPECT_EQ(LoadedCards(tree.Path("out/Default.xel")), (CardList{{"Sun", "Sonne"}}));
+  // Told once, not once per deck.
+  EXPECT_EQ(run.Err.find("read as tsv"), run.Err.rfind("read as tsv")) << run.Err;
+
+  // --deck picks one, by its full or its last name; several decks need a folder.
+  const std::pair<std::string, std::string> picks[] = {{"German", "German.xel"},
+                                                       {"Languages::French", "French.xel"}};
+  for (const auto& [deck, output] : picks) {
+    ConvertOptions options = OptionsFor(tree, "export.txt", output);
+    options.Deck = deck;
+    EXPECT_EQ(Convert(options).Status, ExitLoads) << deck;
+    EXPECT_EQ(LoadedCards(tree.Path(output)).size(), deck == "German" ? 1u : 2u) << deck;
+  }
+  ConvertOptions options = OptionsFor(tree, "export.txt", "");
+  options.Deck = "Spanish";
+  ConvertRun failed = Convert(options);
+  EXPECT_EQ(failed.Status, ExitTrouble);
+  EXPECT_NE(failed.Err.find("has no deck \"Spanish\" (its decks: \"Default\" "
+                            "\"Languages::French\" \"Languages::German\")"),
+            std::string::npos)
+      << failed.Err;
+  failed = Convert(OptionsFor(tree, "export.txt", "one.xel"));
+  EXPECT_NE(failed.Err.find("holds 3 decks: name a folder as OUTPUT"), std::string::npos)
+      << failed.Err;
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("one.xel")));
+}
+
+TEST(ConvertFormatsTest, AnOptionThatCannotApplyIsAnError) {
+  TemporaryTree tree;
+  WriteWordsSheet(tree);
+  WritePackage(tree.Path("shared.apkg"), SampleCollection(), CollectionForm::Anki21);
+  tree.WriteFile("list.csv", "Haus,house\nKatze,cat\n");
+  tree.WriteFile("list.txt", "Haus: house\nKatze: cat\n");
+  tree.WriteFile("quiz.xel", "Quiz\r\nHaus : house\r\n");
+  const struct {
+    const char* Input;
+    void (*Set)(ConvertOptions&);
+    const char* Error;
+  } cases[] = {
+      {"list.csv", [](ConvertOptions& o) { o.Sheet = "Words"; }, "--sheet picks a sheet"},
+      {"list.csv", [](ConvertOptions& o) { o.Deck = "A"; }, "names none"},
+      {"words.ods", [](ConvertOptions& o) { o.Deck = "A"; }, "is read as ods"},
+      {"list.txt", [](ConvertOptions& o) { o.Deck = "A"; }, "is read as text"},
+      {"shared.apkg",
+       [](ConvertOptions& o) {
+         o.Deck = "B";
+         o.QuestionColumn = 2;
+         o.AnswerColumn = 1;
+       },
+       "--columns is for a table's columns (tsv, csv, a spreadsheet), and this is read as apkg"},
+      {"list.txt", [](ConvertOptions& o) { o.Header = HeaderChoice::Header; }, "--header is"},
+      {"quiz.xel", [](ConvertOptions& o) { o.Separator = "="; }, "--separator splits"},
+      {"words.ods", [](ConvertOptions& o) { o.Separator = ";"; }, "--separator splits"},
+  };
+  for (const auto& each : cases) {
+    ConvertOptions options = OptionsFor(tree, each.Input, "out.xel");
+    each.Set(options);
+    const ConvertRun run = Convert(options);
+    EXPECT_EQ(run.Status, ExitTrouble) << each.Input << ": " << each.Error;
+    EXPECT_NE(run.Err.find(each.Error), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("nothing written"), std::string::npos) << run.Err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("out.xel")));
 }
 
 TEST(ConvertFormatsTest, AFileThatIsNoDeckIsNamedAsWhatItIs) {
