@@ -106,6 +106,67 @@ void BM_LoadJapaneseQuestions(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadJapaneseQuestions)->Unit(benchmark::kMicrosecond);
 
+// German, French and Spanish questions in UTF-8 (letters code page 437 has: ü, ß, é, ñ, ...),
+// 1000 questions in the shape of QuestionLines; with ascii, the same words with each accented
+// letter as its plain one: the loader should take the one about as long as the other.
+std::string EuropeanLines(int count, bool ascii) {
+  struct Word {
+    const char* Accented;
+    const char* Plain;
+  };
+  const Word words[] = {{"Br\xC3\xBC"
+                         "cke",
+                         "Brucke"},
+                        {"Stra\xC3\x9F"
+                         "e",
+                         "Strasse"},
+                        {"K\xC3\xB6nig", "Konig"},
+                        {"\xC3\xA9t\xC3\xA9", "ete"},
+                        {"ma\xC3\xAE"
+                         "tre",
+                         "maitre"},
+                        {"gar\xC3\xA7on", "garcon"},
+                        {"ma\xC3\xB1"
+                         "ana",
+                         "manana"},
+                        {"coraz\xC3\xB3n", "corazon"},
+                        {"\xC3\x84pfel", "Apfel"},
+                        {"der", "der"},
+                        {"la", "la"},
+                        {"el", "el"}};
+  std::mt19937 random(7);
+  std::string content = ascii ? "Wortschatz, vocabulaire, vocabulario\r\n"
+                              : "Wortschatz, vocabulaire, vocabulario \xC3\xBC\r\n";
+  const auto append = [&](std::string& text, unsigned count) {
+    for (unsigned i = 0; i < count; ++i) {
+      const Word& word = words[random() % std::size(words)];
+      text += ' ';
+      text += ascii ? word.Plain : word.Accented;
+    }
+  };
+  for (int question = 0; question < count; ++question) {
+    if (question % 10 == 0) content += "; section " + std::to_string(question / 10) + "\r\n";
+    std::string text = "  " + std::to_string(question);
+    append(text, 3 + random() % 5);
+    text += " :";
+    append(text, 1 + random() % 6);
+    content += text + "\r\n";
+  }
+  return content;
+}
+
+void BM_LoadEuropeanQuestions(benchmark::State& state) {
+  const bool ascii = state.range(0) != 0;
+  const std::string name = ascii ? "european-ascii.xel" : "european.xel";
+  Tree().WriteFile(name, EuropeanLines(1000, ascii));
+  LoadRepeatedly(state, Tree().Path(name), 1000);
+}
+BENCHMARK(BM_LoadEuropeanQuestions)
+    ->ArgName("ascii")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_LoadHundredMegabytesOfText(benchmark::State& state) {
   const std::string path = LargeFile("text.xel", "no line end here, ", 100);
   LoadRepeatedly(state, path, 0);
