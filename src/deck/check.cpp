@@ -219,7 +219,7 @@ Windows1252Text Windows1252In(const std::string& file) {
   DiskCloseFile(handle);
   if (found.Line == 0 || guess.Result() != InputEncoding::Windows1252) return {};
   AppendAsUtf8(word, InputEncoding::Windows1252, found.Meant);
-  found.Shown = Cp437AsUtf8(word);
+  found.Shown = Utf8Text(word);
   return found;
 }
 
@@ -251,7 +251,7 @@ class FileCheck : public QuestionFileObserver {
     const bool blankTitle = line.find_first_not_of(' ') == std::string::npos;
     std::string trimmed;
     SetTitle(trimmed, line, File);
-    Title = blankTitle ? trimmed : Cp437AsUtf8(trimmed);
+    Title = blankTitle ? trimmed : Utf8Text(trimmed);
     TitleFeeds = reader.BareLineFeeds;
     CheckReplaced(reader, 1);
     if (blankTitle) {
@@ -297,7 +297,7 @@ class FileCheck : public QuestionFileObserver {
     const auto [entry, added] = QuestionLines.try_emplace(std::string(question), number);
     if (!added) {
       Report(number, Severity::Note,
-             "the question \"" + Cp437AsUtf8(question) + "\" is also on line " +
+             "the question \"" + Utf8Text(question) + "\" is also on line " +
                  std::to_string(entry->second));
     }
   }
@@ -423,17 +423,6 @@ void ReportNoQuestion(const FileCheck& check, const LineReader& reader) {
 }
 
 }  // namespace
-
-std::string Cp437AsUtf8(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const TextCharacter character = TextCharacterAt(text, at);
-    AppendUtf8(shown, character.CodePoint);
-    at = character.End;
-  }
-  return shown;
-}
 
 std::string LoaderNameOf(const std::string& unixPath) {
   std::string name;

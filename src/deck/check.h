@@ -26,9 +26,6 @@ std::string VerdictLine(const std::string& file, const CheckVerdict& verdict);
 // Returns ExitLoads when every file loads, ExitLost when one does not.
 int RunCheck(const std::vector<std::string>& files);
 
-// Code page 437 text as a terminal shows Xel's glyphs, in UTF-8.
-std::string Cp437AsUtf8(std::string_view text);
-
 // The name under which Xel's disk services open the file at a Unix path: the path itself,
 // unless it would read as a DOS path of another drive ("a:b") or a backslash in it would
 // split a name (each shown as "?", as Xel's file dialog shows it).

@@ -230,9 +230,7 @@ Cp437Text Cp437OfNfc(std::string_view utf8) {
     }
     const std::string& stand = TheTransliterator().Of(codePoint);
     text.Bytes += stand;
-    std::string shown;  // the transliteration in UTF-8, for the finding
-    AppendAsUtf8(stand, InputEncoding::Cp437, shown);
-    NoteChange(text.Changes, original, shown);
+    NoteChange(text.Changes, original, Utf8Text(stand));  // in UTF-8, for the finding
   }
   if (decoder.Missing > 0) {
     text.Bytes += '?';

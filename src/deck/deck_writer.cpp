@@ -21,9 +21,7 @@
 #include "core/question_format.h"
 #include "deck/deck_text.h"
 #include "deck/findings.h"
-#include "platform/cp437.h"
 #include "platform/unicode_text.h"
-#include "platform/utf8.h"
 
 namespace {
 
@@ -59,26 +57,6 @@ bool WriteAll(int handle, const std::string& bytes) {
   return true;
 }
 
-// A line as UTF-8, each character as the loader reads it back: code page 437's bytes beyond
-// ASCII, and those below 32 (a line end or Ctrl-Z to the loader), as their glyphs; 255 as
-// U+00A0; a carried character as its own UTF-8.
-void AppendAsUtf8(std::string& bytes, std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t run = PrintableAsciiRun(text.substr(at));
-    bytes.append(text, at, run);
-    at += run;
-    if (at == text.size()) break;
-    const auto byte = static_cast<std::uint8_t>(text[at]);
-    const TextCharacter character = TextCharacterAt(text, at);
-    if (character.Byte < 0) {
-      bytes.append(text, at + 1, character.End - at - 1);
-    } else {
-      AppendUtf8(bytes, byte == 0xFF ? 0xA0 : Cp437ToUnicode(byte));
-    }
-    at = character.End;
-  }
-}
-
 // A file's bytes: the title line, then a line per card, each ended by CR LF, in the form
 // asked for.
 std::string FileBytes(const std::string& title, const std::vector<CardLine>& lines, bool utf8) {
@@ -96,7 +74,7 @@ std::string FileBytes(const std::string& title, const std::vector<CardLine>& lin
     if (plainText) {
       bytes += text;
     } else if (utf8) {
-      AppendAsUtf8(bytes, text);
+      AppendUtf8Text(bytes, text);  // each character as the loader reads it back
     } else {
       bytes += text;
       guess.Feed(text);

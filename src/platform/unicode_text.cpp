@@ -109,9 +109,20 @@ int CodePointCells(char32_t codePoint) {
   return locale != locale_t{} ? std::max(known, 1) : known;
 }
 
-// True for what no terminal should be sent as text: controls, surrogates, unassigned code
-// points, and the line and paragraph separators.
+// The glyph of the byte 26, which in carried text follows a mark.
+constexpr char32_t MarkedGlyph = 0x2192;
+
+// The controls that change the direction or the order of the text around them.
+bool BidiControl(char32_t codePoint) {
+  return (codePoint >= 0x202A && codePoint <= 0x202E) ||
+         (codePoint >= 0x2066 && codePoint <= 0x2069) || codePoint == 0x200E ||
+         codePoint == 0x200F || codePoint == 0x061C;
+}
+
+// True for what no terminal should be sent as text: controls, bidi controls, surrogates,
+// unassigned code points, and the line and paragraph separators.
 bool Unshowable(char32_t codePoint) {
+  if (codePoint < 0xA0 || BidiControl(codePoint)) return true;
   const Utf8procFunctions* const utf8proc = Utf8proc();
   if (CommonLetter(codePoint) || utf8proc == nullptr) return false;
   switch (utf8proc->utf8proc_category(static_cast<utf8proc_int32_t>(codePoint))) {
@@ -158,10 +169,10 @@ bool StableUnderNfc(char32_t codePoint) {
   return length == 1 && buffer[0] == character;
 }
 
-// The code point a byte of a text read from UTF-8 came from: ASCII as itself, 255 as the
+// The character a code page 437 byte is in UTF-8: printable ASCII as itself, 255 as the
 // no-break space it stands for, every other byte as its glyph.
-char32_t SourceCodePoint(std::uint8_t byte) {
-  if (byte < 0x80) return byte;
+char32_t Utf8CodePoint(std::uint8_t byte) {
+  if (byte >= 0x20 && byte < 0x7F) return byte;
   if (byte == 255) return 0xA0;
   return Cp437ToUnicode(byte);
 }
@@ -233,7 +244,7 @@ template <typename Mapping>
 void AppendMapped(std::string& out, const TextCharacter& character,
                   std::uint8_t (*byteCase)(std::uint8_t), Mapping mapping) {
   if (character.Byte >= 0) {
-    out += static_cast<char>(byteCase(static_cast<std::uint8_t>(character.Byte)));
+    AppendCodePageByte(out, byteCase(static_cast<std::uint8_t>(character.Byte)));
   } else {
     AppendCharacter(
         out, static_cast<char32_t>(mapping(static_cast<utf8proc_int32_t>(character.CodePoint))));
@@ -274,7 +285,7 @@ TextCharacter TextCharacterAt(std::string_view text, std::size_t start) {
   for (std::size_t index = start + 1; index < text.size(); ++index) {
     const Utf8Step step = FeedUtf8(decoder, static_cast<std::uint8_t>(text[index]));
     if (step == Utf8Step::Character && decoder.CodePoint >= 0x80) {
-      return {start, index + 1, decoder.CodePoint, -1};
+      return {start, index + 1, decoder.CodePoint, decoder.CodePoint == MarkedGlyph ? byte : -1};
     }
     if (step != Utf8Step::Pending) break;
   }
@@ -372,11 +383,19 @@ std::size_t PositionOfCell(std::string_view text, int cell) {
   return text.size();
 }
 
+void AppendCodePageByte(std::string& text, std::uint8_t byte) {
+  if (byte == static_cast<std::uint8_t>(CharacterMark)) {
+    text += "\x1A\xE2\x86\x92";  // the mark, then U+2192
+  } else {
+    text += static_cast<char>(byte);
+  }
+}
+
 void AppendCharacter(std::string& text, char32_t codePoint) {
   if (codePoint < 0x80) {
-    text += static_cast<char>(codePoint);
+    AppendCodePageByte(text, static_cast<std::uint8_t>(codePoint));
   } else if (const auto byte = UnicodeToCp437(codePoint)) {
-    text += static_cast<char>(*byte);
+    AppendCodePageByte(text, *byte);
   } else if (Unshowable(codePoint)) {
     text += '?';
   } else {
@@ -410,16 +429,29 @@ void NormalizeText(std::string& text) {
   AppendDecoded(text, Normalized(utf8));
 }
 
+char32_t ShownCodePoint(char32_t codePoint) {
+  return (codePoint >= 0x80 && codePoint < 0xA0) || BidiControl(codePoint) ? '?' : codePoint;
+}
+
+void AppendUtf8Text(std::string& utf8, std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<std::uint8_t>(text[at]);
+    if (byte >= 0x20 && byte < 0x7F) {  // printable ASCII: the bulk of most text
+      utf8 += static_cast<char>(byte);
+      ++at;
+      continue;
+    }
+    const TextCharacter character = TextCharacterAt(text, at);
+    AppendUtf8(utf8, character.Byte >= 0 ? Utf8CodePoint(static_cast<std::uint8_t>(character.Byte))
+                                         : ShownCodePoint(character.CodePoint));
+    at = character.End;
+  }
+}
+
 std::string Utf8Text(std::string_view text) {
   std::string utf8;
   utf8.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const TextCharacter character = TextCharacterAt(text, at);
-    AppendUtf8(utf8, character.Byte >= 0
-                         ? SourceCodePoint(static_cast<std::uint8_t>(character.Byte))
-                         : character.CodePoint);
-    at = character.End;
-  }
+  AppendUtf8Text(utf8, text);
   return utf8;
 }
 
@@ -433,7 +465,7 @@ std::string CellUtf8(std::string_view text, const CellCharacter& cell, std::size
     at = character.End;
     if (character.CodePoint == ZeroWidthJoiner) continue;
     std::string bytes;
-    AppendUtf8(bytes, character.CodePoint);
+    AppendUtf8(bytes, ShownCodePoint(character.CodePoint));
     if (utf8.size() + bytes.size() > capacity) break;
     utf8 += bytes;
     joined = joined || character.Start != cell.Start;
@@ -492,13 +524,18 @@ void CapitalFirstLetter(std::string& text) {
 }
 
 int CompareText(std::string_view a, std::string_view b) {
-  // Up to the first byte that differs the two are the same characters, and UTF-8 orders code
-  // points as its bytes do: only a mark against a code page byte there is out of byte order.
-  // The first difference never falls inside a character for one text and between two for the
-  // other, since a character's first byte gives its length.
+  // Up to the first byte that differs the two are the same characters. A difference inside a
+  // marked character is decided by the two characters (the marked → sorts as the byte 26);
+  // elsewhere only a mark against a code page byte is out of byte order.
   const std::size_t common = std::min(a.size(), b.size());
-  const std::size_t at = FirstDifference(a.data(), b.data(), common);
+  std::size_t at = FirstDifference(a.data(), b.data(), common);
   if (at == common) return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+  for (std::size_t back = 1; back <= 4 && back <= at; ++back) {
+    if (a[at - back] == CharacterMark) {
+      if (TextCharacterAt(a, at - back).End > at) at -= back;
+      break;
+    }
+  }
   if (a[at] != CharacterMark && b[at] != CharacterMark) {
     return static_cast<std::uint8_t>(a[at]) < static_cast<std::uint8_t>(b[at]) ? -1 : 1;
   }

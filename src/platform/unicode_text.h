@@ -2,15 +2,19 @@
 //
 // Every string of the program is code page 437 bytes, one cell each. The text a user brings (a
 // question file, a file name, what is typed) may hold characters the code page lacks: each is
-// carried in the string as the byte 26 (CharacterMark, Ctrl-Z, which ends a question file's
-// text and which no name or typed text keeps) followed by the character's UTF-8. A text
-// without the mark is exactly the code page 437 text it always was.
+// carried in the string as the byte 26 (CharacterMark) followed by the character's UTF-8. The
+// byte 26 is also the code page's own →: in carried text that glyph is the mark followed by the
+// UTF-8 of U+2192, read back as the byte 26, so that every mark is followed by one whole
+// character beyond ASCII and no reader takes the bytes after a → for a character. Carried text
+// is made only by AppendCharacter and AppendCodePageByte (and CarriedText, which uses them); a
+// text without the mark is exactly the code page 437 text it always was.
 //
 // A text is shown as cell characters: a character and the zero-width ones after it (combining
 // marks, variation selectors, joiners), which join its cell. A double-width character (East
 // Asian Wide and Fullwidth, emoji) takes two cells. Widths are the C library's wcwidth in
 // C.UTF-8, the table terminals count by, the same in every locale; text is normalized to NFC
-// when it enters (CarriedText).
+// when it enters (CarriedText). No control character is ever carried or shown as itself: a C0
+// byte is its code page 437 glyph, and a C1 control or a bidi control is "?".
 #pragma once
 
 #include <cstddef>
@@ -27,8 +31,8 @@ inline bool HasMarkedCharacters(std::string_view text) {
 }
 
 // One character of a text, from Start to End: a code page 437 byte or a marked character.
-// CodePoint is the character (Cp437ToUnicode of a byte); Byte, for a code page 437 character,
-// its byte, else -1.
+// CodePoint is the character (Cp437ToUnicode of a byte); Byte, for a code page 437 character
+// (the marked → among them), its byte, else -1.
 struct TextCharacter {
   std::size_t Start = 0;
   std::size_t End = 0;
@@ -72,8 +76,13 @@ int CellsBefore(std::string_view text, std::size_t position);
 std::size_t PositionOfCell(std::string_view text, int cell);
 
 // A character as the program carries it: its code page 437 byte, or the mark and its UTF-8.
-// A character the program cannot show (a control, an unassigned code point) is "?".
+// A character the program cannot show (a control, a bidi or format control, an unassigned code
+// point) is "?". A code point below 128 is its byte, a control among them the glyph the code
+// page draws for it.
 void AppendCharacter(std::string& text, char32_t codePoint);
+// A code page 437 character as the program carries it: the byte, or for 26 (→) the mark and
+// U+2192.
+void AppendCodePageByte(std::string& text, std::uint8_t byte);
 
 // UTF-8 text as the program carries it, normalized to NFC; no value when it is not valid
 // UTF-8 (the caller keeps its own reading of the bytes).
@@ -85,10 +94,16 @@ bool NeedsNormalizing(char32_t codePoint);
 // NFC over a text carried from UTF-8 (one that holds a character NeedsNormalizing names).
 void NormalizeText(std::string& text);
 
-// The UTF-8 a text carried from UTF-8 was read from: each ASCII byte as itself, 255 as the
-// no-break space it stands for, every other code page 437 byte as its glyph, each marked
-// character as itself.
+// The one UTF-8 form of a text, for a file, a terminal or a comparison: printable ASCII as
+// itself, every other code page 437 byte as its glyph (0 as a space, 255 as the no-break space
+// it stands for), each marked character as itself. Of a text carried from UTF-8 it is that
+// UTF-8 in NFC, its controls as the glyphs Xel shows for them. Nothing in it is a control.
+void AppendUtf8Text(std::string& utf8, std::string_view text);
 std::string Utf8Text(std::string_view text);
+
+// The code point a terminal is sent for a character of a text: the character, or "?" for a
+// control, a bidi or format control (which would reorder or hide what is around it).
+char32_t ShownCodePoint(char32_t codePoint);
 
 // The UTF-8 a cell shows for a glyph of the text (GlyphAt), at most `capacity` bytes (whole
 // characters only), without its joiner, which a terminal would join to the next cell's

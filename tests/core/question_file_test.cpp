@@ -204,9 +204,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "T\x0D",
                    {{"Ab",
                      "C\x0D"
-                     "d\x1A"
+                     "d\x1A\xE2\x86\x92"
                      "e"},
                     {"Cd", "Efgh"}}},
+        // The → is the byte 26, carried so that the box corner after it stays two characters,
+        // and the ┬¢ after it never reads as the 8-bit CSI.
+        FormatCase{"a glyph of the control range before code page 437 letters stays itself",
+                   "\xE2\x86\x92\xE2\x94\xAC\xC2\xA2"
+                   "2J title\r\n\xE2\x86\x92\xE2\x94\x80\xE2\x94\x90 box : corner\r\n",
+                   1,
+                   "\x1A\xE2\x86\x92\xC2\x9B"
+                   "2J title",
+                   {{"\x1A\xE2\x86\x92\xC4\xBF box ", " corner"}}},
         FormatCase{"not UTF-8 throughout: code page 437 as it stands",
                    "T\xC3\xA9\r\nqu\xC3\xA9:x\xFFy\r\n",
                    1,

@@ -11,6 +11,7 @@
 
 #include "core/question_format.h"
 #include "deck/findings.h"
+#include "platform/unicode_text.h"
 #include "support/temporary_tree.h"
 
 namespace {
@@ -74,7 +75,7 @@ TEST_P(CheckFiles, ReportsAndJudgesAsTheLoaderReads) {
   EXPECT_EQ(loaded > 0, verdict.Loads);
   EXPECT_EQ(loaded, verdict.Questions);
   if (loaded > 0) {
-    EXPECT_EQ(Cp437AsUtf8(database.TestTitle), verdict.Title);
+    EXPECT_EQ(Utf8Text(database.TestTitle), verdict.Title);
   }
 }
 
@@ -130,13 +131,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "2: warning: this line holds 2 line feeds", "2: warning: no colon",
                    " error: no question line, as its lines end in line feeds without a carriage "
                    "return: run xel-deck convert"}},
+        // The code page's → before letters that would read as a character after a mark, and
+        // as the 8-bit CSI: the title as written.
+        CheckCase{"glyphs of the control range in UTF-8",
+                  "\xE2\x86\x92\xE2\x94\xAC\xC2\xA2"
+                  "2J \xE2\x99\xAA\r\n\xE2\x86\x92\xE2\x94\x80\xE2\x94\x90 box : corner\r\n",
+                  true,
+                  1,
+                  "\xE2\x86\x92\xE2\x94\xAC\xC2\xA2"
+                  "2J \xE2\x99\xAA",
+                  {}},
         // Text of another encoding altogether: one finding, what to run, however the loader
         // reads it.
         CheckCase{"UTF-16 text",
                   std::string("\xFF\xFET\0i\0\r\0\n\0q\0u\0e\0s\0:\0a\0n\0\r\0", 25),
                   true,
                   1,
-                  " \xE2\x96\xA0T i ",
+                  "\xC2\xA0\xE2\x96\xA0T i ",  // byte 255 the no-break space it stands for
                   {" warning: the file is UTF-16 text, which Xel does not read (it reads code page "
                    "437 or UTF-8): run xel-deck convert --from xel "}},
         CheckCase{"UTF-16 without a byte order mark, which does not load",
@@ -413,12 +424,6 @@ TEST(VerdictLine, TheLiteralFormScriptsRead) {
   EXPECT_EQ(VerdictLine("c d.xel", {false, 0, "", ""}), "c d.xel: does not load");
   EXPECT_EQ(VerdictLine("d.csv", {false, 0, "", "a CSV deck"}),
             "d.csv: does not load: a CSV deck, not a question file");
-}
-
-TEST(Cp437AsUtf8, GivesTheGlyphsXelShows) {
-  EXPECT_EQ(Cp437AsUtf8("Ab"), "Ab");
-  EXPECT_EQ(Cp437AsUtf8("\x82\x9B\x01\x0A\xDB"),
-            "\xC3\xA9\xC2\xA2\xE2\x98\xBA\xE2\x97\x99\xE2\x96\x88");
 }
 
 }  // namespace

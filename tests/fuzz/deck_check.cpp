@@ -11,6 +11,7 @@
 #include "deck/check.h"
 #include "deck/findings.h"
 #include "fuzz/fuzz_checks.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int loaded = ReadQuestionFile(UnixFile, LoadedDatabase);
   FUZZ_CHECK(verdict.Loads == (loaded > 0));
   FUZZ_CHECK(verdict.Questions == loaded);
-  if (loaded > 0) FUZZ_CHECK(verdict.Title == Cp437AsUtf8(LoadedDatabase.TestTitle));
+  if (loaded > 0) FUZZ_CHECK(verdict.Title == Utf8Text(LoadedDatabase.TestTitle));
   // A file that does not load has its reason, as an error; one that loads has no error.
   const long lines = LinesBeforeEnd(data, size);
   bool error = false;

@@ -64,6 +64,10 @@ const TextCase TextCases[] = {
     {"combining marks: NFC makes e + acute the code page's \xC3\xA9, q + acute stays two",
      "e\xCC\x81t\xC3\xA9 q\xCC\x81", 5, 5, "\xC3\xA9t\xC3\xA9 q\xCC\x81",
      "\xC3\x89t\xC3\xA9 q\xCC\x81"},
+    {"glyphs of the control range: each its own code page 437 character",
+     "\xE2\x86\x92\xE2\x94\x80\xE2\x94\x90 \xE2\x86\x90\xE2\x99\xAA\xE2\x97\x8B", 7, 7,
+     "\xE2\x86\x92\xE2\x94\x80\xE2\x94\x90 \xE2\x86\x90",
+     "\xE2\x86\x92\xE2\x94\x80\xE2\x94\x90 \xE2\x86\x90\xE2\x99\xAA\xE2\x97\x8B"},
     {"emoji", "\xF0\x9F\x98\x80!", 3, 2, "\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},
     {"ZWJ family: one cell character, never cut, each emoji two cells", Family + "!", 9, 2, "     ",
      Family + "!"},
@@ -129,12 +133,48 @@ TEST(UnicodeText, InvalidUtf8IsNotCarried) {
 TEST(UnicodeText, ControlsAndUnassignedCodePointsAreShownAsQuestionMarks) {
   EXPECT_EQ(Carried("a\xC2\x85z\xCD\xB8"), "a?z?");  // U+0085, unassigned U+0378
   EXPECT_EQ(Carried("\xE2\x80\xA8"), "?");           // the line separator
+  // Bidi controls: U+202E, U+2066, U+2069, U+200E, U+200F, U+061C.
+  EXPECT_EQ(Carried("\xE2\x80\xAE\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C"),
+            "??????");
+}
+
+// The byte 26 is the code page's →: carried as the mark and U+2192, whatever follows it, and
+// read back as the byte.
+TEST(UnicodeText, TheArrowOfByte26IsCarriedAsACharacter) {
+  for (const char32_t arrow : {char32_t{0x2192}, char32_t{26}}) {
+    std::string text;
+    AppendCharacter(text, arrow);
+    AppendCodePageByte(text, 0xC2);  // ┬
+    AppendCodePageByte(text, 0x9B);  // ¢: the bytes C2 9B would read as U+009B
+    EXPECT_EQ(text, "\x1A\xE2\x86\x92\xC2\x9B");
+    EXPECT_EQ(TextCharacterAt(text, 0).Byte, 26);
+    EXPECT_EQ(TextCharacterAt(text, 0).End, 4u);
+    EXPECT_EQ(TextWidth(text), 3);
+    EXPECT_EQ(Utf8Text(text), "\xE2\x86\x92\xE2\x94\xAC\xC2\xA2");
+  }
+}
+
+// The one UTF-8 form: printable ASCII as itself, every other byte as the glyph Xel draws (0 a
+// space, 255 the no-break space), a marked character as itself; no control comes out, even of
+// bytes the carrier never makes (a mark before a C1 control or a bidi control).
+TEST(UnicodeText, Utf8TextHoldsTheGlyphsAndNoControl) {
+  EXPECT_EQ(Utf8Text(std::string("Ab\x82\x9B\x01\x0A\x1B\x7F\xDB\xFF\x00", 11)),
+            "Ab\xC3\xA9\xC2\xA2\xE2\x98\xBA\xE2\x97\x99\xE2\x86\x90\xE2\x8C\x82\xE2\x96\x88"
+            "\xC2\xA0 ");
+  EXPECT_EQ(Utf8Text(Carried("\xD0\x9F\xE6\x97\xA5")), "\xD0\x9F\xE6\x97\xA5");
+  EXPECT_EQ(Utf8Text("\x1A\xC2\x9B\x1A\xE2\x80\xAE"), "??");
+  const std::string forged = "\x1A\xC2\x9B";
+  EXPECT_TRUE(CellUtf8(forged, CellCharacterAt(forged, 0), 15).ends_with('?'));
 }
 
 // Code page 437 text keeps its byte order; every other character comes after every byte, by
 // code point; a longer text after its own start.
 TEST(UnicodeText, SortKeyPutsOtherCharactersAfterCodePage437) {
   const std::vector<std::string> ordered = {
+      Carried("\xE2\x86\x92"),  // →, byte 26
+      Carried("\xE2\x86\x92"
+              "A"),
+      Carried("\xE2\x86\x92\xC4\xBF"),  // →Ŀ: Ŀ after every byte
       Carried("A"),
       Carried("Ab"),
       Carried("Abc"),
@@ -144,6 +184,7 @@ TEST(UnicodeText, SortKeyPutsOtherCharactersAfterCodePage437) {
       Carried("\xCE\xA9"),      // Ω, byte 234
       Carried("\xC2\xA0"),      // the no-break space, byte 255
       Carried("\xC4\x80"),      // Ā U+0100
+      Carried("\xC4\xBF"),      // Ŀ U+013F, whose UTF-8 sorts before →'s
       Carried("\xD0\x91"),      // Б U+0411
       Carried("\xE3\x81\x82"),  // あ U+3042
       Carried("\xE6\x97\xA5"),  // 日 U+65E5
