@@ -433,6 +433,93 @@ tm kill-session -t tests
 }
 section "tests: single answer sequential by keyboard, multiple choice by mouse, scores" test_checks
 
+# Text that terminals draw in other widths than code page 437: Hindi (spacing vowel signs),
+# old Hangul (medial and final jamo), a hexagram and two ZWJ sequences, as questions in Browse
+# and Details and as file names in the file dialog, each list scrolled so that the names pass
+# over one another. The cells are counted with wc -L, by the C library's wcwidth as tmux counts.
+WIDE_NAMES=('जाना' 'आदमी' 'ᄀᆞᇰ' '䷀' '👨‍👩‍👧‍👦' '🏳️‍🌈')
+WIDTHS=$WORK/widths
+mkdir -p "$WIDTHS"
+{
+  printf 'Widths of the world\r\n'
+  for i in $(seq -w 1 12); do printf 'filler %s:answer\r\n' "$i"; done
+  for name in "${WIDE_NAMES[@]}"; do printf '%s q:%s a\r\n' "$name" "$name"; done
+} >"$WIDTHS/widths.xel"
+for name in "${WIDE_NAMES[@]}" $(seq -f 'n%02g' 1 12); do
+  printf 'T\r\na:b\r\n' >"$WIDTHS/$name.xel"
+done
+
+pane_rows() { tm capture-pane -p -N -t "$TARGET" | sed -n "$1,$2p"; }
+
+# True when rows FROM to TO are 80 cells each, each ends in the N cells RIGHT after a piece of
+# the window's right border, and a full repaint (Ctrl-L) shows the same rows: no frame moved, no
+# cell left stale by the scrolling before.
+cells_straight() {
+  local from=$1 to=$2 n=$3 right=$4 line before after
+  before=$(pane_rows "$from" "$to")
+  while IFS= read -r line; do
+    [ "$(printf '%s' "$line" | wc -L)" = 80 ] && [ "${line: -n}" = "$right" ] &&
+      [[ ${line: -n-1:1} == [║╗╝╢▲▼↑↓│┐┘] ]] || return 1
+  done <<<"$before"
+  keys C-l
+  sleep 0.3
+  after=$(pane_rows "$from" "$to")
+  [ "$before" = "$after" ]
+}
+# Each name is on the screen, a ZWJ sequence as its parts (Xel sends no joiner).
+all_named() {
+  local name
+  for name in "${WIDE_NAMES[@]}"; do
+    screen_has "${name//$'\u200d'/}" || return 1
+  done
+}
+# Browse's list and Details stand on the shade from column 55; the file dialog's frame ends at
+# column 74.
+browse_straight() { cells_straight 3 22 26 "${SHADE:0:26}"; }
+dialog_straight() { cells_straight 4 23 6 "${SHADE:0:6}"; }
+family_hidden() { ! screen_has "${WIDE_NAMES[4]:0:1}"; }
+presses() {
+  local i
+  for ((i = 0; i < $2; i++)); do keys "$1"; done
+}
+
+widths_checks() {
+  SESSION_DIR=$WIDTHS start_xel widths "widths"
+  keys Enter Enter Enter t
+  sleep 0.3
+  tm send-keys -t "$TARGET" -l "$WIDTHS/widths.xel"
+  keys Enter Enter Down Enter
+  presses Down 17
+  list_down() { all_named && browse_straight; }
+  then_check "widths: Browse scrolled down over Hindi, Hangul, a hexagram, ZWJ sequences" list_down
+  presses Up 17
+  list_up() { screen_has "Filler 01" && family_hidden && browse_straight; }
+  then_check "widths: Browse scrolled back up: nothing of them left" list_up
+  presses Down 17
+  keys Enter
+  details_shown() { row_has 10 " ${WIDE_NAMES[4]//$'\u200d'/} a " && browse_straight; }
+  then_check "widths: Details of the ZWJ family over the list" details_shown
+  keys Enter
+  details_gone() { ! screen_has "► Ok ◄" && list_down; }
+  then_check "widths: Details closed: the list whole again" details_gone
+  keys Escape
+  browse_gone() { desktop_shown && ! screen_has "Widths of the world"; }
+  then_check "widths: Esc closes Browse" browse_gone
+  keys Enter Up Enter
+  presses Down 19
+  names_down() { all_named && dialog_straight; }
+  then_check "widths: the file dialog scrolled down over the names" names_down
+  presses Up 19
+  names_up() { screen_has "n01.xel" && family_hidden && dialog_straight; }
+  then_check "widths: the file dialog scrolled back up: nothing of them left" names_up
+  keys Escape
+  then_check "widths: Esc closes the file dialog" desktop_shown
+  keys M-x Enter
+  then_check "widths: Alt-X and Yes end Xel with status 0" status_is 0
+  tm kill-session -t widths
+}
+section "widths: Hindi, Hangul jamo, a hexagram, ZWJ sequences in Browse, Details, file dialog" widths_checks
+
 # Exact colours where the terminal says it has them.
 truecolor_checks() {
   start_xel truecolor "24-bit colours" "COLORTERM=truecolor $(printf '%q' "$XEL")"
