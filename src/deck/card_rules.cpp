@@ -24,22 +24,24 @@ bool IsShownAscii(char byte) { return byte > ' ' && byte < 127 && byte != '?'; }
 
 // What a field holds that needs more than taking it as it is, found in one scan.
 enum FieldMark : unsigned {
-  MarkupMark = 1,   // '<' or '&': perhaps HTML
-  SoundMark = 2,    // '[': perhaps [sound:...]
-  ClozeMark = 4,    // '{': perhaps {{c1::...}}
-  LineEndMark = 8,  // a line end of a quoted field
+  MarkupMark = 1,    // '<', '>' or '&': perhaps HTML, or brackets to write as such
+  SoundMark = 2,     // '[': perhaps [sound:...]
+  ClozeMark = 4,     // '{': perhaps {{c1::...}}
+  LineEndMark = 8,   // a line end of a quoted field
+  FormulaMark = 16,  // '\\': perhaps \( or \[
 };
 
 unsigned MarksOf(const std::string& text) {
   unsigned marks = 0;
   // strcspn stops at the marks and at a zero byte: one inside the field is passed over.
   const char* const end = text.c_str() + text.size();
-  for (const char* at = text.c_str(); (at += std::strcspn(at, "<&[{\r\n")) < end; ++at) {
-    marks |= *at == '<' || *at == '&' ? MarkupMark
-             : *at == '['             ? SoundMark
-             : *at == '{'             ? ClozeMark
-             : *at == 0               ? 0u
-                                      : LineEndMark;
+  for (const char* at = text.c_str(); (at += std::strcspn(at, "<>&[{\\\r\n")) < end; ++at) {
+    marks |= *at == '<' || *at == '>' || *at == '&' ? MarkupMark
+             : *at == '['                           ? SoundMark
+             : *at == '{'                           ? ClozeMark
+             : *at == '\\'                          ? FormulaMark
+             : *at == 0                             ? 0u
+                                                    : LineEndMark;
   }
   return marks;
 }
@@ -51,6 +53,7 @@ void CardRules::Start(const std::string& name, bool reverse, bool report) {
   reverse_ = reverse;
   report_ = report;
   firstRecord_ = true;
+  bracketsNoted_ = formulasNoted_ = false;
   dropped_ = furtherFields_ = kept_ = questionMarks_ = 0;
   single_ = false;
   cloze_ = ClozeNote(std::string_view());
@@ -166,12 +169,16 @@ void CardRules::TakeRecord(std::vector<std::string>& fields, long line) {
     const bool html =
         layout_.Html == 1 || (layout_.Html != 0 && (marks & MarkupMark) && LooksLikeHtml(text));
     if (html) {
-      out = HtmlToText(which == 1 ? AnswerSide(text) : std::string_view(text), media);
-    } else if (marks & LineEndMark) {
-      out = LineEndsAsSlashes(text);
+      out = HtmlToText(which == 1 ? AnswerSide(text) : std::string_view(text), media, form_);
     } else {
-      out.swap(text);  // the field keeps a buffer for the next record
+      if (marks & MarkupMark) text = WithLiteralBrackets(text, form_, media.Brackets);
+      if (marks & LineEndMark) {
+        out = LineEndsAsSlashes(text);
+      } else {
+        out.swap(text);  // the field keeps a buffer for the next record
+      }
     }
+    if (marks & (SoundMark | FormulaMark)) ReadFormulas(out, media);
   }
   if (media.Sounds > 0) {
     Note(line,
@@ -181,6 +188,7 @@ void CardRules::TakeRecord(std::vector<std::string>& fields, long line) {
     Note(line,
          std::to_string(media.Images) + (media.Images == 1 ? " image" : " images") + " dropped");
   }
+  TellChanges(media, line);
   line_ = line;
   if ((marked & (ClozeMark | MarkupMark)) && texts_[0].find("{{c") != std::string::npos) {
     clozeText_.swap(texts_[0]);
@@ -199,25 +207,58 @@ void CardRules::TakeRecord(std::vector<std::string>& fields, long line) {
   single_ = true;
 }
 
+void CardRules::ReadFormulas(std::string& text, DroppedMedia& media) const {
+  if (MayHoldFormula(text)) text = FormulasAsText(text, form_.Formulas, media.Formulas);
+}
+
+void CardRules::TellChanges(const DroppedMedia& media, long line) {
+  if (media.Brackets > 0 && !std::exchange(bracketsNoted_, true)) {
+    Note(line, std::string("'<' and '>' written as '") + std::string(form_.Less) + "' and '" +
+                   std::string(form_.Greater) +
+                   "', which Xel shows as themselves ('<' starts emphasis in Xel); so on every "
+                   "card");
+  }
+  if (media.Formulas > 0 && !std::exchange(formulasNoted_, true)) {
+    Note(line, std::string("formula markers ([latex], [$], \\( \\), \\[ \\]) dropped, the TeX "
+                           "written as text") +
+                   (form_.Formulas.ItalicLetters
+                        ? " with its letters in mathematical italic, which Xel's case rules "
+                          "leave as they are"
+                        : "") +
+                   "; so on every card");
+  }
+}
+
 void CardRules::TakeTexts(std::string_view question, std::string_view answer, long line) {
   line_ = line;
-  clozeText_.assign(question);
+  DroppedMedia media;
+  const auto read = [this, &media](std::string_view text, std::string& out) {
+    if (text.find_first_of("<>") == std::string_view::npos) {
+      out.assign(text);
+    } else {
+      out = WithLiteralBrackets(text, form_, media.Brackets);
+    }
+    if (out.find_first_of("\\[") != std::string::npos) ReadFormulas(out, media);
+  };
+  read(question, clozeText_);
+  read(answer, texts_[1]);
+  TellChanges(media, line);
   cloze_ = ClozeNote(clozeText_);
   nextCloze_ = 0;
   single_ = cloze_.Cards() == 0;
-  if (single_) {
-    texts_[0].swap(clozeText_);
-    texts_[1].assign(answer);
-  }
+  if (single_) texts_[0].swap(clozeText_);
 }
 
 bool CardRules::NextCard(DeckCard& card) {
   if (single_) {
     single_ = false;
+    for (std::string& text : texts_) BalanceEmphasis(text);
     return Finish(texts_[0], texts_[1], line_, {}, card);
   }
   while (nextCloze_ < cloze_.Cards()) {
     cloze_.Card(nextCloze_++, question_, answer_);
+    BalanceEmphasis(question_);
+    BalanceEmphasis(answer_);
     if (Finish(question_, answer_, line_, {}, card)) return true;
   }
   return false;

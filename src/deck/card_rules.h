@@ -38,7 +38,10 @@ class CardRules {
   void Start(const std::string& name, bool reverse, bool report);
   void SetLayout(const TableLayout& layout) { layout_ = layout; }
   // The form the cards are written in (UTF-8 unless told).
-  void SetEncoding(QuestionEncoding encoding) { encoding_ = encoding; }
+  void SetEncoding(QuestionEncoding encoding) {
+    encoding_ = encoding;
+    form_ = CardTextFormOf(encoding);
+  }
 
   // Takes a table record (UTF-8 fields, in any state after) as the next record's cards.
   void TakeRecord(std::vector<std::string>& fields, long line);
@@ -65,7 +68,12 @@ class CardRules {
   bool report_ = false;
   TableLayout layout_;
   QuestionEncoding encoding_ = QuestionEncoding::Utf8;
+  CardTextForm form_;
+  bool bracketsNoted_ = false, formulasNoted_ = false;  // told once a pass
   bool firstRecord_ = true;
+  // Texts made here, not read from a question file: their '<' and '>' are emphasis marks.
+  void TellChanges(const DroppedMedia& media, long line);
+  void ReadFormulas(std::string& text, DroppedMedia& media) const;
   long dropped_ = 0, furtherFields_ = 0, kept_ = 0, questionMarks_ = 0;
   // The record being made into cards.
   long line_ = 0;

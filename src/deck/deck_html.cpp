@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "deck/deck_text.h"
 
@@ -15,10 +17,14 @@ bool IsAsciiAlpha(char character) {
   return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
 }
 
-// Text built piece by piece, where a line break between pieces becomes " / ".
+// Text built piece by piece, where a line break between pieces becomes " / " and an emphasis
+// Xel's "<...>" around the characters it holds (none when it holds none).
 struct SlashedText {
   std::string Text;
   bool BreakPending = false;
+  int Emphasis = 0;              // emphasis elements open
+  bool EmphasisShown = false;    // the '<' of the open emphasis written
+  bool EmphasisPending = false;  // an emphasis open, its '<' not yet written
 
   void Break() { BreakPending = !Text.empty(); }
   void Blank() {
@@ -30,9 +36,33 @@ struct SlashedText {
       Text += " / ";
       BreakPending = false;
     }
+    if (EmphasisPending) {
+      Text += '<';
+      EmphasisPending = false;
+      EmphasisShown = true;
+    }
     Text += character;
   }
+  void Characters(std::string_view characters) {
+    for (const char character : characters) Character(character);
+  }
+  void OpenEmphasis() {
+    if (Emphasis++ == 0) EmphasisPending = true;
+  }
+  void CloseEmphasis() {
+    if (Emphasis == 0 || --Emphasis > 0) return;
+    EmphasisPending = false;
+    if (!std::exchange(EmphasisShown, false)) return;
+    bool blank = false;  // a blank before the end goes after it
+    while (!Text.empty() && Text.back() == ' ') {
+      Text.pop_back();
+      blank = true;
+    }
+    Text += '>';
+    if (blank) Text += ' ';
+  }
   std::string Finish() {
+    CloseEmphasis();
     while (!Text.empty() && Text.back() == ' ') Text.pop_back();
     return std::move(Text);
   }
@@ -40,7 +70,8 @@ struct SlashedText {
 
 // Adds a text node's content: blanks and line ends as HTML treats them, a no-break space as a
 // blank (flash-card programs write them for spacing).
-void AddHtmlText(std::string_view content, SlashedText& out) {
+void AddHtmlText(std::string_view content, SlashedText& out, const CardTextForm& form,
+                 DroppedMedia& dropped) {
   for (std::size_t index = 0; index < content.size(); ++index) {
     const char character = content[index];
     if (character == '\n' || character == '\r') {
@@ -50,34 +81,67 @@ void AddHtmlText(std::string_view content, SlashedText& out) {
     } else if (character == '\xC2' && index + 1 < content.size() && content[index + 1] == '\xA0') {
       ++index;
       out.Blank();
+    } else if (character == '<' || character == '>') {
+      out.Characters(character == '<' ? form.Less : form.Greater);
+      ++dropped.Brackets;
     } else {
       out.Character(character);
     }
   }
 }
 
+bool NameIs(const char* name, std::initializer_list<const char*> names) {
+  return std::any_of(names.begin(), names.end(),
+                     [name](const char* each) { return std::strcmp(name, each) == 0; });
+}
+
 bool IsBreakElement(const char* name) {
-  static constexpr const char* Breaks[] = {"br", "div", "p",  "li", "tr", "h1",    "h2", "h3",
-                                           "h4", "h5",  "h6", "ul", "ol", "table", "hr"};
-  return std::any_of(std::begin(Breaks), std::end(Breaks),
-                     [name](const char* brk) { return std::strcmp(name, brk) == 0; });
+  return NameIs(name, {"br", "div", "p", "li", "tr", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol",
+                       "table", "hr"});
+}
+
+bool IsEmphasisElement(const char* name) { return NameIs(name, {"b", "strong", "i", "em", "u"}); }
+
+// True for an element a browser shows nothing of, or whose maker hid it.
+bool IsHiddenElement(xmlNode* node) {
+  const char* name = reinterpret_cast<const char*>(node->name);
+  if (NameIs(name, {"script", "style", "button", "input", "select", "textarea", "template", "head",
+                    "audio", "video", "object"})) {
+    return true;
+  }
+  if (xmlHasProp(node, reinterpret_cast<const xmlChar*>("hidden")) != nullptr) return true;
+  xmlChar* style = xmlGetProp(node, reinterpret_cast<const xmlChar*>("style"));
+  if (style == nullptr) return false;
+  std::string declarations;  // lower case, without blanks
+  for (const xmlChar* at = style; *at != 0; ++at) {
+    const char c = static_cast<char>(*at);
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+      declarations += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+  }
+  xmlFree(style);
+  return declarations.find("display:none") != std::string::npos ||
+         declarations.find("visibility:hidden") != std::string::npos;
 }
 
 // Walks the tree in document order without recursion, so that no nesting is too deep.
-void WalkNodes(xmlNode* root, SlashedText& out, DroppedMedia& dropped) {
+void WalkNodes(xmlNode* root, SlashedText& out, DroppedMedia& dropped, const CardTextForm& form) {
   xmlNode* node = root;
   while (node != nullptr) {
     bool descend = false;
     if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-      if (node->content != nullptr) AddHtmlText(reinterpret_cast<const char*>(node->content), out);
+      if (node->content != nullptr) {
+        AddHtmlText(reinterpret_cast<const char*>(node->content), out, form, dropped);
+      }
     } else if (node->type == XML_ELEMENT_NODE) {
       const char* name = reinterpret_cast<const char*>(node->name);
       if (std::strcmp(name, "img") == 0) {
         ++dropped.Images;
-      } else if (std::strcmp(name, "script") != 0 && std::strcmp(name, "style") != 0) {
+      } else if (!IsHiddenElement(node)) {
         if (IsBreakElement(name)) out.Break();
         descend = node->children != nullptr;
         if (!descend && IsBreakElement(name)) out.Break();
+        if (descend && IsEmphasisElement(name)) out.OpenEmphasis();
       }
     }
     if (descend) {
@@ -87,9 +151,10 @@ void WalkNodes(xmlNode* root, SlashedText& out, DroppedMedia& dropped) {
     // Up to the next sibling, closing each element left on the way.
     while (node != nullptr && node != root && node->next == nullptr) {
       node = node->parent;
-      if (node != nullptr && node->type == XML_ELEMENT_NODE &&
-          IsBreakElement(reinterpret_cast<const char*>(node->name))) {
-        out.Break();
+      if (node != nullptr && node->type == XML_ELEMENT_NODE) {
+        const char* name = reinterpret_cast<const char*>(node->name);
+        if (IsBreakElement(name)) out.Break();
+        if (IsEmphasisElement(name)) out.CloseEmphasis();
       }
     }
     node = node == nullptr || node == root ? nullptr : node->next;
@@ -143,7 +208,56 @@ std::string WithoutSounds(std::string_view field, DroppedMedia& dropped) {
   return out;
 }
 
-std::string HtmlToText(std::string_view field, DroppedMedia& dropped) {
+CardTextForm CardTextFormOf(QuestionEncoding encoding) {
+  if (encoding == QuestionEncoding::Utf8) return {};
+  CardTextForm form;
+  form.Less = form.Formulas.Less = "\xC2\xAB";
+  form.Greater = form.Formulas.Greater = "\xC2\xBB";
+  form.Formulas.ItalicLetters = false;
+  return form;
+}
+
+std::string WithLiteralBrackets(std::string_view text, const CardTextForm& form, int& count) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (const char c : text) {
+    if (c == '<' || c == '>') {
+      out.append(c == '<' ? form.Less : form.Greater);
+      ++count;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void BalanceEmphasis(std::string& text) {
+  if (text.find_first_of("<>") == std::string::npos) return;
+  std::size_t open = std::string::npos;  // the '<' open, if any
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '<') {
+      if (open != std::string::npos) out.erase(open, 1);  // another '<' before its '>'
+      open = out.size();
+    } else if (c == '>') {
+      if (open == std::string::npos) continue;  // none open
+      open = std::string::npos;
+    }
+    out += c;
+  }
+  if (open != std::string::npos) out.erase(open, 1);
+  // The loader makes a side's first character a capital: a '<' there would leave the first
+  // letter in lower case, and an emphasis from the start tells little.
+  const std::size_t first = out.find_first_not_of(" \t");
+  if (first != std::string::npos && out[first] == '<') {
+    out.erase(out.find('>', first), 1);
+    out.erase(first, 1);
+  }
+  text.swap(out);
+}
+
+std::string HtmlToText(std::string_view field, DroppedMedia& dropped, const CardTextForm& form) {
   static const bool initialised = [] {
     xmlInitParser();
     xmlSetGenericErrorFunc(nullptr, IgnoreMessage);
@@ -157,7 +271,7 @@ std::string HtmlToText(std::string_view field, DroppedMedia& dropped) {
       htmlReadMemory(field.data(), static_cast<int>(field.size()), nullptr, "UTF-8",
                      HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | XML_PARSE_HUGE);
   if (document != nullptr) {
-    WalkNodes(xmlDocGetRootElement(document), out, dropped);
+    WalkNodes(xmlDocGetRootElement(document), out, dropped, form);
     xmlFreeDoc(document);
   }
   return out.Finish();

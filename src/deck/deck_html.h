@@ -7,23 +7,51 @@
 #include <utility>
 #include <vector>
 
+#include "deck/convert.h"
+#include "deck/tex_text.h"
+
 // True when the field holds a tag ("<b>", "</div>", "<br/>") or a character reference
 // ("&amp;", "&#233;", "&#xE9;"): it is then read as HTML.
 bool LooksLikeHtml(std::string_view field);
 
-// What was taken out of a field.
+// What reading a field took out of it or wrote otherwise.
 struct DroppedMedia {
-  int Sounds = 0;  // [sound:...]
-  int Images = 0;  // <img>
+  int Sounds = 0;    // [sound:...]
+  int Images = 0;    // <img>
+  int Brackets = 0;  // literal '<' and '>', written as CardTextForm's brackets
+  int Formulas = 0;  // formulas whose markers were dropped, their TeX written as text
 };
+
+// How a card's text is written so that Xel shows it as its maker meant. In Xel a '<' starts
+// the emphasis colour up to a '>', each showing as a blank: a literal one is written as a
+// bracket-like character of one cell that Xel shows as itself, '‹' and '›' (U+2039, U+203A),
+// or in code page 437, which lacks those, '«' and '»'.
+struct CardTextForm {
+  std::string_view Less = "\xE2\x80\xB9", Greater = "\xE2\x80\xBA";
+  FormulaForm Formulas{true, "\xE2\x80\xB9", "\xE2\x80\xBA"};
+};
+CardTextForm CardTextFormOf(QuestionEncoding encoding);
+
+// The text with each '<' and '>' as the form's bracket; count is raised by those changed.
+std::string WithLiteralBrackets(std::string_view text, const CardTextForm& form, int& count);
+
+// Xel's emphasis marks left only where they pair up: a '<' with no '>' after it before the
+// next '<', and a '>' with no '<' open, are removed; so is an emphasis from the first
+// character, which would cost the side the capital the loader gives its first letter.
+void BalanceEmphasis(std::string& text);
 
 // Removes the [sound:...] references of a field.
 std::string WithoutSounds(std::string_view field, DroppedMedia& dropped);
 
 // The text of an HTML field (UTF-8), read by libxml2's HTML parser as browsers read it: tags
 // removed, character references decoded, runs of blanks one blank, and <br>, <div>, <p>, <li>
-// and line ends each a " / " (none at either end, a run of them one). Images are dropped.
-std::string HtmlToText(std::string_view field, DroppedMedia& dropped);
+// and line ends each a " / " (none at either end, a run of them one). What a browser would
+// not show is dropped: images, scripts, styles, buttons, type-in boxes, and elements hidden by
+// the hidden attribute or by display:none (or visibility:hidden) in their style. Emphasis
+// (<b>, <strong>, <i>, <em>, <u>) becomes Xel's "<...>", and a literal '<' or '>' the form's
+// bracket.
+std::string HtmlToText(std::string_view field, DroppedMedia& dropped,
+                       const CardTextForm& form = {});
 
 // Line ends in a plain field as " / ", in the same way.
 std::string LineEndsAsSlashes(std::string_view field);

@@ -35,6 +35,12 @@ DeckCase Classic(DeckCase deck) {
   return deck;
 }
 
+// A literal '<' and '>' as the loader keeps them: '‹' and '›' in the carried form.
+const std::string Less = "\x1A\xE2\x80\xB9", Greater = "\x1A\xE2\x80\xBA";
+const std::string BracketsNote =
+    ": note: '<' and '>' written as '\xE2\x80\xB9' and '\xE2\x80\xBA', which Xel shows as "
+    "themselves ('<' starts emphasis in Xel); so on every card";
+
 const std::vector<DeckCase>& Cases() {
   static const std::vector<DeckCase> cases = {
       // text
@@ -175,17 +181,17 @@ const std::vector<DeckCase>& Cases() {
        "#html:false\n<b>x</b>\t&amp;\n",
        DeckFormat::Tsv,
        "",
-       {{"<b>x</b>", "&amp;"}},
+       {{Less + "b" + Greater + "x" + Less + "/b" + Greater, "&amp;"}},
        ExitLoads,
-       {}},
+       {"deck.tsv:2" + BracketsNote}},
       {"tsv HTML and references",
        "deck.tsv",
        "A&nbsp;&lt;b&gt; &#233;&#xE9;\t<div>one</div><div>two</div><br><br>three<br>\n",
        DeckFormat::Tsv,
        "",
-       {{"A <b> \x82\x82", "One / two / three"}},
+       {{"A " + Less + "b" + Greater + " \x82\x82", "One / two / three"}},
        ExitLoads,
-       {}},
+       {"deck.tsv:1" + BracketsNote}},
       {"tsv sounds and images dropped",
        "deck.tsv",
        "[sound:a.mp3]word\t<img src=\"x.png\">meaning\n",
@@ -516,11 +522,15 @@ namespace {
 // at any place of a field around those blocks' lengths is found there.
 TEST(ConvertFieldScan, AMarkAtAnyPlaceOfALongFieldIsRead) {
   struct Mark {
-    std::string Utf8;  // put into the field
-    std::string Read;  // what the card holds there, in code page 437
+    std::string Utf8;   // put into the field
+    std::string Read;   // what the card holds there, in code page 437
+    std::string First;  // what it holds when the mark begins the field, when that differs
   };
-  const std::vector<Mark> marks = {
-      {"<b>x</b>", "x"}, {"&amp;", "&"}, {"[sound:a.mp3]", ""}, {"\xC3\xA9", "\x82"}};
+  // An emphasis from the first character is dropped, as it would cost the capital.
+  const std::vector<Mark> marks = {{"<b>x</b>", "<x>", "x"},
+                                   {"&amp;", "&", ""},
+                                   {"[sound:a.mp3]", "", ""},
+                                   {"\xC3\xA9", "\x82", ""}};
   for (const std::size_t length : {8, 15, 16, 17, 31, 32, 33, 40}) {
     TemporaryTree tree;
     WorkingDirectory inTree(tree.Root);
@@ -532,7 +542,7 @@ TEST(ConvertFieldScan, AMarkAtAnyPlaceOfALongFieldIsRead) {
         for (std::size_t at = 0; at < length; ++at) field += static_cast<char>('a' + at % 26);
         std::string read = field;
         field.insert(place, mark.Utf8);
-        read.insert(place, mark.Read);
+        read.insert(place, place == 0 && !mark.First.empty() ? mark.First : mark.Read);
         const std::string answer = "answer " + std::to_string(expected.size());
         deck += field + "\t" + answer + "\n";
         std::string question = read, loadedAnswer = answer;

@@ -181,6 +181,15 @@ TEST(CardRulesTest, ARecordsCards) {
   } cases[] = {
       {{"q", "a", "more"}, {}, {{"q", "a"}}},
       {{"tag", "<b>Q</b>", "A<br>B"}, Layout(2, 3), {{"Q", "A / B"}}},
+      // Emphasis as Xel's, where it pairs up and does not begin the side; literal brackets
+      // as code page 437's '«' and '»'; formulas as text, without their markers.
+      {{"a <i>b</i> c", "x <b>y"}, {}, {{"a <b> c", "x <y>"}}},
+      {{"{{c1::<b>x</b>}} is", "a"}, {}, {{"[...] is", "x"}}},
+      {{"is 3 &lt; 4?", "a -> b"}, {}, {{"is 3 \xAE 4?", "a -\xAF b"}}},
+      {{"<b>x &lt; y</b>", "<u>z</u> w"}, Layout(1, 2, false, 1), {{"x \xAE y", "z w"}}},
+      {{"\\(C^{2}\\) is", "[$]\\frac{1}{x}[/$] or \\[x \\lt y\\]"},
+       {},
+       {{"C\xFD is", "1/x or x \xAE y"}}},
       {{"{{c1::x}} and {{c2::y}}", "extra"}, {}, {{"[...] and y", "x"}, {"x and [...]", "y"}}},
       {{"front", "front<hr id=answer>back"}, Layout(1, 2, false, 1), {{"front", "back"}}},
       {{"caf\xC3\xA9", "[sound:a.mp3] b "}, {}, {{"caf\x82", "b"}}},
@@ -233,7 +242,7 @@ TEST(DeckHtmlTest, NestingOfAnyDepthKeepsItsText) {
     for (int level = 0; level < depth; ++level) html += "<b>";
     html += "deep";
     DroppedMedia dropped;
-    EXPECT_EQ(HtmlToText(html, dropped), "deep") << depth;
+    EXPECT_EQ(HtmlToText(html, dropped), "<deep>") << depth;  // emphasis, as Xel marks it
   }
 }
 

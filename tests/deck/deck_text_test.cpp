@@ -11,6 +11,7 @@
 #include "deck/deck_test_support.h"
 #include "deck/deck_writer.h"
 #include "deck/findings.h"
+#include "deck/tex_text.h"
 #include "platform/cp437.h"
 #include "platform/unicode_text.h"
 
@@ -104,24 +105,63 @@ TEST(DeckHtmlTest, FieldsAreReadAsBrowsersReadThem) {
     int Images;
   };
   const Case cases[] = {
-      {"<b>bold</b> and <i>it</i>", "bold and it", 0},
+      {"<b>bold</b> and <i>it</i>", "<bold> and <it>", 0},  // Xel's emphasis
+      {"<b>a <i>b</i> </b>c<u></u>", "<a b> c", 0},
+      {"x <strong><br></strong>y", "x / y", 0},
       {"one<br>two<br/><br />three", "one / two / three", 0},
       {"<div>a</div><div>b</div>", "a / b", 0},
       {"<br>lead and tail<br>", "lead and tail", 0},
       {"<ul><li>x</li><li>y</li></ul>", "x / y", 0},
       {"<p>p1</p><p>p2</p>", "p1 / p2", 0},
       {"&lt;tag&gt; &amp; &quot;q&quot; &eacute;&#233;&#xe9;",
-       "<tag> & \"q\" \xC3\xA9\xC3\xA9\xC3\xA9", 0},
+       "\xE2\x80\xB9tag\xE2\x80\xBA & \"q\" \xC3\xA9\xC3\xA9\xC3\xA9", 0},
       {"a&nbsp;&nbsp;b", "a b", 0},
       {"line\nend", "line / end", 0},
       {"pic <img src=\"a.png\"> here", "pic here", 1},
       {"<span style=\"x\">in</span><script>bad()</script>", "in", 0},
+      // What the maker hid stays hidden.
+      {"a<span style=\"color:red; DISPLAY : none\">hid</span>b", "ab", 0},
+      {"a<div hidden>hid</div>b", "a / b", 0},
+      {"a<p style=\"visibility:hidden\">hid</p>", "a", 0},
+      {"word <button onclick=\"x()\">Translate</button> <input type=text>", "word", 0},
+      {"<style>.x{}</style>q<select><option>o</option></select>", "q", 0},
   };
   for (const Case& test : cases) {
     DroppedMedia dropped;
     EXPECT_EQ(HtmlToText(test.Html, dropped), test.Text) << test.Html;
     EXPECT_EQ(dropped.Images, test.Images) << test.Html;
   }
+}
+
+// TeX as text: the plain form (code page 437's) and the italic one, whose letters keep their
+// case whatever the loader does.
+TEST(TexTextTest, FormulasReadAsText) {
+  const FormulaForm plain{false, "<", ">"};
+  const struct {
+    std::string Tex, Plain;
+  } cases[] = {
+      {"x^{2}", "x\xC2\xB2"},
+      {"x^{10} + a_{i} + y^{ab}", "x\xC2\xB9\xE2\x81\xB0 + a_i + y^(ab)"},
+      {"\\frac{a}{b} = \\frac{a+b}{2}", "a/b = (a+b)/2"},
+      {"\\alpha \\cdot \\Omega \\le 1", "\xCE\xB1 \xC2\xB7 \xCE\xA9 \xE2\x89\xA4 1"},
+      {"\\sqrt{x+1} \\sqrt[3]{8}",
+       "\xE2\x88\x9A(x+1) \xC2\xB3\xE2\x88\x9A"
+       "8"},
+      {"\\sin x \\text{ if } x \\lt 1", "sin x if x < 1"},
+      {"$\\left( \\mathrm{d}t \\right)$", "( dt )"},
+      {"a \\\\ b & c \\foo", "a / b c foo"},
+      {"{{{{{{{{x", "x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TexAsText(c.Tex, plain), c.Plain) << c.Tex;
+  EXPECT_EQ(TexAsText("C_{e} h \\Delta", FormulaForm{}),
+            "\xF0\x9D\x90\xB6_\xF0\x9D\x91\x92 \xE2\x84\x8E \xF0\x9D\x9B\xA5");
+  // Each marker dropped; one without its end, or around a cloze deletion, left as it stands.
+  int count = 0;
+  EXPECT_EQ(FormulasAsText("[latex]$x^2$[/latex], \\(y\\), [$$]z[/$$] \\[w", plain, count),
+            "x\xC2\xB2, y, z \\[w");
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(FormulasAsText("\\( {{c1::x}} \\)", plain, count), "\\( {{c1::x}} \\)");
+  EXPECT_EQ(count, 3);
 }
 
 TEST(DeckHtmlTest, TagsAndReferencesMarkAFieldAsHtml) {
