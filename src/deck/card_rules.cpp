@@ -60,9 +60,13 @@ void CardRules::Start(const std::string& name, bool reverse, bool report) {
   nextCloze_ = 0;
 }
 
-void CardRules::Drop(long line, const std::string& why) {
-  ++dropped_;
-  if (report_) ReportFinding(name_, line, Severity::Warning, why + "; card dropped");
+void CardRules::Drop(long line, const std::string& why, long cards) {
+  dropped_ += cards;
+  if (report_) {
+    ReportFinding(
+        name_, line, Severity::Warning,
+        why + (cards == 1 ? "; card dropped" : "; " + std::to_string(cards) + " cards dropped"));
+  }
 }
 
 void CardRules::Note(long line, const std::string& what) const {

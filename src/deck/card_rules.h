@@ -54,7 +54,8 @@ class CardRules {
   bool Finish(std::string& question, std::string& answer, long line, std::string changes,
               DeckCard& card);
 
-  void Drop(long line, const std::string& why);
+  // Counts cards dropped (those of a record, or of rows that were not read) and says why.
+  void Drop(long line, const std::string& why, long cards = 1);
   void Note(long line, const std::string& what) const;
 
   long Dropped() const { return dropped_; }

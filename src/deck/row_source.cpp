@@ -60,6 +60,7 @@ class SheetRows : public RowSource {
   }
   bool Failed() const override { return !reader_.Error().empty(); }
   bool IsTable() const override { return true; }
+  std::vector<UnreadRows> Unread() const override { return reader_.Unread(); }
 
  private:
   SpreadsheetReader reader_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "deck/convert.h"
+#include "deck/spreadsheet.h"
 
 class RowSource {
  public:
@@ -24,6 +25,8 @@ class RowSource {
   virtual bool IsTable() const = 0;
   // The deck's title (a package's deck, its last name after "::"); empty when none.
   virtual std::string Title() const { return {}; }
+  // Rows with text that the pass just ended did not read (a sheet's past its last row).
+  virtual std::vector<UnreadRows> Unread() const { return {}; }
 };
 
 class AnkiPackage;

@@ -14,10 +14,9 @@
 
 namespace {
 
-// A cell's text beyond this is cut, so that one cell cannot take all memory.
-constexpr std::size_t MaxCellBytes = 1 << 20;
-// The shared strings of an xlsx workbook are held in memory; more than this is refused.
-constexpr std::size_t MaxSharedStringBytes = std::size_t{512} << 20;
+// Row numbers and counts saturate here, far past the sheet's last row, so that no sum of
+// repeat counts overflows.
+constexpr long RowCeiling = 1L << 50;
 
 // An XML zip entry read node by node through libxml2's stream reader.
 class XmlStream {
@@ -94,8 +93,8 @@ class XmlStream {
   // The attribute as a count of at least 1, at most limit.
   long Count(const char* localName, long limit) {
     const std::string text = Attribute(localName);
-    const long count = text.empty() ? 1 : std::strtol(text.c_str(), nullptr, 10);
-    return std::clamp(count, 1L, limit);
+    const long long count = text.empty() ? 1 : std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<long>(std::clamp<long long>(count, 1, limit));
   }
 
  private:
@@ -131,6 +130,16 @@ void AppendCapped(std::string& text, std::string_view more) {
 
 bool HasText(const std::vector<std::string>& cells) {
   return std::any_of(cells.begin(), cells.end(), [](const std::string& c) { return !c.empty(); });
+}
+
+// What a cell costs beside its text.
+constexpr std::size_t CellCost = sizeof(std::string);
+
+// What a row costs to give again.
+std::size_t RowCost(const SheetRow& row) {
+  std::size_t cost = row.Cells.size() * CellCost;
+  for (const std::string& cell : row.Cells) cost += cell.size();
+  return cost;
 }
 
 // An xlsx cell reference's column ("B7": 2), from 1; 0 when it has none.
@@ -189,7 +198,8 @@ bool SpreadsheetReader::Open(const std::string& path, SpreadsheetKind kind,
                              const std::string& sheet, std::string& error) {
   kind_ = kind;
   sheetNames_.clear();
-  sharedStrings_.clear();
+  sharedText_.clear();
+  sharedEnds_.clear();
   source_ = std::make_unique<Source>();
   source_->Archive = OpenZip(path, error);
   if (!source_->Archive) return false;
@@ -227,33 +237,8 @@ bool SpreadsheetReader::Open(const std::string& path, SpreadsheetKind kind,
     }
     const std::string strings =
         byType.count("sharedStrings") ? byType["sharedStrings"] : folder + "sharedStrings.xml";
-    if (!xml.Failed() && HasZipEntry(archive, strings)) {
-      if (!xml.Open(archive, strings, error)) return false;
-      std::size_t total = 0;
-      std::string text;
-      bool inString = false, inText = false;
-      while (xml.Step()) {
-        if (xml.Start() && xml.Is("si")) {
-          text.clear();
-          inString = !xml.Empty();
-          if (!inString) sharedStrings_.emplace_back();
-        } else if (xml.Start() && xml.Is("rPh")) {
-          xml.Skip();  // a phonetic reading, not part of the text
-        } else if (xml.Is("t")) {
-          inText = xml.Start() && !xml.Empty();
-        } else if (inText && xml.IsText()) {
-          AppendCapped(text, xml.Text());
-        } else if (xml.End() && xml.Is("si") && inString) {
-          total += text.size();
-          if (total > MaxSharedStringBytes) {
-            error = "holds more than " + std::to_string(MaxSharedStringBytes >> 20) +
-                    " MB of text: refused";
-            return false;
-          }
-          sharedStrings_.push_back(text);
-          inString = false;
-        }
-      }
+    if (!xml.Failed() && HasZipEntry(archive, strings) && !ReadSharedStrings(strings, error)) {
+      return false;
     }
   }
   if (xml.Failed()) {
@@ -287,10 +272,52 @@ bool SpreadsheetReader::Open(const std::string& path, SpreadsheetKind kind,
   return true;
 }
 
+// An xlsx workbook's table of shared strings: each entry's text (its runs, not its phonetic
+// readings), cut at a cell's bound.
+bool SpreadsheetReader::ReadSharedStrings(const std::string& entry, std::string& error) {
+  XmlStream& xml = source_->Xml;
+  if (!xml.Open(source_->Archive.get(), entry, error)) return false;
+  std::string text;
+  bool inString = false, inText = false;
+  while (xml.Step()) {
+    const bool start = xml.Start() && xml.Is("si");
+    if (start) {
+      text.clear();
+      inString = !xml.Empty();
+    } else if (xml.Start() && xml.Is("rPh")) {
+      xml.Skip();  // a phonetic reading, not part of the text
+    } else if (xml.Is("t")) {
+      inText = xml.Start() && !xml.Empty();
+    } else if (inText && xml.IsText()) {
+      AppendCapped(text, xml.Text());
+    }
+    if ((start && !inString) || (xml.End() && xml.Is("si") && inString)) {
+      inString = false;
+      if (sharedEnds_.size() >= MaxSharedStrings ||
+          sharedText_.size() + text.size() > MaxSharedStringBytes) {
+        error =
+            sharedEnds_.size() >= MaxSharedStrings
+                ? "holds more than " + std::to_string(MaxSharedStrings) + " shared strings: refused"
+                : "holds more than " + std::to_string(MaxSharedStringBytes >> 20) +
+                      " MB of shared strings: refused";
+        return false;
+      }
+      sharedText_ += text;
+      sharedEnds_.push_back(static_cast<std::uint32_t>(sharedText_.size()));
+    }
+  }
+  if (xml.Failed()) error = xml.Damaged();
+  return !xml.Failed();
+}
+
 bool SpreadsheetReader::Restart() {
   error_.clear();
   nextRow_ = 1;
   repeatLeft_ = 0;
+  budget_ = MaxRepeatedBytes;
+  overBudget_ = false;
+  spent_ = past_ = UnreadRows{};
+  sharedUsed_.assign(sharedEnds_.size(), false);
   tablesSeen_ = 0;
   inSheet_ = done_ = false;
   if (!source_ || !source_->Archive) return false;
@@ -301,25 +328,107 @@ bool SpreadsheetReader::Restart() {
   return true;
 }
 
+bool SpreadsheetReader::Charge(std::size_t cost) {
+  if (overBudget_ || cost > budget_) {
+    overBudget_ = true;
+    return false;
+  }
+  budget_ -= cost;
+  return true;
+}
+
+// Counts rows with text that are not read, the first of them named.
+void CountUnread(UnreadRows& unread, long first, long rows) {
+  if (unread.Rows == 0) unread.First = first;
+  unread.Rows = std::min(unread.Rows + rows, RowCeiling);
+}
+
+std::vector<UnreadRows> SpreadsheetReader::Unread() const {
+  std::vector<UnreadRows> unread;
+  if (spent_.Rows > 0) {
+    unread.push_back(spent_);
+    unread.back().Why = "the sheet's repeated cells and shared strings would yield more than " +
+                        std::to_string(MaxRepeatedBytes >> 20) + " MB from here on";
+  }
+  if (past_.Rows > 0) {
+    unread.push_back(past_);
+    unread.back().Why = "past row " + std::to_string(MaxSheetRows) + ", the last a sheet holds";
+  }
+  return unread;
+}
+
 bool SpreadsheetReader::Next(SheetRow& row) {
-  if (repeatLeft_ > 0) {
-    --repeatLeft_;
-    ++repeated_.Number;
-    row = repeated_;
+  for (;;) {
+    if (repeatLeft_ > 0) {
+      --repeatLeft_;
+      ++repeated_.Number;
+      if (Charge(RowCost(repeated_))) {
+        row = repeated_;
+        return true;
+      }
+      CountUnread(spent_, repeated_.Number, repeatLeft_ + 1);
+      repeatLeft_ = 0;
+    }
+    if (done_) return false;
+    long times = 1;
+    rowBytes_ = 0;
+    const bool found = kind_ == SpreadsheetKind::Ods ? NextOds(row, times) : NextXlsx(row);
+    if (!found) {
+      done_ = true;
+      if (source_->Xml.Failed()) error_ = source_->Xml.Damaged();
+      return false;
+    }
+    // Past the sheet's last row, or once repetition has yielded its most, a row is counted,
+    // not given.
+    const long within = std::clamp(MaxSheetRows - row.Number + 1, 0L, times);
+    if (within < times) CountUnread(past_, std::max(row.Number, MaxSheetRows + 1), times - within);
+    if (within == 0) continue;
+    if (overBudget_) {
+      CountUnread(spent_, row.Number, within);
+      continue;
+    }
+    repeatLeft_ = within - 1;
+    if (repeatLeft_ > 0) repeated_ = row;
     return true;
   }
-  if (done_) return false;
-  const bool found = kind_ == SpreadsheetKind::Ods ? NextOds(row) : NextXlsx(row);
-  if (!found) {
-    done_ = true;
-    if (source_->Xml.Failed()) error_ = source_->Xml.Damaged();
+}
+
+void SpreadsheetReader::PutCells(SheetRow& row, long column, std::string_view text, long copies,
+                                 bool spelled) {
+  std::vector<std::string>& cells = row.Cells;
+  copies = std::min(copies, MaxSheetColumns + 1 - column);
+  if (copies <= 0 || text.empty() || rowBytes_ >= MaxRowBytes) return;
+  if (overBudget_) {  // the row is only counted: whether it holds text is all that is kept
+    if (cells.empty()) cells.emplace_back(text.substr(0, 1));
+    return;
   }
-  return found;
+  // Copies past the row's bound are not made.
+  text = text.substr(0, MaxRowBytes - rowBytes_);
+  copies = std::min(copies, static_cast<long>((MaxRowBytes - rowBytes_) / text.size()) + 1);
+  const auto first = static_cast<std::size_t>(column - 1);
+  const std::size_t gap = first - std::min(cells.size(), first);
+  if (!Charge(gap * CellCost +
+              static_cast<std::size_t>(copies - spelled) * (text.size() + CellCost))) {
+    return;
+  }
+  cells.resize(cells.size() + gap);
+  for (std::size_t at = first; at < first + static_cast<std::size_t>(copies); ++at) {
+    const std::string_view kept = text.substr(0, MaxRowBytes - rowBytes_);
+    if (kept.empty()) break;
+    if (at < cells.size()) {  // a cell placed again: the last one kept
+      rowBytes_ -= cells[at].size();
+      cells[at] = kept;
+    } else {
+      cells.emplace_back(kept);
+    }
+    rowBytes_ += kept.size();
+  }
 }
 
 // content.xml: the chosen table's rows (table-row, inside row groups too), each cell's text
-// its paragraphs joined by line ends; repeated rows and cells as many times as they repeat.
-bool SpreadsheetReader::NextOds(SheetRow& row) {
+// its paragraphs joined by line ends; a repeated cell as many times as it repeats, a repeated
+// row once with times telling how often.
+bool SpreadsheetReader::NextOds(SheetRow& row, long& times) {
   XmlStream& xml = source_->Xml;
   while (xml.Step()) {
     if (!inSheet_) {
@@ -335,19 +444,18 @@ bool SpreadsheetReader::NextOds(SheetRow& row) {
     }
     if (xml.End() && xml.Is("table")) return false;
     if (!xml.Start() || !xml.Is("table-row")) continue;
-    const long number = nextRow_;
-    if (number > MaxSheetRows) return false;
-    const long rows = xml.Count("number-rows-repeated", MaxSheetRows);
-    nextRow_ += rows;
-    row.Number = number;
+    row.Number = nextRow_;
+    times = xml.Count("number-rows-repeated", RowCeiling);
+    nextRow_ = std::min(nextRow_ + times, RowCeiling);
     row.Cells.clear();
     if (xml.Empty()) continue;
-    long emptyCells = 0;  // empty cells not yet added: only added when text follows them
+    long column = 1;  // of the next cell
+    std::string text;
     const int rowDepth = xml.Depth();
     while (xml.Step() && !(xml.End() && xml.Depth() == rowDepth)) {
       if (!xml.Start() || !(xml.Is("table-cell") || xml.Is("covered-table-cell"))) continue;
       const long cells = xml.Count("number-columns-repeated", MaxSheetColumns);
-      std::string text;
+      text.clear();
       if (!xml.Empty()) {
         const int cellDepth = xml.Depth();
         int paragraphs = 0;
@@ -359,7 +467,11 @@ bool SpreadsheetReader::NextOds(SheetRow& row) {
             inParagraph = xml.Start() && !xml.Empty();
             if (xml.Start() && paragraphs++ > 0) AppendCapped(text, "\n");
           } else if (xml.Start() && xml.Is("s")) {
-            AppendCapped(text, std::string(static_cast<std::size_t>(xml.Count("c", 1000)), ' '));
+            // Blanks the XML does not spell out, one each.
+            const long blanks = xml.Count("c", 1000);
+            if (text.size() < MaxCellBytes && Charge(static_cast<std::size_t>(blanks - 1))) {
+              AppendCapped(text, std::string(static_cast<std::size_t>(blanks), ' '));
+            }
           } else if (xml.Start() && xml.Is("tab")) {
             AppendCapped(text, "\t");
           } else if (xml.Start() && xml.Is("line-break")) {
@@ -369,23 +481,11 @@ bool SpreadsheetReader::NextOds(SheetRow& row) {
           }
         }
       }
-      if (text.empty()) {
-        emptyCells = std::min(emptyCells + cells, MaxSheetColumns);
-        continue;
-      }
-      const long room = MaxSheetColumns - static_cast<long>(row.Cells.size());
-      row.Cells.resize(row.Cells.size() + static_cast<std::size_t>(std::min(emptyCells, room)));
-      emptyCells = 0;
-      for (long copy = 0; copy < cells && static_cast<long>(row.Cells.size()) < MaxSheetColumns;
-           ++copy) {
-        row.Cells.push_back(text);
-      }
+      PutCells(row, column, text, cells, true);
+      column = std::min(column + cells, MaxSheetColumns + 1);
     }
     if (xml.Failed()) return false;
-    if (!HasText(row.Cells)) continue;
-    repeatLeft_ = std::min(rows, MaxSheetRows - number + 1) - 1;
-    if (repeatLeft_ > 0) repeated_ = row;
-    return true;
+    if (HasText(row.Cells)) return true;
   }
   return false;
 }
@@ -394,13 +494,11 @@ bool SpreadsheetReader::NextOds(SheetRow& row) {
 // index, inline strings, formula results, numbers in general form, booleans as TRUE / FALSE.
 bool SpreadsheetReader::NextXlsx(SheetRow& row) {
   XmlStream& xml = source_->Xml;
+  std::string value, text;
   while (xml.Step()) {
     if (!xml.Start() || !xml.Is("row")) continue;
-    const std::string reference = xml.Attribute("r");
-    long number = reference.empty() ? nextRow_ : std::atol(reference.c_str());
-    if (number > MaxSheetRows) return false;
-    if (number < nextRow_) number = nextRow_;  // rows out of order are taken in file order
-    nextRow_ = number + 1;
+    const long number = std::max(xml.Count("r", RowCeiling), nextRow_);
+    nextRow_ = std::min(number + 1, RowCeiling);  // rows out of order are taken in file order
     row.Number = number;
     row.Cells.clear();
     if (xml.Empty()) continue;
@@ -411,7 +509,8 @@ bool SpreadsheetReader::NextXlsx(SheetRow& row) {
       const long referenced = ColumnOfReference(xml.Attribute("r"));
       column = referenced > 0 ? referenced : column + 1;
       const std::string type = xml.Attribute("t");
-      std::string value, text;
+      value.clear();
+      text.clear();
       if (!xml.Empty()) {
         const int cellDepth = xml.Depth();
         bool inValue = false, inText = false;
@@ -428,9 +527,15 @@ bool SpreadsheetReader::NextXlsx(SheetRow& row) {
           }
         }
       }
+      bool spelled = true;
       if (type == "s") {
         const unsigned long index = std::strtoul(value.c_str(), nullptr, 10);
-        text = !value.empty() && index < sharedStrings_.size() ? sharedStrings_[index] : "";
+        if (!value.empty() && index < sharedEnds_.size()) {
+          const std::size_t begin = index == 0 ? 0 : sharedEnds_[index - 1];
+          text.assign(sharedText_, begin, sharedEnds_[index] - begin);
+          spelled = !sharedUsed_[index];  // its first use is as if spelled out here
+          sharedUsed_[index] = true;
+        }
       } else if (type == "b") {
         text = value == "1" ? "TRUE" : value == "0" ? "FALSE" : value;
       } else if (type == "n" || type.empty()) {
@@ -438,11 +543,7 @@ bool SpreadsheetReader::NextXlsx(SheetRow& row) {
       } else if (type != "inlineStr") {
         text = value;  // str (a formula's text), e (an error), d (a date in ISO form)
       }
-      if (text.empty() || column > MaxSheetColumns) continue;
-      if (static_cast<long>(row.Cells.size()) < column) {
-        row.Cells.resize(static_cast<std::size_t>(column));
-      }
-      row.Cells[static_cast<std::size_t>(column - 1)] = std::move(text);
+      PutCells(row, column, text, 1, spelled);
     }
     if (xml.Failed()) return false;
     if (HasText(row.Cells)) return true;

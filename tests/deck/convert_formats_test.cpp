@@ -9,6 +9,7 @@
 #include "deck/deck_test_support.h"
 #include "deck/findings.h"
 #include "deck/package_fixture.h"
+#include "deck/sheet_fixture.h"
 
 namespace {
 
@@ -180,6 +181,46 @@ TEST(ConvertFormatsTest, AnOptionThatCannotApplyIsAnError) {
     EXPECT_NE(run.Err.find("nothing written"), std::string::npos) << run.Err;
   }
   EXPECT_FALSE(std::filesystem::exists(tree.Path("out.xel")));
+}
+
+// Rows with text past a sheet's last row are dropped cards, said once, never a silent end.
+TEST(ConvertFormatsTest, RowsOfASheetNotReadAreDroppedCards) {
+  TemporaryTree tree;
+  const std::string card =
+      "<row><c t=\"inlineStr\"><is><t>Haus</t></is></c><c "
+      "t=\"inlineStr\"><is><t>house</t></is></c></row>";
+  WriteZip(tree.Path("far.xlsx"),
+           XlsxEntries(card + card + "<row r=\"2000000\"/>" + card + card + card));
+  WriteZip(
+      tree.Path("far.ods"),
+      OdsEntries("<table:table table:name=\"S\"><table:table-row>" + Cell("Baum") + Cell("tree") +
+                 "</table:table-row><table:table-row table:number-rows-repeated=\"1048575\">"
+                 "<table:table-cell/></table:table-row><table:table-row>" +
+                 Cell("lost") + Cell("card") + "</table:table-row></table:table>"));
+  const struct {
+    const char* Name;
+    long Cards;
+    std::string Finding, Summary;
+  } cases[] = {
+      {"far.xlsx", 2,
+       "far.xlsx:2000001: warning: 3 rows with text not read: past row 1048576, the last a sheet "
+       "holds; 3 cards dropped",
+       ": 2 cards (0 changed, 3 dropped)"},
+      {"far.ods", 1,
+       "far.ods:1048577: warning: 1 row with text not read: past row 1048576, the last a sheet "
+       "holds; card dropped",
+       ": 1 cards (0 changed, 1 dropped)"},
+  };
+  for (const auto& test : cases) {
+    ConvertOptions options = OptionsFor(tree, test.Name, "o.xel");
+    options.Header = HeaderChoice::NoHeader;
+    options.Force = true;
+    const ConvertRun run = Convert(options);
+    EXPECT_EQ(run.Status, ExitLost) << test.Name;
+    EXPECT_NE(run.Err.find(tree.Path(test.Finding)), std::string::npos) << run.Err;
+    EXPECT_NE(run.Out.find(test.Summary), std::string::npos) << run.Out;
+    EXPECT_EQ(static_cast<long>(LoadedCards(tree.Path("o.xel")).size()), test.Cards);
+  }
 }
 
 TEST(ConvertFormatsTest, AFileThatIsNoDeckIsNamedAsWhatItIs) {

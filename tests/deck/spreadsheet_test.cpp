@@ -1,5 +1,5 @@
 // Spreadsheets built here (.ods and .xlsx): a sheet's rows as cell texts, numbered as the
-// spreadsheet numbers them, and damaged files.
+// spreadsheet numbers them, damaged files, and hostile ones bounded by what they yield.
 #include "deck/spreadsheet.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "deck/zip_fixture.h"
+#include "deck/sheet_fixture.h"
 #include "support/temporary_tree.h"
 
 namespace {
@@ -22,24 +22,8 @@ Rows ReadRows(SpreadsheetReader& reader) {
   return rows;
 }
 
-const char OdsHead[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
-    "<office:body><office:spreadsheet>";
-const char OdsTail[] = "</office:spreadsheet></office:body></office:document-content>";
-
-// A cell of text.
-std::string Cell(const std::string& text, const std::string& attributes = "") {
-  return "<table:table-cell office:value-type=\"string\"" + attributes + "><text:p>" + text +
-         "</text:p></table:table-cell>";
-}
-
 void WriteOds(const std::string& path, const std::string& tables) {
-  WriteZip(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
-                  {"content.xml", OdsHead + tables + OdsTail},
-                  {"META-INF/manifest.xml", "<manifest/>"}});
+  WriteZip(path, OdsEntries(tables));
 }
 
 TEST(SpreadsheetTest, OdsRowsAndCellsAsTheSheetHoldsThem) {
@@ -91,7 +75,7 @@ TEST(SpreadsheetTest, OdsRowsAndCellsAsTheSheetHoldsThem) {
   EXPECT_EQ(error, "has no sheet \"Missing\" (its sheets: \"Wörter\" \"Other\")");
 }
 
-TEST(SpreadsheetTest, OdsRowsRepeatedBeyondTheSheetAreCut) {
+TEST(SpreadsheetTest, OdsRowsRepeatedBeyondTheSheetAreCountedNotRead) {
   TemporaryTree tree;
   WriteOds(tree.Path("r.ods"),
            "<table:table table:name=\"S\"><table:table-row "
@@ -104,6 +88,62 @@ TEST(SpreadsheetTest, OdsRowsRepeatedBeyondTheSheetAreCut) {
   const Rows rows = ReadRows(reader);
   ASSERT_EQ(rows.size(), 6u);  // rows 1048571 to 1048576
   EXPECT_EQ(rows.back().first, MaxSheetRows);
+  const std::vector<UnreadRows> unread = reader.Unread();
+  ASSERT_EQ(unread.size(), 1u);
+  EXPECT_EQ(unread[0].First, MaxSheetRows + 1);
+  EXPECT_EQ(unread[0].Rows, 99999999 - 6);
+  EXPECT_EQ(unread[0].Why, "past row 1048576, the last a sheet holds");
+}
+
+// Each hostile sheet is refused, or read within the bounds: no row past a row's text bound or
+// the columns, no more yielded than the XML spells out and the repetition budget, and every
+// row with text either given or counted as not read, from the row after the last one given.
+TEST(SpreadsheetTest, HostileSheetsAreRefusedOrBoundedByWhatTheyYield) {
+  TemporaryTree tree;
+  for (const HostileSheet& sheet : HostileSheets()) {
+    SCOPED_TRACE(sheet.Name);
+    WriteZip(tree.Path(sheet.Name), sheet.Entries);
+    std::size_t spelled = 0;
+    for (const ZipFixtureEntry& entry : sheet.Entries) spelled += entry.Bytes.size();
+    SpreadsheetReader reader;
+    std::string error;
+    if (!reader.Open(tree.Path(sheet.Name), KindOfSheet(sheet), "", error)) {
+      EXPECT_NE(sheet.Refusal, "");
+      EXPECT_NE(error.find(sheet.Refusal), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(sheet.Refusal, "");
+    SheetRow row;
+    long given = 0, last = 0;
+    std::size_t yielded = 0;
+    while (reader.Next(row)) {
+      std::size_t bytes = 0;
+      for (const std::string& cell : row.Cells) bytes += cell.size();
+      ASSERT_LE(bytes, MaxRowBytes);
+      ASSERT_LE(static_cast<long>(row.Cells.size()), MaxSheetColumns);
+      ASSERT_LE(row.Number, MaxSheetRows);
+      yielded += bytes + row.Cells.size();
+      ++given;
+      last = row.Number;
+    }
+    EXPECT_EQ(reader.Error(), "");
+    EXPECT_LE(yielded, spelled + MaxRepeatedBytes);
+    long unreadRows = 0;
+    bool pastBudget = false, pastLastRow = false;
+    for (const UnreadRows& unread : reader.Unread()) {
+      unreadRows += unread.Rows;
+      if (unread.First > MaxSheetRows) {
+        pastLastRow = true;
+      } else {
+        pastBudget = true;
+        EXPECT_EQ(unread.First, last + 1);
+      }
+    }
+    EXPECT_GT(given, 0);
+    EXPECT_EQ(given + unreadRows, sheet.TextRows);
+    EXPECT_EQ(pastBudget, sheet.PastBudget);
+    EXPECT_EQ(pastLastRow, sheet.PastLastRow);
+  }
 }
 
 const char XlsxRelationships[] =
