@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <numeric>
+#include <ctime>
 #include <set>
 #include <utility>
 
@@ -219,48 +219,52 @@ std::string TitleLine(const std::string& utf8Title, QuestionEncoding encoding,
 
 // ---- Placing files ----------------------------------------------------------------------
 
-// How a file made unnamed (O_TMPFILE) in a folder is given a name there.
-enum class LinkWay {
-  None,       // it cannot be: files are made under their hidden names
-  EmptyPath,  // linkat of the handle itself
-  ProcPath,   // linkat of /proc/self/fd/N
+namespace {
+
+constexpr std::size_t HiddenSize = 80;
+
+// Where an output is in the set's commit.
+enum class Step : sig_atomic_t {
+  None,     // nothing of it on the disk
+  Making,   // its hidden name being made: perhaps a file of the writer's there
+  Written,  // the new file under its hidden name
+  Placed,   // the new file under its name; the older one, if there was one, under the hidden
 };
 
-struct DeckWriter::Folder {
-  std::string Path;
-  int Handle = -1;  // open, locked while the set is written
-  LinkWay Link = LinkWay::None;
-};
+}  // namespace
 
 struct DeckWriter::Output {
-  std::string Name;  // as given; "-" is standard output
-  std::size_t Folder = 0;
-  std::string Base;      // the file's name in its folder, where links lead
+  std::string Name;      // as given; "-" is standard output
+  std::string Base;      // the file's name in the set's folder, where links lead
   bool Existed = false;  // a file to replace was there at Prepare
   struct stat Old {};    // that file: identity, mode, owner
-  struct stat New {};    // the written file: its identity, for the journal
-  int Handle = -1;       // the written file while it is unnamed
-  int FolderHandle = -1;
-  // The hidden name it has while named and not in place (after a replacement: the older
-  // file's), for a signal handler to remove.
-  char Hidden[48] = {};
-  volatile sig_atomic_t Named = 0;
-  bool Exchanged = false;  // in place, the older file under Hidden
-  std::string Older;       // where no exchange is: in place, the older file under this name
-  bool Placed = false;     // in place, no older file
+  struct stat New {};    // the written file: identity and owner, for the journal and undoing
+  int Handle = -1;       // standard output's file until it is copied there
+  char Hidden[HiddenSize] = {};
+  volatile Step State = Step::None;  // read by a signal handler
 };
 
 int (*CommitStepFault)(std::size_t index) = nullptr;
+int FolderLockMilliseconds = 30000;
+int (*RenameWithFlags)(int, const char*, int, const char*, unsigned int) = renameat2;
 
 namespace {
 
+// Every name a writer gives: .xel-deck-PID-TOKEN-N, the journal's with ".journal" after it.
+// TOKEN is the writer's own, random, so that no one can foresee its names.
 constexpr char HiddenPrefix[] = ".xel-deck-";
+constexpr char JournalSuffix[] = ".journal";
+constexpr std::size_t TokenDigits = 16;
+// The longest journal a writer makes (a set of some 100,000 files); a longer one is not
+// read, and a set that would need one is not written.
+constexpr std::size_t JournalBound = 16u << 20;
 
 // What a signal handler needs of the writer at work.
 volatile sig_atomic_t committing = 0;
 volatile sig_atomic_t pendingSignal = 0;
 DeckWriter::Output* signalOutputs = nullptr;  // set only while a writer has outputs
 volatile sig_atomic_t signalOutputCount = 0;
+volatile sig_atomic_t signalFolder = -1;
 
 std::string SignalName(int signal) {
   const char* name = sigabbrev_np(signal);
@@ -274,89 +278,148 @@ std::string KindOf(mode_t mode) {
   if (S_ISBLK(mode)) return "a block device";
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
   return "not a regular file";
-}
-
-// Where name leads through its symbolic links; the last one may lead nowhere yet. viaLink
-// tells that name is a link.
-bool ResolveLinks(const std::string& name, std::string& target, bool& viaLink, std::string& error) {
-  target = name;
-  viaLink = false;
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat status {};
-    if (lstat(target.c_str(), &status) != 0) {
-      if (errno == ENOENT) return true;
-      error = SystemError(name);
-      return false;
-    }
-    if (!S_ISLNK(status.st_mode)) return true;
-    viaLink = true;
-    std::string link(4096, '\0');
-    const ssize_t length = readlink(target.c_str(), link.data(), link.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
-      error = SystemError(name);
-      return false;
-    }
-    link.resize(static_cast<std::size_t>(length));
-    target = link[0] == '/' ? link : FolderOf(target) + "/" + link;
-  }
-  errno = ELOOP;
-  error = SystemError(name);
-  return false;
-}
-
-std::string ProcPath(int handle) { return "/proc/self/fd/" + std::to_string(handle); }
-
-// How files made unnamed in the folder can be named: tried on a throw-away one, linked to
-// ".", which exists (EEXIST) once the way itself is allowed.
-LinkWay LinkWayOf(int folder) {
-  const int handle = openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (handle < 0) return LinkWay::None;
-  LinkWay way = LinkWay::None;
-  if (linkat(handle, "", folder, ".", AT_EMPTY_PATH) != 0 && errno == EEXIST) {
-    way = LinkWay::EmptyPath;
-  } else if (linkat(AT_FDCWD, ProcPath(handle).c_str(), folder, ".", AT_SYMLINK_FOLLOW) != 0 &&
-             errno == EEXIST) {
-    way = LinkWay::ProcPath;
-  }
-  close(handle);
-  return way;
-}
-
-bool LinkUnnamed(int handle, LinkWay way, int folder, const char* name) {
-  if (way == LinkWay::EmptyPath) return linkat(handle, "", folder, name, AT_EMPTY_PATH) == 0;
-  return linkat(AT_FDCWD, ProcPath(handle).c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool SameFile(const struct stat& status, unsigned long device, unsigned long inode) {
   return status.st_dev == device && status.st_ino == inode;
 }
 
+std::string BaseOf(const std::string& name) {
+  const std::string base = name.substr(name.rfind('/') + 1);
+  return base.empty() ? "." : base;
+}
+
+// A folder opened to be written in: listed where it may be, else only as a path.
+int OpenFolder(int at, const std::string& path) {
+  const int handle = openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle >= 0 || errno != EACCES) return handle;
+  return openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The kernel's protected_symlinks rule: a link in a sticky folder that everyone may write is
+// followed only by its owner, or when the folder's owner owns it too.
+bool ProtectedLink(const struct stat& folder, const struct stat& link) {
+  return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
+         link.st_uid != geteuid() && link.st_uid != folder.st_uid;
+}
+
+// Where an output is written: its folder, open, and its name there. The kernel resolves the
+// folders; the links that the name itself is are read here one by one, each refused where
+// the protected_symlinks rule refuses it (whatever the machine's setting), so that a link
+// that leads to no file yet can be written through.
+struct Target {
+  int Folder = -1;
+  std::string FolderPath;  // for messages
+  std::string Base;
+  bool ViaLink = false;
+};
+
+bool ResolveOutput(const std::string& name, Target& target, std::string& error) {
+  target.FolderPath = FolderOf(name);
+  target.Base = BaseOf(name);
+  target.Folder = OpenFolder(AT_FDCWD, target.FolderPath);
+  for (int hop = 0; target.Folder >= 0; ++hop) {
+    struct stat link {};
+    const int found = fstatat(target.Folder, target.Base.c_str(), &link, AT_SYMLINK_NOFOLLOW);
+    if (found == 0 ? !S_ISLNK(link.st_mode) : errno == ENOENT) return true;
+    std::string to(4096, '\0');
+    const ssize_t length = found == 0 && hop < 40 ? readlinkat(target.Folder, target.Base.c_str(),
+                                                               to.data(), to.size())
+                                                  : -1;
+    if (found == 0 && hop == 40) errno = ELOOP;
+    if (length > 0 && static_cast<std::size_t>(length) >= to.size()) errno = ENAMETOOLONG;
+    struct stat folder {};
+    std::string refusal;
+    if (length <= 0 || static_cast<std::size_t>(length) >= to.size()) {
+      refusal = SystemError(name);
+    } else if (fstat(target.Folder, &folder) == 0 && ProtectedLink(folder, link)) {
+      refusal = name + " leads through another user's link in a sticky folder open to all: " +
+                "such links are not followed";
+    }
+    if (!refusal.empty()) {
+      close(target.Folder);
+      target.Folder = -1;
+      error = refusal;
+      return false;
+    }
+    target.ViaLink = true;
+    to.resize(static_cast<std::size_t>(length));
+    const int next = OpenFolder(target.Folder, FolderOf(to));
+    const int opening = errno;
+    close(target.Folder);
+    target.Folder = next;
+    errno = opening;
+    if (to[0] == '/') {
+      target.FolderPath = FolderOf(to);
+    } else if (to.find('/') != std::string::npos) {
+      target.FolderPath += "/" + FolderOf(to);
+    }
+    target.Base = BaseOf(to);
+  }
+  error = errno == ENOENT || errno == ENOTDIR ? "no folder " + target.FolderPath + " for " + name
+                                              : SystemError("cannot write " + name);
+  return false;
+}
+
+// Gives a file the next free hidden name of the writer's: make(name) is tried with the next
+// number while the name is taken (EEXIST), so that a name someone else holds is passed over.
+template <typename Make>
+bool UnderHiddenName(const std::string& prefix, unsigned long& counter, char (&name)[HiddenSize],
+                     const char* suffix, Make make) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    std::snprintf(name, sizeof name, "%s%lu%s", prefix.c_str(), ++counter, suffix);
+    if (make(name)) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Undoes a part put in place: while its name still holds the file that was put there (by
+// identity and owner), the older file under the name older is put back over it or, with no
+// older file, the name is removed. Any other file there is left alone. False when a step
+// fails.
+bool UndoPlacing(int folder, const std::string& base, const struct stat& placed,
+                 const char* older) {
+  struct stat status {};
+  if (fstatat(folder, base.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !SameFile(status, placed.st_dev, placed.st_ino) || status.st_uid != placed.st_uid) {
+    return true;
+  }
+  if (older) return renameat(folder, older, folder, base.c_str()) == 0;
+  return unlinkat(folder, base.c_str(), 0) == 0;
+}
+
 // ---- The commit's journal ---------------------------------------------------------------
 // Before the first rename of a set, a writer leaves in the folder a journal of the renames it
-// is about to make: its hidden name, NUL-separated fields: the heading, the number of parts,
-// then per part its name, its hidden name, the new file's device and inode and the older
-// file's (0 0: none), and "end" last. The journal's removal, once every part is in place and
-// the folder synced, commits the set; a journal found later, its writer gone, is undone.
+// is about to make, NUL-separated fields: the heading, the writer's mark (PID-TOKEN, as in
+// its hidden names), the number of parts, then per part its name, the new file's device and
+// inode and the older file's (0 0: none), and "end" last. The older files are then found
+// among the writer's hidden files by identity. The journal's removal, once every part is in
+// place and the folder synced, commits the set; a journal found later, its writer gone, is
+// undone.
 
-constexpr char JournalHeading[] = "xel-deck journal 1";
-constexpr char JournalSuffix[] = "-journal";
+constexpr char JournalHeading[] = "xel-deck journal 2";
 
-std::string JournalBytes(const std::vector<DeckWriter::Output>& outputs) {
-  std::string bytes = std::string(JournalHeading) + '\0' + std::to_string(outputs.size()) + '\0';
+std::string JournalBytes(const std::string& mark, const std::vector<DeckWriter::Output>& outputs) {
+  std::string bytes;
   const auto field = [&bytes](const std::string& text) {
     bytes += text;
     bytes += '\0';
   };
+  field(JournalHeading);
+  field(mark);
+  field(std::to_string(outputs.size()));
   for (const DeckWriter::Output& output : outputs) {
     field(output.Base);
-    field(output.Hidden);
     field(std::to_string(output.New.st_dev));
     field(std::to_string(output.New.st_ino));
     field(std::to_string(output.Existed ? output.Old.st_dev : 0));
     field(std::to_string(output.Existed ? output.Old.st_ino : 0));
   }
-  return bytes + "end" + '\0';
+  field("end");
+  return bytes;
 }
 
 // A folder's changes on the disk; a folder open only as a path (written, not listed) by a
@@ -368,136 +431,195 @@ bool SyncFolder(int folder) {
   return true;
 }
 
-bool ReadSmallFile(int folder, const char* name, std::string& bytes) {
-  const int handle = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (handle < 0) return false;
-  char buffer[64 * 1024];
-  ssize_t count = 0;
-  while ((count = read(handle, buffer, sizeof buffer)) != 0) {
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0 || bytes.size() > (64u << 20)) break;
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
-  close(handle);
-  return count == 0;
+// A hidden file found in a folder, of a writer that has ended.
+struct Leftover {
+  std::string Name;
+  std::string Mark;  // the writer's PID-TOKEN
+  bool Journal = false;
+  struct stat Status {};
+};
+
+void NoteLeftAlone(const std::string& folderPath, const std::string& name, const std::string& why) {
+  const std::string note =
+      FindingText(folderPath + "/" + name, 0, Severity::Note, "left alone: " + why);
+  std::fprintf(stderr, "%s\n", note.c_str());
 }
 
-bool Identifies(const struct stat& status, const std::string& device, const std::string& inode) {
-  return std::to_string(status.st_dev) == device && std::to_string(status.st_ino) == inode;
+// The journal's bytes, when it is a regular file of this user's, of a size a journal can
+// have (opened without following a link and without waiting on a FIFO); else a note.
+bool ReadJournal(int folder, const std::string& folderPath, const Leftover& journal,
+                 std::string& bytes) {
+  const int handle =
+      openat(folder, journal.Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat status {};
+  bool good = handle >= 0 && fstat(handle, &status) == 0 && S_ISREG(status.st_mode) &&
+              status.st_uid == geteuid() &&
+              SameFile(status, journal.Status.st_dev, journal.Status.st_ino);
+  if (good && static_cast<std::size_t>(status.st_size) > JournalBound) {
+    NoteLeftAlone(folderPath, journal.Name, "larger than any journal xel-deck writes");
+    good = false;
+  }
+  if (good) {
+    bytes.resize(static_cast<std::size_t>(status.st_size));
+    good = pread(handle, bytes.data(), bytes.size(), 0) == status.st_size;
+  }
+  if (handle >= 0) close(handle);
+  return good;
 }
 
 // Undoes what the journal's writer, killed within its commit, did in the folder: each part
-// that is still the writer's new file gets its older file back (found by its identity under
-// the hidden names it was moved to) or, where there was none, is removed. A name that holds
-// any other file is left alone, and so is a new part whose older file is no longer found. A
-// journal cut short was cut before the first rename: nothing to undo. False when a step
-// fails: the journal and its hidden files are then kept.
-bool UndoJournal(int folder, const char* journal) {
+// that is still the writer's new file gets its older file back or, where there was none, is
+// removed. A name that holds any other file is left alone, and so is a new part whose older
+// file is no longer among the writer's files. A journal cut short was cut before the first
+// rename: nothing to undo. False when it cannot be read or a step fails: the journal and the
+// writer's hidden files are then kept.
+bool UndoJournal(int folder, const std::string& folderPath, const Leftover& journal,
+                 const std::vector<Leftover>& leftovers) {
   std::string bytes;
-  if (!ReadSmallFile(folder, journal, bytes)) return errno == ENOENT;
-  std::vector<std::string> fields;
+  if (!ReadJournal(folder, folderPath, journal, bytes)) return false;
+  std::vector<std::string_view> fields;
   for (std::size_t begin = 0, end = 0; (end = bytes.find('\0', begin)) != std::string::npos;
        begin = end + 1) {
-    fields.push_back(bytes.substr(begin, end - begin));
+    fields.emplace_back(bytes.data() + begin, end - begin);
   }
-  const std::size_t parts = fields.size() > 2 ? std::strtoul(fields[1].c_str(), nullptr, 10) : 0;
-  if (parts > fields.size() || fields.size() != 3 + parts * 6 || fields[0] != JournalHeading ||
+  constexpr std::size_t PartFields = 5;
+  const std::size_t parts =
+      fields.size() > 3 ? std::strtoul(std::string(fields[2]).c_str(), nullptr, 10) : 0;
+  if (fields.size() < 4 || fields[0] != JournalHeading || fields[1] != journal.Mark ||
+      parts != (fields.size() - 4) / PartFields || fields.size() != 4 + parts * PartFields ||
       fields.back() != "end") {
     return true;
   }
+  const auto number = [](std::string_view text) {
+    return std::strtoull(std::string(text).c_str(), nullptr, 10);
+  };
   bool undone = true;
   for (std::size_t part = parts; part-- > 0;) {
-    const std::string* step = &fields[2 + part * 6];
-    const std::string& name = step[0];
-    const std::string& hidden = step[1];
-    if (name.find('/') != std::string::npos || hidden.find('/') != std::string::npos ||
-        hidden.rfind(HiddenPrefix, 0) != 0) {
+    const std::string_view* step = &fields[3 + part * PartFields];
+    const std::string name(step[0]);
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
       continue;
     }
-    struct stat status {};
-    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !Identifies(status, step[2], step[3])) {
-      continue;  // not put in place, or no longer the writer's
-    }
-    if (step[5] == "0") {
-      undone = unlinkat(folder, name.c_str(), 0) == 0 && undone;
-      continue;
-    }
-    for (const std::string& older : {hidden, hidden + "-older"}) {
-      if (fstatat(folder, older.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-          Identifies(status, step[4], step[5])) {
-        undone = renameat(folder, older.c_str(), folder, name.c_str()) == 0 && undone;
-        break;
+    struct stat placed {};
+    placed.st_dev = number(step[1]);
+    placed.st_ino = number(step[2]);
+    placed.st_uid = geteuid();
+    const char* older = nullptr;
+    if (step[4] != "0") {
+      for (const Leftover& each : leftovers) {
+        if (each.Mark == journal.Mark && !each.Journal &&
+            SameFile(each.Status, number(step[3]), number(step[4]))) {
+          older = each.Name.c_str();
+        }
       }
+      if (older == nullptr) continue;  // no longer found: the new part stays
     }
+    undone = UndoPlacing(folder, name, placed, older) && undone;
   }
   return undone && SyncFolder(folder);
 }
 
-// Removes the hidden files that writers which have ended left in the folder (a writer killed
-// outright cannot remove its own), after undoing the commit that such a writer's journal
-// tells of. Called with the folder locked, so that no writer at work owns them; the process
-// named in each is asked as well.
-void RemoveLeftovers(int folder) {
+// The writer's mark (PID-TOKEN) and whether it is a journal, for a name a writer gives;
+// false for any other name. The process number goes to process.
+bool ParseHiddenName(const char* name, long& process, std::string& mark, bool& journal) {
+  const std::size_t prefix = sizeof HiddenPrefix - 1;
+  if (std::strncmp(name, HiddenPrefix, prefix) != 0) return false;
+  char* end = nullptr;
+  process = std::strtol(name + prefix, &end, 10);
+  if (end == name + prefix || *end != '-' || process <= 0) return false;
+  const char* token = end + 1;
+  if (std::strspn(token, "0123456789abcdef") != TokenDigits || token[TokenDigits] != '-') {
+    return false;
+  }
+  const char* number = token + TokenDigits + 1;
+  const std::size_t digits = std::strspn(number, "0123456789");
+  journal = std::strcmp(number + digits, JournalSuffix) == 0;
+  mark.assign(name + prefix, number - 1);
+  return digits > 0 && (number[digits] == '\0' || journal);
+}
+
+// Undoes the commits that writers which have ended left in their journals, then removes the
+// hidden files they left (a writer killed outright cannot remove its own). Only regular files
+// of this user's that carry a writer's name are acted on; anything else of an ended writer's
+// name is left alone and named in a note. Called with the folder locked, so that no writer at
+// work there owns them; the process named in each is asked as well.
+void RemoveLeftovers(int folder, const std::string& folderPath) {
   const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* directory = listing >= 0 ? fdopendir(listing) : nullptr;
   if (directory == nullptr) {
     if (listing >= 0) close(listing);
     return;
   }
-  const std::size_t prefix = sizeof HiddenPrefix - 1;
-  std::vector<std::pair<long, std::string>> leftovers;
-  std::vector<std::string> journals;
+  std::vector<Leftover> leftovers;
   while (const dirent* entry = readdir(directory)) {
-    if (std::strncmp(entry->d_name, HiddenPrefix, prefix) != 0) continue;
-    char* end = nullptr;
-    const long process = std::strtol(entry->d_name + prefix, &end, 10);
-    if (end == entry->d_name + prefix || *end != '-' || process <= 0) continue;
+    if (std::strncmp(entry->d_name, HiddenPrefix, sizeof HiddenPrefix - 1) != 0) continue;
+    long process = 0;
+    Leftover leftover;
+    leftover.Name = entry->d_name;
+    const bool named = ParseHiddenName(entry->d_name, process, leftover.Mark, leftover.Journal);
+    if (!named && process <= 0) continue;  // no writer's number: not a writer's name
     // This process's own number: a process of the same number that has ended left them.
-    const bool ended =
-        process == getpid() || (kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH);
-    if (!ended) continue;
-    leftovers.emplace_back(process, entry->d_name);
-    if (std::strcmp(end, JournalSuffix) == 0) journals.push_back(entry->d_name);
-  }
-  closedir(directory);
-  std::set<long> kept;  // writers whose journal could not be undone: their files stay
-  for (const std::string& journal : journals) {
-    if (!UndoJournal(folder, journal.c_str())) {
-      kept.insert(std::strtol(journal.c_str() + prefix, nullptr, 10));
+    if (process != getpid() && (kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH)) {
+      continue;
+    }
+    struct stat& status = leftover.Status;
+    if (fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!named) {
+      NoteLeftAlone(folderPath, leftover.Name, "not a name xel-deck gives");
+    } else if (!S_ISREG(status.st_mode)) {
+      NoteLeftAlone(folderPath, leftover.Name, KindOf(status.st_mode) + ", not xel-deck's file");
+    } else if (status.st_uid != geteuid()) {
+      NoteLeftAlone(folderPath, leftover.Name, "another user's file");
+    } else {
+      leftovers.push_back(std::move(leftover));
     }
   }
-  for (const auto& [process, name] : leftovers) {
-    if (kept.count(process) == 0) unlinkat(folder, name.c_str(), 0);
+  closedir(directory);
+  std::set<std::string> kept;  // writers whose journal could not be undone: their files stay
+  for (const Leftover& journal : leftovers) {
+    if (journal.Journal && !UndoJournal(folder, folderPath, journal, leftovers)) {
+      kept.insert(journal.Mark);
+    }
+  }
+  for (const Leftover& leftover : leftovers) {
+    if (kept.count(leftover.Mark) == 0) unlinkat(folder, leftover.Name.c_str(), 0);
   }
 }
 
-// Locks the folder for this writer, waiting (with a note) while another holds it. A file
-// system without locks is written without.
-void LockFolder(int folder, const std::string& path) {
-  if (flock(folder, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+long MillisecondsSince(const timespec& start) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// Locks the folder for this writer, waiting (with a note) while another process holds it, at
+// most FolderLockMilliseconds: false when it is still held then. A signal ends the wait as
+// it ends the program. A file system without locks is written without.
+bool LockFolder(int folder, const std::string& path) {
+  if (flock(folder, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
   // Told at once, not with the findings gathered for later: it says why nothing happens.
   const std::string note =
       FindingText(path, 0, Severity::Note, "waiting for another xel-deck writing there");
   std::fprintf(stderr, "%s\n", note.c_str());
   std::fflush(stderr);
-  while (flock(folder, LOCK_EX) != 0 && errno == EINTR) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  long pause = 1;  // milliseconds, doubled up to a tenth of a second
+  for (long waited = 0; waited < FolderLockMilliseconds; waited = MillisecondsSince(start)) {
+    pause = std::min({pause * 2, 100L, FolderLockMilliseconds - waited});
+    const timespec interval{pause / 1000, pause % 1000 * 1000000};
+    nanosleep(&interval, nullptr);
+    if (flock(folder, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
   }
+  return false;
 }
 
-// A file kept open unnamed, for standard output: a memory file, else one in the temporary
-// folder, removed at once.
-int UnnamedScratchFile() {
-  const int memory = memfd_create("xel-deck", MFD_CLOEXEC);
-  if (memory >= 0) return memory;
-  const char* folder = std::getenv("TMPDIR");
-  const std::string path = folder && *folder ? folder : "/tmp";
-  const int unnamed = open(path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (unnamed >= 0) return unnamed;
-  std::string pattern = path + "/.xel-deck-XXXXXX";
-  const int handle = mkostemp(pattern.data(), O_CLOEXEC);
-  if (handle >= 0) unlink(pattern.c_str());
-  return handle;
+// A random token for the writer's names (0 should the kernel give none: the names are then
+// foreseeable, and a name taken beforehand is still passed over).
+unsigned long long WriterToken() {
+  unsigned long long token = 0;
+  if (getrandom(&token, sizeof token, 0) != sizeof token) token = 0;
+  return token;
 }
 
 }  // namespace
@@ -509,7 +631,15 @@ bool WriterLeavesOnSignal(int signal) {
   }
   DeckWriter::Output* outputs = signalOutputs;
   for (sig_atomic_t index = 0; outputs && index < signalOutputCount; ++index) {
-    if (outputs[index].Named) unlinkat(outputs[index].FolderHandle, outputs[index].Hidden, 0);
+    const DeckWriter::Output& output = outputs[index];
+    // While the name is made, a file there is the writer's only if it is this user's.
+    struct stat status {};
+    if (output.State == Step::Written ||
+        (output.State == Step::Making &&
+         fstatat(signalFolder, output.Hidden, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(status.st_mode) && status.st_uid == geteuid())) {
+      unlinkat(signalFolder, output.Hidden, 0);
+    }
   }
   return true;
 }
@@ -526,66 +656,70 @@ DeckWriter::~DeckWriter() {
   Abandon();
   signalOutputCount = 0;
   signalOutputs = nullptr;
-  for (Folder& folder : folders_) {
-    if (folder.Handle >= 0) close(folder.Handle);  // the lock goes with it
-  }
+  if (folder_ >= 0) close(folder_);  // the lock goes with it
 }
 
 bool DeckWriter::Prepare(const std::vector<std::string>& names, bool force,
                          unsigned long inputDevice, unsigned long inputInode, std::string& error) {
   outputs_ = std::vector<Output>(names.size());
-  std::vector<std::string> targets(names.size());
-  std::vector<bool> viaLinks(names.size());
+  if (names.size() == 1 && names[0] == "-") {
+    outputs_[0].Name = "-";
+    struct stat status {};
+    if (fstat(1, &status) != 0) {  // closed: its number may be any file opened later
+      error = SystemError("cannot write to standard output");
+      return false;
+    }
+    if (S_ISREG(status.st_mode) && SameFile(status, inputDevice, inputInode)) {
+      error = "standard output is the input file: name another OUTPUT";
+      return false;
+    }
+    return true;
+  }
+  std::vector<Target> targets(names.size());
+  struct stat folder {};
   for (std::size_t index = 0; index < names.size(); ++index) {
-    Output& output = outputs_[index];
-    output.Name = names[index];
-    if (output.Name == "-") {
-      struct stat status {};
-      if (fstat(1, &status) != 0) {  // closed: its number may be any file opened later
-        error = SystemError("cannot write to standard output");
-        return false;
-      }
-      if (S_ISREG(status.st_mode) && SameFile(status, inputDevice, inputInode)) {
-        error = "standard output is the input file: name another OUTPUT";
-        return false;
-      }
+    Target& target = targets[index];
+    outputs_[index].Name = names[index];
+    const bool resolved = ResolveOutput(names[index], target, error);
+    if (index == 0) std::swap(folder_, target.Folder);
+    if (!resolved) return false;
+    outputs_[index].Base = target.Base;
+    if (index == 0) {
+      fstat(folder_, &folder);
       continue;
     }
-    bool viaLink = false;
-    if (!ResolveLinks(output.Name, targets[index], viaLink, error)) return false;
-    viaLinks[index] = viaLink;
-    const std::string folder = FolderOf(targets[index]);
-    const std::size_t slash = targets[index].rfind('/');
-    output.Base = slash == std::string::npos ? targets[index] : targets[index].substr(slash + 1);
-    const auto known = std::find_if(folders_.begin(), folders_.end(),
-                                    [&folder](const Folder& each) { return each.Path == folder; });
-    output.Folder = static_cast<std::size_t>(known - folders_.begin());
-    if (known == folders_.end()) folders_.push_back({folder, -1, LinkWay::None});
+    struct stat status {};
     // One folder's journal can undo a commit: a split deck is put in place in one folder.
-    if (output.Folder > 0) {
-      error = output.Name + " leads into " + folder + ", not into the folder of " +
-              outputs_[0].Name + ": the parts of a split deck are written into one folder";
+    const bool same =
+        fstat(target.Folder, &status) == 0 && SameFile(status, folder.st_dev, folder.st_ino);
+    close(target.Folder);
+    if (!same) {
+      error = names[index] + " leads into " + target.FolderPath + ", not into the folder of " +
+              names[0] + ": the parts of a split deck are written into one folder";
       return false;
     }
   }
-  if (!OpenFolders(error)) return false;
-  std::set<std::pair<std::size_t, std::string>> seen;
+  folderPath_ = targets[0].FolderPath;
+  if (!LockFolder(folder_, folderPath_)) {
+    error = folderPath_ + " is locked by another process";
+    return false;
+  }
+  RemoveLeftovers(folder_, folderPath_);
+  std::set<std::string> seen;
   for (std::size_t index = 0; index < names.size(); ++index) {
     Output& output = outputs_[index];
-    if (output.Name == "-") continue;
-    output.FolderHandle = folders_[output.Folder].Handle;
-    if (!seen.insert({output.Folder, output.Base}).second) {
+    if (!seen.insert(output.Base).second) {
       error = output.Name + " is the same file as another output";
       return false;
     }
     struct stat& status = output.Old;
-    if (fstatat(output.FolderHandle, output.Base.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(folder_, output.Base.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) {
         error = SystemError(output.Name);
         return false;
       }
-      if (viaLinks[index] && !force) {
-        error = output.Name + " is a link to " + targets[index] +
+      if (targets[index].ViaLink && !force) {
+        error = output.Name + " is a link to " + targets[index].FolderPath + "/" + output.Base +
                 ", which does not exist: --force writes it";
         return false;
       }
@@ -605,50 +739,13 @@ bool DeckWriter::Prepare(const std::vector<std::string>& names, bool force,
     }
     output.Existed = true;
   }
-  // Unnamed files stay open until the commit: as many handles as files, if the system allows.
-  rlimit limit{};
-  constexpr rlim_t Spare = 64;
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < names.size() + Spare &&
-      limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, names.size() + Spare);
-    setrlimit(RLIMIT_NOFILE, &limit);
-    getrlimit(RLIMIT_NOFILE, &limit);
-  }
-  keepHandles_ = limit.rlim_cur >= names.size() + Spare;
-  for (std::size_t index = 0; index < outputs_.size(); ++index) {
-    std::snprintf(outputs_[index].Hidden, sizeof outputs_[index].Hidden, "%s%ld-%zu", HiddenPrefix,
-                  static_cast<long>(getpid()), index + 1);
-  }
+  char mark[HiddenSize];
+  std::snprintf(mark, sizeof mark, "%ld-%016llx", static_cast<long>(getpid()), WriterToken());
+  mark_ = mark;
+  prefix_ = HiddenPrefix + mark_ + "-";
+  signalFolder = folder_;
   signalOutputs = outputs_.data();
   signalOutputCount = static_cast<sig_atomic_t>(outputs_.size());
-  return true;
-}
-
-bool DeckWriter::OpenFolders(std::string& error) {
-  // Locked in the order of their names, so that two writers never wait for each other.
-  std::vector<std::size_t> order(folders_.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(),
-            [this](std::size_t a, std::size_t b) { return folders_[a].Path < folders_[b].Path; });
-  for (const std::size_t index : order) {
-    Folder& folder = folders_[index];
-    folder.Handle = open(folder.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder.Handle < 0 && errno == EACCES) {  // a folder that may be written, not listed
-      folder.Handle = open(folder.Path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    }
-    if (folder.Handle < 0) {
-      const auto output = std::find_if(outputs_.begin(), outputs_.end(), [index](const Output& o) {
-        return o.Name != "-" && o.Folder == index;
-      });
-      error = errno == ENOENT || errno == ENOTDIR
-                  ? "no folder " + folder.Path + " for " + output->Name
-                  : SystemError("cannot write " + output->Name);
-      return false;
-    }
-    LockFolder(folder.Handle, folder.Path);
-    RemoveLeftovers(folder.Handle);
-    folder.Link = LinkWayOf(folder.Handle);
-  }
   return true;
 }
 
@@ -659,14 +756,14 @@ bool DeckWriter::Write(std::size_t index, const std::string& title,
 
   int handle = -1;
   if (output.Name == "-") {
-    handle = UnnamedScratchFile();
-  } else if (folders_[output.Folder].Link != LinkWay::None && keepHandles_) {
-    handle = openat(output.FolderHandle, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    handle = memfd_create("xel-deck", MFD_CLOEXEC);
   } else {
-    output.Named = 1;  // before the file exists, so that a signal never misses it
-    handle =
-        openat(output.FolderHandle, output.Hidden, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-    if (handle < 0) output.Named = 0;
+    UnderHiddenName(prefix_, hidden_, output.Hidden, "", [&](const char* name) {
+      output.State = Step::Making;
+      handle = openat(folder_, name, O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+      output.State = handle >= 0 ? Step::Written : Step::None;
+      return handle >= 0;
+    });
   }
   if (handle < 0) {
     error = SystemError("cannot write " + output.Name);
@@ -684,14 +781,14 @@ bool DeckWriter::Write(std::size_t index, const std::string& title,
   bool good = fstat(handle, &output.New) == 0 && WriteAll(handle, bytes);
   if (!good) error = SystemError("cannot write " + output.Name);
   good = good && LoadsAsMeant(handle, output.Name, title, lines, *reading_, error);
-  if (good && output.Named) {
-    close(handle);  // named: found again by its name
-  } else if (good) {
+  if (good && output.Name == "-") {
     output.Handle = handle;
-  } else {
-    close(handle);
-    if (output.Named) unlinkat(output.FolderHandle, output.Hidden, 0);
-    output.Named = 0;
+    return true;
+  }
+  close(handle);
+  if (!good && output.State == Step::Written) {
+    unlinkat(folder_, output.Hidden, 0);
+    output.State = Step::None;
   }
   return good;
 }
@@ -720,12 +817,11 @@ bool DeckWriter::Commit(std::string& error) {
   if (outputs_.size() == 1 && outputs_[0].Name == "-") {
     return WriteStandardOutput(outputs_[0], error);
   }
-  // One sync per file system rather than one per file: the files' bytes are on the disk
+  // One sync of the file system rather than one per file: the files' bytes are on the disk
   // before any of their names is.
-  for (const Folder& folder : folders_) {
-    if (syncfs(folder.Handle) == 0) continue;
+  if (syncfs(folder_) != 0) {
     if (errno != EBADF) {
-      error = SystemError("cannot sync " + folder.Path);
+      error = SystemError("cannot sync " + folderPath_);
       return false;
     }
     sync();  // a folder open only as a path (written, not listed): every file system synced
@@ -734,35 +830,24 @@ bool DeckWriter::Commit(std::string& error) {
   const bool placed = PlaceAll(error);
   // The journal's removal commits the set, or ends its undoing: what was undone on the disk
   // first.
-  if (!placed && !journal_.empty()) SyncFolder(folders_[0].Handle);
-  RemoveJournal();
+  if (!placed && !journal_.empty()) SyncFolder(folder_);
+  if (!journal_.empty()) unlinkat(folder_, journal_.c_str(), 0);
+  journal_.clear();
   if (placed && CommitStepFault) CommitStepFault(outputs_.size() + 1);
-  // The hidden names now hold the older files (or, put back, the new ones): removed.
+  // The hidden names now hold the new files not placed or, placed, the older files: removed.
+  // An older file that could not be put back stays under its hidden name.
   for (Output& output : outputs_) {
-    if (output.Named) unlinkat(output.FolderHandle, output.Hidden, 0);
-    output.Named = 0;
-    if (!output.Older.empty()) unlinkat(output.FolderHandle, output.Older.c_str(), 0);
-    output.Older.clear();
+    if (output.State == Step::Written || (placed && output.Existed)) {
+      unlinkat(folder_, output.Hidden, 0);
+    }
+    if (output.State == Step::Written || placed) output.State = Step::None;
   }
-  for (const Folder& folder : folders_) fsync(folder.Handle);
+  fsync(folder_);
   committing = 0;
   return placed;
 }
 
 bool DeckWriter::PlaceAll(std::string& error) {
-  // Every file named first, under its hidden name: then each step below can be undone.
-  for (Output& output : outputs_) {
-    if (output.Handle < 0) continue;
-    output.Named = 1;
-    if (!LinkUnnamed(output.Handle, folders_[output.Folder].Link, output.FolderHandle,
-                     output.Hidden)) {
-      output.Named = 0;
-      error = SystemError("cannot put " + output.Name + " in place");
-      return false;
-    }
-    close(output.Handle);
-    output.Handle = -1;
-  }
   if (outputs_.size() > 1 && !WriteJournal(error)) return false;
   for (std::size_t index = 0; index < outputs_.size(); ++index) {
     Output& output = outputs_[index];
@@ -772,48 +857,16 @@ bool DeckWriter::PlaceAll(std::string& error) {
       PutBack(index);
       return false;
     }
-    const int folder = output.FolderHandle;
-    const char* base = output.Base.c_str();
-    int result = -1;
-    if (fault != 0) {
-      errno = fault;
-    } else if (output.Existed) {
-      // Still the file Prepare found, exchanged with the new one: the older one is kept
-      // under the hidden name until every file is in place.
-      struct stat status {};
-      if (fstatat(folder, base, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-          !SameFile(status, output.Old.st_dev, output.Old.st_ino)) {
-        error = output.Name + " changed while the files were written";
-        PutBack(index);
-        return false;
-      }
-      result = renameat2(folder, output.Hidden, folder, base, RENAME_EXCHANGE);
-      output.Exchanged = result == 0;
-      if (result != 0 && errno == EINVAL) {
-        // A file system without exchange: the older file linked under a second hidden name,
-        // then replaced.
-        const std::string older = std::string(output.Hidden) + "-older";
-        result = linkat(folder, base, folder, older.c_str(), 0);
-        if (result == 0) output.Older = older;
-        if (result == 0) result = renameat(folder, output.Hidden, folder, base);
-        if (result == 0) output.Named = 0;
-      }
-    } else {
-      // Never over a file that appeared since Prepare looked.
-      result = renameat2(folder, output.Hidden, folder, base, RENAME_NOREPLACE);
-      if (result != 0 && errno == EINVAL) {
-        result = linkat(folder, output.Hidden, folder, base, 0);
-        if (result == 0) unlinkat(folder, output.Hidden, 0);
-      }
-      if (result == 0) output.Named = 0;
-      output.Placed = result == 0;
-    }
+    if (fault != 0) errno = fault;
+    const int result = fault != 0 ? -1 : output.Existed ? Replace(output) : PlaceNew(output);
     if (result != 0) {
-      error = errno == EEXIST ? output.Name + " appeared while the files were written"
-                              : SystemError("cannot put " + output.Name + " in place");
+      error = errno == EEXIST   ? output.Name + " appeared while the files were written"
+              : errno == ESTALE ? output.Name + " changed while the files were written"
+                                : SystemError("cannot put " + output.Name + " in place");
       PutBack(index);
       return false;
     }
+    output.State = Step::Placed;
   }
   const int fault = CommitStepFault ? CommitStepFault(outputs_.size()) : 0;
   if (pendingSignal) {
@@ -822,54 +875,90 @@ bool DeckWriter::PlaceAll(std::string& error) {
     return false;
   }
   // The renames on the disk before the journal's removal commits them.
-  if (fault != 0 || (!journal_.empty() && !SyncFolder(folders_[0].Handle))) {
+  if (fault != 0 || (!journal_.empty() && !SyncFolder(folder_))) {
     if (fault != 0) errno = fault;
-    error = SystemError("cannot sync " + folders_[0].Path);
+    error = SystemError("cannot sync " + folderPath_);
     PutBack(outputs_.size());
     return false;
   }
   return true;
 }
 
+// Puts a new part in place, never over a file that appeared since Prepare looked (EEXIST).
+int DeckWriter::PlaceNew(Output& output) {
+  const char* base = output.Base.c_str();
+  if (RenameWithFlags(folder_, output.Hidden, folder_, base, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return -1;
+  // A file system without it: a second name made, which a file that appeared refuses.
+  if (linkat(folder_, output.Hidden, folder_, base, 0) != 0) return -1;
+  unlinkat(folder_, output.Hidden, 0);
+  return 0;
+}
+
+// Puts a part in place of the older file, while that is still the one Prepare found (else
+// ESTALE), and keeps the older one under the hidden name until every part is in place:
+// exchanged or, on a file system without exchange, given a second hidden name first (which
+// then holds it whatever happens to its own) and replaced.
+int DeckWriter::Replace(Output& output) {
+  const char* base = output.Base.c_str();
+  const auto stillOlder = [&output, this](const char* name) {
+    struct stat status {};
+    if (fstatat(folder_, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(status, output.Old.st_dev, output.Old.st_ino)) {
+      return true;
+    }
+    errno = ESTALE;
+    return false;
+  };
+  if (!stillOlder(base)) return -1;
+  if (RenameWithFlags(folder_, output.Hidden, folder_, base, RENAME_EXCHANGE) == 0) return 0;
+  if (errno != EINVAL) return -1;
+  char older[HiddenSize];
+  if (!UnderHiddenName(prefix_, hidden_, older, "", [&](const char* name) {
+        return linkat(folder_, base, folder_, name, 0) == 0;
+      })) {
+    return -1;
+  }
+  if (!stillOlder(older) || renameat(folder_, output.Hidden, folder_, base) != 0) {
+    const int failure = errno;
+    unlinkat(folder_, older, 0);
+    errno = failure;
+    return -1;
+  }
+  std::memcpy(output.Hidden, older, sizeof older);
+  return 0;
+}
+
 // The journal of the renames about to be made, on the disk with its folder before the first.
 bool DeckWriter::WriteJournal(std::string& error) {
-  const int folder = folders_[0].Handle;
-  const std::string name = HiddenPrefix + std::to_string(getpid()) + JournalSuffix;
-  const int handle = openat(folder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-  if (handle >= 0) journal_ = name;
-  const bool good = handle >= 0 && WriteAll(handle, JournalBytes(outputs_)) && fsync(handle) == 0 &&
-                    SyncFolder(folder);
+  const std::string bytes = JournalBytes(mark_, outputs_);
+  if (bytes.size() > JournalBound) {
+    error = std::to_string(outputs_.size()) + " files are more than one set may hold";
+    return false;
+  }
+  char name[HiddenSize];
+  int handle = -1;
+  if (UnderHiddenName(prefix_, hidden_, name, JournalSuffix, [&](const char* each) {
+        handle = openat(folder_, each, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return handle >= 0;
+      })) {
+    journal_ = name;
+  }
+  const bool good =
+      handle >= 0 && WriteAll(handle, bytes) && fsync(handle) == 0 && SyncFolder(folder_);
   if (!good) error = SystemError("cannot put " + outputs_[0].Name + " in place");
   if (handle >= 0) close(handle);
   return good;
 }
 
-void DeckWriter::RemoveJournal() {
-  if (journal_.empty()) return;
-  unlinkat(folders_[0].Handle, journal_.c_str(), 0);
-  journal_.clear();
-}
-
-// Undoes the placing of the first count outputs: the older files back under their names,
-// the new names removed.
+// Undoes the placing of the first count outputs, the last first: the older files back under
+// their names, the new names removed.
 void DeckWriter::PutBack(std::size_t count) {
   for (std::size_t index = count; index-- > 0;) {
     Output& output = outputs_[index];
-    const int folder = output.FolderHandle;
-    if (output.Exchanged) {
-      renameat2(folder, output.Hidden, folder, output.Base.c_str(), RENAME_EXCHANGE);
-      output.Exchanged = false;
-    } else if (!output.Older.empty()) {
-      if (renameat(folder, output.Older.c_str(), folder, output.Base.c_str()) == 0) {
-        output.Older.clear();
-      }
-    } else if (output.Placed) {
-      output.Named = 1;
-      if (renameat2(folder, output.Base.c_str(), folder, output.Hidden, RENAME_NOREPLACE) != 0) {
-        unlinkat(folder, output.Base.c_str(), 0);
-        output.Named = 0;
-      }
-      output.Placed = false;
+    if (output.State != Step::Placed) continue;
+    if (UndoPlacing(folder_, output.Base, output.New, output.Existed ? output.Hidden : nullptr)) {
+      output.State = Step::None;
     }
   }
 }
@@ -878,7 +967,7 @@ void DeckWriter::Abandon() {
   for (Output& output : outputs_) {
     if (output.Handle >= 0) close(output.Handle);
     output.Handle = -1;
-    if (output.Named) unlinkat(output.FolderHandle, output.Hidden, 0);
-    output.Named = 0;
+    if (output.State == Step::Written) unlinkat(folder_, output.Hidden, 0);
+    output.State = Step::None;
   }
 }

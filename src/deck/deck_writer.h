@@ -36,10 +36,10 @@ std::string TitleLine(const std::string& utf8Title, QuestionEncoding encoding,
 
 // A set of question files written together: all of them are put in place, or none, and the
 // files they replace are then exactly as before. Only regular files are written: an output
-// that is a link is written where the link leads (a split set's parts all into one folder).
-// While a set is written, its folders are locked against another xel-deck writing there (the
-// second one waits). A split set's commit keeps a journal in its folder until every part is in
-// place, so that a writer killed within it is undone by the next one there.
+// that is a link is written where the link leads; a set's files all go into one folder.
+// While a set is written, its folder is locked against another xel-deck writing there (the
+// second one waits, for a while). A split set's commit keeps a journal in its folder until
+// every part is in place, so that a writer killed within it is undone by the next one there.
 class DeckWriter {
  public:
   DeckWriter();
@@ -49,16 +49,18 @@ class DeckWriter {
 
   // Checks the names before anything is written: none may be the input file (device and
   // inode; standard output's file too), none may exist unless force, and none may be
-  // anything but a regular file; each folder must exist. "-" is standard output. Undoes the
-  // commits that writers which have ended left in their journals in the folders, then
-  // removes the hidden files they left.
+  // anything but a regular file; the folder must exist, and a link there that the kernel's
+  // protected_symlinks rule would not follow is not followed. "-" is standard output, alone.
+  // Locks the folder, undoes the commits that writers which have ended left in their
+  // journals there, then removes the hidden files they left: only this user's regular files
+  // of a writer's name are touched, anything else is named in a note.
   bool Prepare(const std::vector<std::string>& names, bool force, unsigned long inputDevice,
                unsigned long inputInode, std::string& error);
   // The form the files are written in: UTF-8 unless told (lines all of ASCII are the same in
   // both).
   void SetEncoding(QuestionEncoding encoding) { encoding_ = encoding; }
-  // Writes file index of the set, unnamed, and reads it back with the loader through its
-  // handle and compares. False with a message that names that file.
+  // Writes file index of the set under a hidden name, and reads it back with the loader
+  // through its handle and compares. False with a message that names that file.
   bool Write(std::size_t index, const std::string& title, const std::vector<CardLine>& lines,
              std::string& error);
   // Syncs the written files and puts every one in place (standard output: copies it there).
@@ -71,19 +73,21 @@ class DeckWriter {
   struct ReadBack;  // the loader's state for reading written files back (public likewise)
 
  private:
-  struct Folder;
-  bool OpenFolders(std::string& error);
   bool WriteStandardOutput(Output& output, std::string& error);
   bool PlaceAll(std::string& error);
+  int PlaceNew(Output& output);
+  int Replace(Output& output);
   bool WriteJournal(std::string& error);
-  void RemoveJournal();
   void PutBack(std::size_t placed);
 
   std::vector<Output> outputs_;
-  std::vector<Folder> folders_;
+  int folder_ = -1;           // the set's folder, locked while the set is written
+  std::string folderPath_;    // for messages
+  std::string mark_;          // the writer's PID-TOKEN, in every name it gives
+  std::string prefix_;        // its hidden names' beginning
+  unsigned long hidden_ = 0;  // the number of the last hidden name tried
   std::unique_ptr<ReadBack> reading_;
-  bool keepHandles_ = true;  // false: too many files to keep open, each named once written
-  std::string journal_;      // the commit's journal in the set's folder while it exists
+  std::string journal_;  // the commit's journal in the set's folder while it exists
   QuestionEncoding encoding_ = QuestionEncoding::Utf8;
 };
 
@@ -100,3 +104,9 @@ int TakePendingSignal();
 // with one more after it. A nonzero return before the commit point is that step's failure (an
 // errno value). It may also act (make a file, raise a signal, end the process).
 extern int (*CommitStepFault)(std::size_t index);
+// How long Prepare waits for a folder that another process has locked: 30 seconds, or what a
+// test sets.
+extern int FolderLockMilliseconds;
+// renameat2, through which every exchange and no-replace rename goes; a test's stand-in that
+// fails with EINVAL runs what a file system without them gets.
+extern int (*RenameWithFlags)(int, const char*, int, const char*, unsigned int);

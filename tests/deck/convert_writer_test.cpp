@@ -5,7 +5,6 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -209,6 +208,21 @@ int FaultAtStep(std::size_t index) {
 
 void NoteSignal(int signal) { WriterLeavesOnSignal(signal); }
 
+// A file system without renameat2's exchange and no-replace: what the writer does there.
+int NoRenameFlags(int, const char*, int, const char*, unsigned int) {
+  errno = EINVAL;
+  return -1;
+}
+
+// Runs body once with the kernel's renameat2 and once as on a file system without its flags.
+void WithEachRenameWay(const std::function<void(const std::string& way)>& body) {
+  for (const bool flags : {true, false}) {
+    RenameWithFlags = flags ? renameat2 : NoRenameFlags;
+    body(flags ? "" : ", no renameat2 flags");
+  }
+  RenameWithFlags = renameat2;
+}
+
 TEST(ConvertWriterTest, ASplitSetIsPutInPlaceWhollyOrNotAtAll) {
   struct Case {
     const char* What;
@@ -245,42 +259,46 @@ TEST(ConvertWriterTest, ASplitSetIsPutInPlaceWhollyOrNotAtAll) {
   struct sigaction noting {};
   noting.sa_handler = NoteSignal;
   sigaction(SIGTERM, &noting, &saved);
-  for (const Case& test : cases) {
+  WithEachRenameWay([&](const std::string& way) {
+    for (const Case& test : cases) {
+      TemporaryTree tree;
+      WorkingDirectory inTree(tree.Root);
+      tree.WriteFile("big.tsv", NumberedDeck(2500));
+      tree.WriteFile("other.xel", OldDeck);
+      if (test.OlderSet) {
+        for (const char* part : {"big-1.xel", "big-2.xel", "big-3.xel"}) {
+          tree.WriteFile(part, std::string("older ") + part);
+        }
+      }
+      auto expected = FolderEntries(tree.Root);
+      if (!test.Intruder.empty()) expected["big-2.xel"] = test.Intruder;
+      CommitFault fault{test.AtPart, [&]() { return test.Act(tree); }};
+      activeFault = &fault;
+      CommitStepFault = FaultAtStep;
+      const ConvertRun run = Convert(OptionsFor("big.tsv", "", test.OlderSet));
+      CommitStepFault = nullptr;
+      activeFault = nullptr;
+      const int signal = TakePendingSignal();
+      const bool signalled = std::string(test.Said).find("SIGTERM") != std::string::npos;
+      EXPECT_EQ(signal, signalled ? SIGTERM : 0) << test.What << way;
+      EXPECT_EQ(run.Status, ExitTrouble) << test.What << way << ": " << run.Err;
+      EXPECT_NE(run.Err.find(test.Said), std::string::npos) << test.What << way << ": " << run.Err;
+      EXPECT_NE(run.Err.find("nothing written"), std::string::npos) << test.What << way;
+      EXPECT_EQ(run.Out, "") << test.What << way;
+      EXPECT_EQ(FolderEntries(tree.Root), expected) << test.What << way;
+    }
+  });
+  sigaction(SIGTERM, &saved, nullptr);
+  // Without a fault the same set is put in place, the older one replaced.
+  WithEachRenameWay([](const std::string& way) {
     TemporaryTree tree;
     WorkingDirectory inTree(tree.Root);
     tree.WriteFile("big.tsv", NumberedDeck(2500));
-    tree.WriteFile("other.xel", OldDeck);
-    if (test.OlderSet) {
-      for (const char* part : {"big-1.xel", "big-2.xel", "big-3.xel"}) {
-        tree.WriteFile(part, std::string("older ") + part);
-      }
-    }
-    auto expected = FolderEntries(tree.Root);
-    if (!test.Intruder.empty()) expected["big-2.xel"] = test.Intruder;
-    CommitFault fault{test.AtPart, [&]() { return test.Act(tree); }};
-    activeFault = &fault;
-    CommitStepFault = FaultAtStep;
-    const ConvertRun run = Convert(OptionsFor("big.tsv", "", test.OlderSet));
-    CommitStepFault = nullptr;
-    activeFault = nullptr;
-    const int signal = TakePendingSignal();
-    const bool signalled = std::string(test.Said).find("SIGTERM") != std::string::npos;
-    EXPECT_EQ(signal, signalled ? SIGTERM : 0) << test.What;
-    EXPECT_EQ(run.Status, ExitTrouble) << test.What << ": " << run.Err;
-    EXPECT_NE(run.Err.find(test.Said), std::string::npos) << test.What << ": " << run.Err;
-    EXPECT_NE(run.Err.find("nothing written"), std::string::npos) << test.What;
-    EXPECT_EQ(run.Out, "") << test.What;
-    EXPECT_EQ(FolderEntries(tree.Root), expected) << test.What;
-  }
-  sigaction(SIGTERM, &saved, nullptr);
-  // Without a fault the same set is put in place, the older one replaced.
-  TemporaryTree tree;
-  WorkingDirectory inTree(tree.Root);
-  tree.WriteFile("big.tsv", NumberedDeck(2500));
-  tree.WriteFile("big-2.xel", "older");
-  EXPECT_EQ(Convert(OptionsFor("big.tsv", "", true)).Status, ExitLoads);
-  EXPECT_EQ(FolderEntries(tree.Root).size(), 4u);
-  EXPECT_EQ(LoadedCards(tree.Path("big-2.xel")).size(), 1000u);
+    tree.WriteFile("big-2.xel", "older");
+    EXPECT_EQ(Convert(OptionsFor("big.tsv", "", true)).Status, ExitLoads) << way;
+    EXPECT_EQ(FolderEntries(tree.Root).size(), 4u) << way;
+    EXPECT_EQ(LoadedCards(tree.Path("big-2.xel")).size(), 1000u) << way;
+  });
 }
 
 // A split set's parts that lead into two folders: refused before anything is written, since
@@ -318,8 +336,8 @@ int KillAtStep(std::size_t index) {
 // A writer killed outright (SIGKILL, a crash, a power cut) at each step of a split set's
 // commit: the next conversion into the folder finds its journal and puts the older state back,
 // up to the commit point (every part in place and the folder synced); after it, the new set
-// stays. Files kept unnamed and named from the start, a new set and one over older parts; a
-// part that another process replaced meanwhile is theirs and stays.
+// stays. A new set and one over older parts, with renameat2's flags and without; a part that
+// another process replaced meanwhile is theirs and stays.
 TEST(ConvertWriterTest, AWriterKilledWithinItsCommitIsUndoneByTheNext) {
   TemporaryTree reference;
   reference.WriteFile("big.tsv", NumberedDeck(2500));
@@ -337,11 +355,10 @@ TEST(ConvertWriterTest, AWriterKilledWithinItsCommitIsUndoneByTheNext) {
   };
   const Step steps[] = {{0, false},     {1, false},         {2, false},
                         {Parts, false}, {Parts + 1, false}, {2, true}};
-  for (const bool named : {false, true}) {
+  WithEachRenameWay([&](const std::string& way) {
     for (const bool olderSet : {false, true}) {
       for (const auto [step, theirs] : steps) {
-        const std::string what = std::string(named ? "named" : "unnamed") +
-                                 (olderSet ? ", over older parts" : ", new parts") +
+        const std::string what = std::string(olderSet ? "over older parts" : "new parts") + way +
                                  ", killed at step " + std::to_string(step) +
                                  (theirs ? ", big-1.xel theirs" : "");
         TemporaryTree tree;
@@ -359,10 +376,6 @@ TEST(ConvertWriterTest, AWriterKilledWithinItsCommitIsUndoneByTheNext) {
         }
         const pid_t child = fork();
         if (child == 0) {
-          if (named) {  // too few files for unnamed ones: each named as it is written
-            const rlimit limit{40, 40};
-            setrlimit(RLIMIT_NOFILE, &limit);
-          }
           const int quiet = open("/dev/null", O_WRONLY);
           dup2(quiet, 1);
           dup2(quiet, 2);
@@ -385,15 +398,14 @@ TEST(ConvertWriterTest, AWriterKilledWithinItsCommitIsUndoneByTheNext) {
         EXPECT_EQ(after, expected) << what;
       }
     }
-  }
+  });
 }
 
 // ---- The real program ----------------------------------------------------------------------
 
-// Starts xel-deck with standard output and error to files (out "": standard output closed);
-// openFiles, when not 0, bounds its open files.
+// Starts xel-deck with standard output and error to files (out "": standard output closed).
 pid_t StartDeck(const std::vector<std::string>& arguments, const std::string& out,
-                const std::string& err, rlim_t openFiles = 0, int outFlags = O_TRUNC) {
+                const std::string& err, int outFlags = O_TRUNC) {
   const pid_t process = fork();
   if (process == 0) {
     const int output = open(out.c_str(), O_WRONLY | O_CREAT | outFlags, 0644);
@@ -401,10 +413,6 @@ pid_t StartDeck(const std::vector<std::string>& arguments, const std::string& ou
     dup2(output, 1);
     dup2(error, 2);
     if (out.empty()) close(1);
-    if (openFiles > 0) {
-      const rlimit limit{openFiles, openFiles};
-      setrlimit(RLIMIT_NOFILE, &limit);
-    }
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
     std::vector<char*> argv{const_cast<char*>(XEL_DECK_PROGRAM)};
     for (const std::string& argument : arguments)
@@ -513,29 +521,22 @@ TEST(ConvertWriterTest, SignalsLeaveNoFileBehindAndNoPartialSet) {
   TemporaryTree tree;
   tree.WriteFile("deck.tsv", NumberedDeck(300000));
   tree.WriteFile("small.tsv", NumberedDeck(10));
-  struct Case {
-    int Signal;
-    rlim_t OpenFiles;  // bounded: the files are named from the start, not unnamed
-  };
-  const Case cases[] = {{SIGINT, 0},  {SIGTERM, 0},  {SIGHUP, 0},
-                        {SIGKILL, 0}, {SIGTERM, 64}, {SIGKILL, 64}};
-  for (const Case& test : cases) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     for (int step = 0; step < 8; ++step) {
       std::filesystem::remove_all(tree.Path("out"));
       tree.MakeDirectory("out");
-      const std::string what = std::string(sigabbrev_np(test.Signal)) + " after " +
-                               std::to_string(step * 25) + " ms, open files " +
-                               std::to_string(test.OpenFiles);
+      const std::string what =
+          std::string(sigabbrev_np(signal)) + " after " + std::to_string(step * 25) + " ms";
       const pid_t process = StartDeck({"convert", tree.Path("deck.tsv"), tree.Path("out/deck.xel")},
-                                      tree.Path("run.out"), tree.Path("run.err"), test.OpenFiles);
+                                      tree.Path("run.out"), tree.Path("run.err"));
       usleep(static_cast<useconds_t>(step * 25000));
-      kill(process, test.Signal);
+      kill(process, signal);
       const int status = WaitFor(process);
       EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0)
           << what << ": " << FileBytes(tree.Path("run.err"));
-      if (test.Signal == SIGKILL) {
-        // Killed outright, a writer leaves its named files (if any) and a commit cut short to
-        // the next one.
+      if (signal == SIGKILL) {
+        // Killed outright, a writer leaves its hidden files and a commit cut short to the
+        // next one.
         const pid_t next = StartDeck({"convert", tree.Path("small.tsv"), tree.Path("out/s.xel")},
                                      tree.Path("run.out"), tree.Path("run.err"));
         EXPECT_EQ(WaitFor(next), 0) << what;
@@ -560,8 +561,8 @@ TEST(ConvertWriterTest, HiddenFilesAreRemovedOnlyWhenTheirWriterHasEnded) {
     pause();
     _exit(0);
   }
-  const std::string endedName = ".xel-deck-" + std::to_string(ended) + "-1";
-  const std::string aliveName = ".xel-deck-" + std::to_string(alive) + "-1";
+  const std::string endedName = ".xel-deck-" + std::to_string(ended) + "-0123456789abcdef-1";
+  const std::string aliveName = ".xel-deck-" + std::to_string(alive) + "-0123456789abcdef-1";
   tree.WriteFile(endedName, "left");
   tree.WriteFile(aliveName, "at work");
   tree.WriteFile(".xel-deck-notes", "not a writer's");
@@ -581,7 +582,7 @@ TEST(ConvertWriterTest, StandardOutput) {
   tree.MakeDirectory("tmp");
   // convert self.xel - >> self.xel: standard output is the input file.
   const pid_t same = StartDeck({"convert", "self.xel", "-"}, tree.Path("self.xel"),
-                               tree.Path("same.err"), 0, O_APPEND);
+                               tree.Path("same.err"), O_APPEND);
   EXPECT_EQ(WEXITSTATUS(WaitFor(same)), ExitTrouble);
   EXPECT_NE(FileBytes(tree.Path("same.err")).find("standard output is the input file"),
             std::string::npos)
