@@ -33,6 +33,7 @@ enum OptionCode {
   EncodingCode,
   ReverseCode,
   ForceCode,
+  VerboseCode,
 };
 
 struct OptionEntry {
@@ -62,6 +63,9 @@ constexpr OptionEntry ConvertOptionTable[] = {
      "form (default: utf8)"},
     {"reverse", ReverseCode, nullptr, "swap question and answer"},
     {"force", ForceCode, nullptr, "replace output files that exist"},
+    {"verbose", VerboseCode, nullptr,
+     "every finding (default: of each kind the first 5, then\n"
+     "how many more)"},
 };
 constexpr OptionEntry CommonOptionTable[] = {
     {"help", HelpCode, nullptr, "show this help and exit"},
@@ -274,6 +278,9 @@ bool ApplyConvertOption(int code, std::string_view value, ConvertOptions& option
       return true;
     case ForceCode:
       options.Force = true;
+      return true;
+    case VerboseCode:
+      options.Verbose = true;
       return true;
     default:
       return false;

@@ -491,9 +491,11 @@ std::optional<int> WritePlan(const ConvertOptions& options, ConvertPlan& plan,
   return std::nullopt;
 }
 
-// Reporting: the closing notes, then one line per file written. The files are in place: a
-// summary that cannot be told is no longer "nothing written".
-int ReportConversion(const ConvertOptions& options, const ConvertPlan& plan, FindingBatch& findings,
+// Reporting: the closing notes and the repeated findings summed up, then one line per file
+// written. The files are in place: a summary that cannot be told is no longer "nothing
+// written".
+int ReportConversion(const ConvertOptions& options, const ConvertPlan& plan,
+                     RepeatedFindings& repeats, FindingBatch& findings,
                      const ConvertResult& result) {
   const std::string& input = options.Input;
   if (result.FurtherFields > 0) {
@@ -502,6 +504,7 @@ int ReportConversion(const ConvertOptions& options, const ConvertPlan& plan, Fin
                       (result.FurtherFields == 1 ? " further field" : " further fields") +
                       " ignored (--columns chooses others)");
   }
+  repeats.Summarise();
   findings.Flush();
   std::FILE* stream = plan.ToStandardOutput() ? stderr : stdout;
   for (const FileSummary& summary : result.Files) {
@@ -521,12 +524,13 @@ int ReportConversion(const ConvertOptions& options, const ConvertPlan& plan, Fin
 }  // namespace
 
 int RunConvert(const ConvertOptions& options) {
-  FindingBatch findings;  // declared first: flushed last, on every return
+  FindingBatch findings;                      // declared first: flushed last, on every return
+  RepeatedFindings repeats(options.Verbose);  // summarised into the batch before that
   ConvertPlan plan;
   if (const std::optional<int> status = PlanConvert(options, plan)) return *status;
   ConvertResult result;
   if (const std::optional<int> status = WritePlan(options, plan, findings, result)) {
     return *status;
   }
-  return ReportConversion(options, plan, findings, result);
+  return ReportConversion(options, plan, repeats, findings, result);
 }

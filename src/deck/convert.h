@@ -23,9 +23,10 @@ struct ConvertOptions {
   std::string Sheet;                                   // --sheet NAME: one sheet of a spreadsheet
   QuestionEncoding Encoding = QuestionEncoding::Utf8;  // --encoding
   bool Reverse = false;                                // --reverse: question and answer swapped
-  bool Force = false;  // --force: an existing output file may be replaced
-  std::string Input;   // a file name, or "-" for standard input
-  std::string Output;  // a file name, "-" for standard output, empty for the default
+  bool Force = false;    // --force: an existing output file may be replaced
+  bool Verbose = false;  // --verbose: every finding, also the repeated ones
+  std::string Input;     // a file name, or "-" for standard input
+  std::string Output;    // a file name, "-" for standard output, empty for the default
 };
 
 // Converts as the options say. Findings on standard error, a summary line per file written on

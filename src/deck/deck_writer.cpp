@@ -185,8 +185,14 @@ void LineOfCard(const DeckCard& card, CardLine& line) {
   TrimTrailingBlanks(text);  // an answer cut before a blank
   // Blanks before the colon until the loader takes the line as a question: they keep the
   // answer's first letter where the loader capitalises it.
-  for (int blanks = 0; ClassifyLine(text) != LineKind::Question && blanks < 6; ++blanks) {
+  int blanks = 0;
+  for (; ClassifyLine(text) != LineKind::Question && blanks < 6; ++blanks) {
     text.insert(questionEnd, 1, ' ');
+  }
+  if (blanks > 0) {
+    AddChange(line.Changes, "padded with " + std::to_string(blanks) +
+                                (blanks == 1 ? " blank" : " blanks") +
+                                " before the colon to the loader's shortest line");
   }
   if (text.size() > LineBound && CharacterCount(text, LineBound + 1) > LineBound) {
     // a blank added to a line already cut

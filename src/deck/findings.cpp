@@ -2,13 +2,62 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "platform/utf8.h"
 
 std::vector<std::string>* CollectedFindings = nullptr;
 
+struct RepeatedFindings::Kind {
+  std::string File;
+  Severity Level;
+  std::string First;  // the first one's message
+  long Count = 0;
+};
+
 namespace {
+
+// The findings counted while a RepeatedFindings is in force, by kind, in order of first report.
+RepeatedFindings* repeatsInForce = nullptr;
+bool repeatsVerbose = false;
+std::map<std::string, std::size_t> kindIndex;
+std::vector<RepeatedFindings::Kind> kinds;
+std::set<std::string> toldWhole;  // the notes about a whole file told so far
+
+// The message's kind: its words, with what stands between quotes and every number left out.
+std::string KindOf(const std::string& file, Severity severity, const std::string& message) {
+  std::string kind = file;
+  kind += '\0';
+  kind += static_cast<char>('0' + static_cast<int>(severity));
+  char quote = 0;
+  for (const char c : message) {
+    if (quote != 0) {
+      if (c == quote) {
+        quote = 0;
+        kind += c;
+      }
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      kind += c;
+    } else if (c < '0' || c > '9' || kind.back() != '#') {
+      kind += c >= '0' && c <= '9' ? '#' : c;
+    }
+  }
+  return kind;
+}
+
+// Whether the finding is to be written, and counted when not.
+bool Shown(const std::string& file, long line, Severity severity, const std::string& message) {
+  if (repeatsInForce == nullptr || severity == Severity::Error) return true;
+  if (line == 0 && severity == Severity::Note && !toldWhole.insert(file + '\0' + message).second) {
+    return false;
+  }
+  const auto [at, added] = kindIndex.emplace(KindOf(file, severity, message), kinds.size());
+  if (added) kinds.push_back({file, severity, message, 0});
+  return ++kinds[at->second].Count <= RepeatedFindings::RepeatsShown || repeatsVerbose;
+}
 
 const char* SeverityName(Severity severity) {
   switch (severity) {
@@ -87,8 +136,36 @@ std::string FindingText(const std::string& file, long line, Severity severity,
   return text;
 }
 
+RepeatedFindings::RepeatedFindings(bool verbose) : verbose_(verbose), outer_(repeatsInForce) {
+  repeatsInForce = this;
+  repeatsVerbose = verbose;
+}
+
+RepeatedFindings::~RepeatedFindings() {
+  Summarise();
+  repeatsInForce = outer_;
+  repeatsVerbose = outer_ ? outer_->verbose_ : false;
+}
+
+void RepeatedFindings::Summarise() {
+  std::vector<Kind> told;
+  told.swap(kinds);
+  kindIndex.clear();
+  toldWhole.clear();
+  if (verbose_) return;
+  RepeatedFindings* const self = std::exchange(repeatsInForce, nullptr);
+  for (const Kind& kind : told) {
+    if (kind.Count <= RepeatsShown) continue;
+    ReportFinding(kind.File, 0, kind.Level,
+                  "and " + std::to_string(kind.Count - RepeatsShown) + " more like \"" +
+                      kind.First + "\" (--verbose lists them all)");
+  }
+  repeatsInForce = self;
+}
+
 void ReportFinding(const std::string& file, long line, Severity severity,
                    const std::string& message) {
+  if (!Shown(file, line, severity, message)) return;
   std::string text = FindingText(file, line, severity, message);
   if (CollectedFindings != nullptr) {
     CollectedFindings->push_back(std::move(text));

@@ -36,6 +36,26 @@ void ReportFinding(const std::string& file, long line, Severity severity,
 std::string FindingText(const std::string& file, long line, Severity severity,
                         const std::string& message);
 
+// While one is in force, a warning or a note of a kind already reported RepeatsShown times
+// (the same file, severity and words, its quoted texts and numbers aside) is counted instead
+// of written, unless verbose; Summarise then says "and N more like ..." once for each such
+// kind. A note about the whole file that was already told word for word is not told again.
+class RepeatedFindings {
+ public:
+  static constexpr long RepeatsShown = 5;
+  explicit RepeatedFindings(bool verbose);
+  ~RepeatedFindings();  // Summarise()
+  RepeatedFindings(const RepeatedFindings&) = delete;
+  RepeatedFindings& operator=(const RepeatedFindings&) = delete;
+  void Summarise();
+
+  struct Kind;  // one kind of finding: its first text and how many there were
+
+ private:
+  bool verbose_;
+  RepeatedFindings* outer_;
+};
+
 // When set, ReportFinding appends each finding's text here instead of writing it: for tests
 // and for callers that want the findings as values. Null: standard error.
 extern std::vector<std::string>* CollectedFindings;

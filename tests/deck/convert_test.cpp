@@ -154,7 +154,8 @@ const std::vector<DeckCase>& Cases() {
            {"deck.txt:1: warning: card changed: '\xC5\x93' as 'oe'",
             "deck.txt:2: warning: card changed: '\xC3\xB8' as 'o'",
             "deck.txt:3: warning: card changed: '\xE2\x82\xAC' as 'EUR'",
-            "deck.txt:4: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'",
+            "deck.txt:4: warning: card changed: '\xE2\x80\x9C' as '\"', '\xE2\x80\x9D' as '\"'; "
+            "padded with 1 blank before the colon to the loader's shortest line",
             "deck.txt:5: warning: '\xC9\xA3' as '?': the question would show only '?' in Xel; card "
             "dropped"}}),
       // tsv
@@ -207,7 +208,8 @@ const std::vector<DeckCase>& Cases() {
        "",
        {{"Two / lines", "A \"b\""}, {"C   ", "D"}},
        ExitLoads,
-       {}},
+       {"deck.tsv:3: warning: card changed: padded with 3 blanks before the colon to the loader's "
+        "shortest line"}},
       {"tsv cloze note",
        "deck.tsv",
        "{{c1::Paris}} is the capital of {{c2::France::country}}\textra\n",
@@ -234,7 +236,9 @@ const std::vector<DeckCase>& Cases() {
        "",
        {{"Q   ", "A"}},
        ExitLost,
-       {"deck.tsv:1: warning: no field 2 for the answer; card dropped"}},
+       {"deck.tsv:1: warning: no field 2 for the answer; card dropped",
+        "deck.tsv:2: warning: card changed: padded with 3 blanks before the colon to the loader's "
+        "shortest line"}},
       {"tsv whose header lines make the first columns special",
        "deck.tsv",
        "#tags column:1\n#deck column:2\ntag\tdeck\tchat\tcat\n",
@@ -263,7 +267,8 @@ const std::vector<DeckCase>& Cases() {
        "",
        {{"Ch\x82 ", "D"}},
        ExitLoads,
-       {}},
+       {"deck.tsv:1: warning: card changed: padded with 1 blank before the colon to the loader's "
+        "shortest line"}},
       {"byte order marks wherever a line starts",
        "deck.txt",
        std::string("\xFF\xFE"
@@ -274,7 +279,12 @@ const std::vector<DeckCase>& Cases() {
        "",
        {{"Abc ", "X"}, {"Def ", "Y"}, {"Ghi ", "Z"}},
        ExitLoads,
-       {}},
+       {"deck.txt:1: warning: card changed: padded with 1 blank before the colon to the loader's "
+        "shortest line",
+        "deck.txt:2: warning: card changed: padded with 1 blank before the colon to the loader's "
+        "shortest line",
+        "deck.txt:3: warning: card changed: padded with 1 blank before the colon to the loader's "
+        "shortest line"}},
       {"text in UTF-16 told by its zero bytes",
        "deck.txt",
        std::string("\0a\0b\0c\0:\0x\0\n\0d\0e\0f\0:\0y", 22),
@@ -282,7 +292,10 @@ const std::vector<DeckCase>& Cases() {
        "",
        {{"Abc ", "X"}, {"Def ", "Y"}},
        ExitLoads,
-       {}},
+       {"deck.txt:1: warning: card changed: padded with 1 blank before the colon to the loader's "
+        "shortest line",
+        "deck.txt:2: warning: card changed: padded with 1 blank before the colon to the loader's "
+        "shortest line"}},
       {"a line over 256 KB with its colon past that",
        "deck.txt",
        std::string(300000, 'x') + ":answer\nshort : line\n",
@@ -315,7 +328,8 @@ const std::vector<DeckCase>& Cases() {
        "",
        {{"One, / two", "Say \"hi\""}, {"X   ", "Y"}},
        ExitLoads,
-       {}},
+       {"deck.csv:3: warning: card changed: padded with 3 blanks before the colon to the loader's "
+        "shortest line"}},
       {"csv column names skipped",
        "deck.csv",
        "Front,Back\nhouse,Haus\n",
@@ -362,7 +376,11 @@ const std::vector<DeckCase>& Cases() {
        ";",
        {{"A   ", "B"}, {"Xx ", "Yy"}},
        ExitLoads,
-       {"deck.csv: note: 1 further field ignored (--columns chooses others)"}},
+       {"deck.csv:1: warning: card changed: padded with 3 blanks before the colon to the loader's "
+        "shortest line",
+        "deck.csv:2: warning: card changed: padded with 1 blank before the colon to the loader's "
+        "shortest line",
+        "deck.csv: note: 1 further field ignored (--columns chooses others)"}},
       // the separator, header and columns found
       {"a European CSV: ';', a byte order mark, a header row",
        "deck.csv",
@@ -433,8 +451,10 @@ const std::vector<DeckCase>& Cases() {
        {{"Abc", "Def"}, {"A ", "Bcdef"}, {"Xy  ", "Z"}},
        ExitLost,
        {"deck.xel:3: warning: no colon (Xel skips this line); card dropped",
-        "deck.xel:5: warning: card changed: colon in position 1 or 2 (Xel skips this line)",
-        "deck.xel:6: warning: card changed: shorter than 6 characters (Xel skips this line)",
+        "deck.xel:5: warning: card changed: colon in position 1 or 2 (Xel skips this line); "
+        "padded with 1 blank before the colon to the loader's shortest line",
+        "deck.xel:6: warning: card changed: shorter than 6 characters (Xel skips this line); "
+        "padded with 2 blanks before the colon to the loader's shortest line",
         "deck.xel:7: warning: colon in position 1 or 2 (Xel skips this line): the question is "
         "empty; card dropped"},
        "My title"},
@@ -455,7 +475,9 @@ const std::vector<DeckCase>& Cases() {
        "",
        {{"A1 ", "B1"}},
        ExitLoads,
-       {"deck.txt:2: note: a Ctrl-Z ends the text here: nothing after it is read"}},
+       {"deck.txt:1: warning: card changed: padded with 1 blank before the colon to the loader's "
+        "shortest line",
+        "deck.txt:2: note: a Ctrl-Z ends the text here: nothing after it is read"}},
   };
   return cases;
 }
@@ -723,6 +745,45 @@ TEST(ConvertScriptsTest, CheckFindsNothingInAnyFileConvertWrites) {
       }
       EXPECT_GE(files, 1) << what;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Findings of one kind past the first few are counted, then said once; --verbose lists each.
+TEST(ConvertFindingsTest, RepeatedFindingsAreSummarisedUnlessVerbose) {
+  TemporaryTree tree;
+  WorkingDirectory inTree(tree.Root);
+  std::string deck;
+  for (int card = 1; card <= 12; ++card) deck += "ratio " + std::to_string(card) + ":4\tx\n";
+  deck += "{{c1::}}\tcloze of nothing\n;-) a\tnote\n;-) b\tnote\n";
+  tree.WriteFile("deck.tsv", deck);
+  ConvertOptions options;
+  options.Input = "deck.tsv";
+  options.Output = "out.xel";
+  const std::string colon = "warning: card changed: ':' in the question as ';'";
+  const std::string semicolon = "the question begins with ';'";
+  for (const bool verbose : {false, true}) {
+    options.Verbose = verbose;
+    options.Force = true;
+    const ConvertRun run = Convert(options);
+    EXPECT_EQ(run.Status, ExitLost) << run.Err;
+    const std::vector<std::string> lines = Lines(run.Err);
+    const auto count = [&lines](const std::string& what) {
+      return std::count_if(lines.begin(), lines.end(), [&what](const std::string& line) {
+        return line.find(what) != std::string::npos;
+      });
+    };
+    EXPECT_EQ(count(colon), verbose ? 12 : 5) << run.Err;
+    EXPECT_EQ(count(semicolon), 2) << run.Err;  // fewer than the few: each told
+    const std::string more =
+        "deck.tsv: warning: and 7 more like \"card changed: ':' in the "
+        "question as ';'\" (--verbose lists them all)";
+    EXPECT_EQ(count(more), verbose ? 0 : 1) << run.Err;
+    // Every card counted in the summary, told or not.
+    EXPECT_EQ(run.Out, "wrote out.xel: 14 cards (14 changed, 1 dropped)\n");
   }
 }
 

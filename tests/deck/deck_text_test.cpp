@@ -258,10 +258,10 @@ TEST(DeckWriterTest, ACardsLineIsTheShortestTheLoaderReadsBackAsTheCard) {
   };
   const std::vector<Case> cases = {
       {"Hund", "dog", "Hund:dog", false},
-      {"a", "b", "a   :b", false},
-      {"ab", "", "ab   :", false},
+      {"a", "b", "a   :b", true},  // padded: a change as any other
+      {"ab", "", "ab   :", true},
       {"abcde", "", "abcde:", false},
-      {"x", "longer", "x :longer", false},
+      {"x", "longer", "x :longer", true},
       {"3:4", "ratio", "3;4:ratio", true},
       {";-)", "wink", "\xFF;-):wink", true},
       {":x", "y", "\xFF;x :y", true},
@@ -269,7 +269,7 @@ TEST(DeckWriterTest, ACardsLineIsTheShortestTheLoaderReadsBackAsTheCard) {
       {"qq", std::string(5000, 'a'), "qq:" + std::string(4093, 'a'), true},
       {std::string(5000, 'q'), "a", std::string(4095, 'q') + ":", true},
       // Carried text: the rules count characters, not the bytes that carry them.
-      {"\x1A\xE6\x97\xA5", "\x1A\xE6\x9C\xAC", "\x1A\xE6\x97\xA5   :\x1A\xE6\x9C\xAC", false},
+      {"\x1A\xE6\x97\xA5", "\x1A\xE6\x9C\xAC", "\x1A\xE6\x97\xA5   :\x1A\xE6\x9C\xAC", true},
       {";\x1A\xD0\xB6", "x", "\xFF;\x1A\xD0\xB6 :x", true},
       {"q", Repeated("\x1A\xD0\xB6", 5000), "q :" + Repeated("\x1A\xD0\xB6", 4093), true},
       {Repeated("\x1A\xD0\xB6", 5000), "a", Repeated("\x1A\xD0\xB6", 4095) + ":", true},
