@@ -53,6 +53,7 @@ need_package libzip-dev
 need_package libzstd-dev
 need_package libsqlite3-dev
 need_package nlohmann-json3-dev
+need_package libyaml-dev  # xel-deck reads YAML decks
 # The PC's VGA font, which the pictures of the screens are drawn with (tools/make_screenshots.sh
 # and the screenshots test).
 need_file /usr/share/consolefonts/default8x16.psf.gz console-data

@@ -45,8 +45,8 @@ struct OptionEntry {
 
 constexpr OptionEntry ConvertOptionTable[] = {
     {"from", FromCode, "FORMAT",
-     "INPUT's format: xel, text, tsv, csv, apkg, colpkg, ods or\n"
-     "xlsx (default: guessed)"},
+     "INPUT's format: xel, text, tsv, csv, apkg, colpkg, ods,\n"
+     "xlsx, json, yaml, org or md (default: guessed)"},
     {"title", TitleCode, "TEXT", "the title line (default: the deck's name, else INPUT's)"},
     {"separator", SeparatorCode, "TEXT",
      "the field separator, any text, or tab, comma, semicolon,\n"

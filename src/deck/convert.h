@@ -3,7 +3,20 @@
 
 #include <string>
 
-enum class DeckFormat { Guess, Xel, Text, Tsv, Csv, AnkiPackage, Ods, Xlsx };
+enum class DeckFormat {
+  Guess,
+  Xel,
+  Text,
+  Tsv,
+  Csv,
+  AnkiPackage,
+  Ods,
+  Xlsx,
+  Json,
+  Yaml,
+  Org,
+  Markdown
+};
 
 // Whether the first row of a table names its columns.
 enum class HeaderChoice { Sniffed, Header, NoHeader };

@@ -103,6 +103,14 @@ bool ReadHeaderLine(std::string_view line, DeckHeader& header) {
   return true;
 }
 
+bool NamesQuestion(std::string_view name) {
+  return Named(TrimmedView(name), std::begin(QuestionNames), std::end(QuestionNames));
+}
+
+bool NamesAnswer(std::string_view name) {
+  return Named(TrimmedView(name), std::begin(AnswerNames), std::end(AnswerNames));
+}
+
 std::string TitleOfDeckName(std::string_view deckName) {
   const std::size_t last = deckName.rfind("::");
   return std::string(
@@ -227,7 +235,7 @@ bool DeckReader::ChooseLayout() {
   if (!rows_) ReadHeaderLines();
 
   TableLayout layout;
-  layout.Html = rows_ && !rows_->IsTable() ? 1 : header_.Html;
+  layout.Html = rows_ ? rows_->Html() : header_.Html;
   layout.SpecialColumns = header_.SpecialColumns;
   const auto special = [&layout](int column) {
     return std::find(layout.SpecialColumns.begin(), layout.SpecialColumns.end(), column) !=
@@ -245,7 +253,8 @@ bool DeckReader::ChooseLayout() {
   }
   // A table of its own maker's (no header lines) may begin with a row of column names.
   const bool plain = rows_ ? rows_->IsTable() : header_ == DeckHeader{};
-  if (options_.Header == HeaderChoice::Header) {
+  if (options_.Header == HeaderChoice::Header ||
+      (options_.Header == HeaderChoice::Sniffed && rows_ && rows_->NamesColumns())) {
     layout.SkipFirstRow = true;
   } else if (options_.Header == HeaderChoice::Sniffed && plain && !sample.empty()) {
     const std::vector<std::string>& first = sample.front();

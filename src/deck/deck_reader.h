@@ -25,6 +25,11 @@ struct DeckHeader {
 // Reads one "#key:value" header line into header; false when the line is none.
 bool ReadHeaderLine(std::string_view line, DeckHeader& header);
 
+// Whether a column's name is one users give a question column ("Front", "Frage", "単語"), or an
+// answer column ("Back", "Antwort", "意味"), in any case.
+bool NamesQuestion(std::string_view name);
+bool NamesAnswer(std::string_view name);
+
 // The title a deck name gives: its last name after "::" ("Languages::French" is "French").
 std::string TitleOfDeckName(std::string_view deckName);
 

@@ -236,6 +236,21 @@ bool LineSource::Refill() {
   return fine;
 }
 
+bool LineSource::ReadWhole(std::string& text, std::size_t bound, bool& tooLarge) {
+  text.clear();
+  tooLarge = false;
+  if (!Rewind()) return false;
+  while (Refill()) {
+    if (text.size() + (length_ - position_) > bound) {
+      tooLarge = true;
+      return false;
+    }
+    text.append(buffer_ + position_, length_ - position_);
+    position_ = length_;
+  }
+  return !failed_;
+}
+
 void LineSource::PushBack(std::string line, bool cut) {
   pushedLine_ = std::move(line);
   pushedCut_ = cut;

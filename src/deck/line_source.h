@@ -34,6 +34,10 @@ class LineSource {
   // whether more were dropped). False at the end of the text (a Ctrl-Z ends it) or on a read
   // error (Failed()).
   bool ReadLine(std::string& line, bool& cut);
+  // The whole input from its start, as the lines are decoded (UTF-16 and UTF-32 as UTF-8, the
+  // byte order mark left out; other bytes as they are), for a format read as one document.
+  // False when it holds more than bound bytes (tooLarge), or on a read error.
+  bool ReadWhole(std::string& text, std::size_t bound, bool& tooLarge);
   // The line read last is read again by the next ReadLine.
   void PushBack(std::string line, bool cut);
 

@@ -23,6 +23,12 @@ class RowSource {
   // and each field is told HTML or not by itself. False for notes already made into the
   // front and back as the card shows them: field 1 the question's HTML, field 2 the answer's.
   virtual bool IsTable() const = 0;
+  // Whether its fields are HTML: 1 every one, 0 none, -1 told by each field (a field that
+  // holds tags is).
+  virtual int Html() const { return IsTable() ? -1 : 1; }
+  // True when the first row is the columns' names (a data file's keys): no card unless
+  // --no-header says so.
+  virtual bool NamesColumns() const { return false; }
   // The deck's title (a package's deck, its last name after "::"); empty when none.
   virtual std::string Title() const { return {}; }
   // Rows with text that the pass just ended did not read (a sheet's past its last row).

@@ -73,7 +73,9 @@ TEST(ParseCommandLine, Formats) {
   } cases[] = {{"xel", DeckFormat::Xel},          {"text", DeckFormat::Text},
                {"Tsv", DeckFormat::Tsv},          {"CSV", DeckFormat::Csv},
                {"apkg", DeckFormat::AnkiPackage}, {"colpkg", DeckFormat::AnkiPackage},
-               {"ODS", DeckFormat::Ods},          {"xlsx", DeckFormat::Xlsx}};
+               {"ODS", DeckFormat::Ods},          {"xlsx", DeckFormat::Xlsx},
+               {"json", DeckFormat::Json},        {"YML", DeckFormat::Yaml},
+               {"org", DeckFormat::Org},          {"markdown", DeckFormat::Markdown}};
   for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine({"convert", "--from=" + c.Given, "in"});
     ASSERT_EQ(line.Command, DeckCommand::Convert) << c.Given << ": " << line.Error;
@@ -143,7 +145,8 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"convert", "-x", "a"}, "unknown option '-x'"},
       {{"convert", "a", "--from"}, "--from needs a value"},
       {{"convert", "--from", "pdf", "a"},
-       "--from takes apkg, colpkg, ods, xlsx, tsv, csv, xel or text, not 'pdf'"},
+       "--from takes apkg, colpkg, ods, xlsx, json, yaml, yml, org, md, markdown, tsv, csv, xel "
+       "or text, not 'pdf'"},
       {{"convert", "--encoding", "latin1", "a"}, "--encoding takes utf8 or cp437, not 'latin1'"},
       {{"convert", "--separator", "", "a"}, separatorError},
       {{"convert", "--separator", "\xC3", "a"}, separatorError},

@@ -267,6 +267,14 @@ TEST(ConvertFormatsTest, CheckNamesWhatAFileIsAndWhatToRun) {
        "a TSV deck, not a question file: run xel-deck convert tabs.txt tabs.xel"},
       {"notes.txt", "Haus=house\nKatze=cat\n",
        "a text deck, not a question file: run xel-deck convert notes.txt notes.xel"},
+      {"notes.md", "## Haus\nhouse\n",
+       "a Markdown file, not a question file: run xel-deck convert notes.md notes.xel"},
+      {"drill.org", "* Haus :drill:\nhouse\n",
+       "an org-mode file, not a question file: run xel-deck convert drill.org drill.xel"},
+      {"words.json", "[[\"Haus\", \"house\"]]\r\n",
+       "a JSON file, not a question file: run xel-deck convert words.json words.xel"},
+      {"words.yaml", "- Haus: house\r\n- Katze : cat\r\n",
+       "a YAML file, not a question file: run xel-deck convert words.yaml words.xel"},
       // Bytes that begin as an image's but load in Xel: check says what the loader does.
       {"tiff.xel", std::string("MM\0*Title\r\nsame : one\r\n", 23), ""},
       // A question file whose title reads like a question is one, as the loader takes it.

@@ -5,6 +5,7 @@
 
 #include "core/question_format.h"
 #include "deck/deck_text.h"
+#include "deck/formats/readers.h"
 #include "deck/line_source.h"
 #include "deck/row_source.h"
 
@@ -92,6 +93,12 @@ constexpr FormatRow Table[] = {
      OpenTableRows<DeckFormat::Ods>},
     {DeckFormat::Xlsx, "xlsx", ".xlsx", FileKind::Xlsx, nullptr, "an Excel spreadsheet",
      OpenTableRows<DeckFormat::Xlsx>},
+    {DeckFormat::Json, "json", ".json", FileKind::Text, JsonLines, "a JSON file", OpenJsonRows},
+    {DeckFormat::Yaml, "yaml yml", ".yaml .yml", FileKind::Text, YamlLines, "a YAML file",
+     OpenYamlRows},
+    {DeckFormat::Org, "org", ".org", FileKind::Text, OrgLines, "an org-mode file", OpenOrgRows},
+    {DeckFormat::Markdown, "md markdown", ".md .markdown .mdown .mkd", FileKind::Text,
+     MarkdownLines, "a Markdown file", OpenMarkdownRows},
     {DeckFormat::Tsv, "tsv", ".tsv", FileKind::Text, TsvLines, "a TSV deck", nullptr},
     {DeckFormat::Csv, "csv", ".csv", FileKind::Text, nullptr, "a CSV deck", nullptr},
     {DeckFormat::Xel, "xel", ".xel", FileKind::Text, XelLines, "a question file", nullptr},
