@@ -1,18 +1,18 @@
 #include "deck/anki_package.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -21,242 +21,217 @@
 
 namespace {
 
-// A collection larger than this once uncompressed is refused: no real collection comes near
-// it, and it would fill the temporary folder.
-constexpr std::uint64_t MaxCollectionBytes = std::uint64_t{2} << 30;
+// A collection is read into memory, at most this much of it once uncompressed, and at most
+// CollectionRatio times the package's size (whatever the package's size, CollectionFloor is
+// allowed): real collections are a few times their package's size, and a small package that
+// inflates to gigabytes is refused before it costs them.
+constexpr std::uint64_t MaxCollectionBytes = std::uint64_t{1} << 30;
+constexpr std::uint64_t CollectionFloor = std::uint64_t{64} << 20;
+constexpr std::uint64_t CollectionRatio = 64;
+// A zstd frame needing a window larger than 2^this bytes is refused.
+constexpr int MaxZstdWindowLog = 25;
+// The longest string or blob SQLite gives or makes (a note's fields, the note types' JSON).
+constexpr int MaxValueBytes = 32 << 20;
+// A template longer than this is damaged: no real card type comes near it.
+constexpr std::size_t MaxTemplateBytes = 1 << 20;
+// SQLite's work is counted in steps of this many virtual machine instructions; reading the
+// whole collection may take a step for every BytesPerStep of it (MinSteps for the smallest):
+// some twenty times what reading a real one takes (a step for about 5,000 bytes), and about a
+// second for the largest a small package may hold.
+constexpr int InstructionsPerStep = 1000;
+constexpr std::uint64_t BytesPerStep = 256;
+constexpr std::uint64_t MinSteps = 100'000;
 
 // The collection forms, newest first: the first present is read.
 constexpr const char* CollectionNames[] = {"collection.anki21b", "collection.anki21",
                                            "collection.anki2"};
 
-// ---- A temporary file without a name ------------------------------------------------------
+std::string Megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
-// A file in the temporary folder that has no name from the start (O_TMPFILE), or else whose
-// name is removed at once; closing it frees it.
-int NamelessTemporaryFile(std::string& error) {
-  const char* folder = std::getenv("TMPDIR");
-  const std::string directory = folder && *folder ? folder : "/tmp";
-  int handle = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (handle >= 0) return handle;
-  std::string pattern = directory + "/xel-deck-collection-XXXXXX";
-  handle = mkostemp(pattern.data(), O_CLOEXEC);
-  if (handle < 0) {
-    error = std::string("cannot be copied to a temporary file: ") + std::strerror(errno);
-    return -1;
+std::string TooLarge(std::uint64_t limit) {
+  return "holds a collection larger than " + Megabytes(limit) +
+         " once uncompressed: refused (a package is allowed " + std::to_string(CollectionRatio) +
+         " times its size, at least " + Megabytes(CollectionFloor) + ", at most " +
+         Megabytes(MaxCollectionBytes) + ")";
+}
+
+// Reads the collection entry into image, uncompressing zstd when compressed, at most limit
+// bytes of it. False with a message.
+bool ReadCollection(zip_t* archive, const std::string& name, bool compressed, std::uint64_t limit,
+                    std::string& image, std::string& error) {
+  std::uint64_t declared = 0;
+  if (ZipEntrySize(archive, name, declared) && !compressed && declared > limit) {
+    error = TooLarge(limit);
+    return false;
   }
-  unlink(pattern.c_str());
-  return handle;
-}
-
-bool WriteAll(int handle, const char* bytes, std::size_t length, std::string& error) {
-  while (length > 0) {
-    const ssize_t written = write(handle, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      error = std::string("cannot be copied to a temporary file: ") + std::strerror(errno);
-      return false;
-    }
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-std::string TooLarge() {
-  return "holds a collection larger than " + std::to_string(MaxCollectionBytes >> 20) +
-         " MB once uncompressed: refused";
-}
-
-// Copies the zip entry into handle, uncompressing zstd when compressed. False with a message.
-bool CopyCollection(zip_file_t* entry, bool compressed, int handle, std::string& error) {
-  std::vector<char> input(1 << 16);
-  std::vector<char> output(compressed ? ZSTD_DStreamOutSize() : 0);
-  std::unique_ptr<ZSTD_DStream, decltype(&ZSTD_freeDStream)> stream(
-      compressed ? ZSTD_createDStream() : nullptr, &ZSTD_freeDStream);
-  std::uint64_t total = 0;
+  const ZipEntry entry = OpenZipEntry(archive, name, error);
+  if (!entry) return false;
+  std::string input(compressed ? std::size_t{1} << 16 : 0, '\0');
+  if (!compressed) image.resize(declared + 1);  // a byte more than declared is refused
+  std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> stream(
+      compressed ? ZSTD_createDCtx() : nullptr, &ZSTD_freeDCtx);
+  if (compressed) ZSTD_DCtx_setParameter(stream.get(), ZSTD_d_windowLogMax, MaxZstdWindowLog);
+  std::size_t size = 0;     // of image, what is filled
   std::size_t pending = 0;  // what the zstd frame still needs; 0 at its end
   for (;;) {
-    const zip_int64_t got = ReadZipStream(entry, input.data(), input.size());
+    char* into = compressed ? input.data() : image.data() + size;
+    const std::size_t room = compressed ? input.size() : image.size() - size;
+    const zip_int64_t got = ReadZipStream(entry.get(), into, room);
     if (got < 0) {
-      error = std::string("is damaged: ") + ZipStreamError(entry);
+      error = std::string("is damaged: ") + name + ": " + ZipStreamError(entry.get());
       return false;
     }
     if (got == 0) break;
     if (!compressed) {
-      total += static_cast<std::uint64_t>(got);
-      if (total > MaxCollectionBytes) {
-        error = TooLarge();
-        return false;
-      }
-      if (!WriteAll(handle, input.data(), static_cast<std::size_t>(got), error)) return false;
+      size += static_cast<std::size_t>(got);
       continue;
     }
+    if (image.empty()) {
+      // The size a frame's header declares is taken as it stands, within the limit, so that
+      // the image is not made again as it grows; a frame that declares none grows it.
+      const unsigned long long declaredFrame =
+          ZSTD_getFrameContentSize(input.data(), static_cast<std::size_t>(got));
+      if (declaredFrame <= limit) image.resize(declaredFrame + ZSTD_DStreamOutSize());
+    }
     ZSTD_inBuffer in{input.data(), static_cast<std::size_t>(got), 0};
-    // Called again while it fills the whole output: it may hold more to give.
-    for (bool full = true; in.pos < in.size || full;) {
-      ZSTD_outBuffer out{output.data(), output.size(), 0};
+    // Called again while input is left, or while it fills the whole output of a frame not
+    // yet ended: it may hold more to give.
+    for (bool more = true; more;) {
+      if (image.size() - size < ZSTD_DStreamOutSize() && image.size() <= limit) {
+        image.resize(
+            std::min<std::uint64_t>(limit + 1, std::max(image.size() * 2, std::size_t{1} << 20)));
+      }
+      ZSTD_outBuffer out{image.data() + size, image.size() - size, 0};
       pending = ZSTD_decompressStream(stream.get(), &out, &in);
       if (ZSTD_isError(pending)) {
-        error = std::string("holds a damaged collection (") + ZSTD_getErrorName(pending) + ")";
+        error =
+            ZSTD_getErrorCode(pending) == ZSTD_error_frameParameter_windowTooLarge
+                ? "holds a collection compressed with a window larger than " +
+                      Megabytes(std::uint64_t{1} << MaxZstdWindowLog) + ": refused"
+                : std::string("holds a damaged collection (") + ZSTD_getErrorName(pending) + ")";
         return false;
       }
-      total += out.pos;
-      if (total > MaxCollectionBytes) {
-        error = TooLarge();
+      size += out.pos;
+      if (size > limit) {
+        error = TooLarge(limit);
         return false;
       }
-      if (!WriteAll(handle, output.data(), out.pos, error)) return false;
-      full = out.pos == out.size;
+      more = in.pos < in.size || (out.pos == out.size && pending != 0);
     }
   }
-  if (compressed && (pending != 0 || total == 0)) {
+  if (compressed && (pending != 0 || size == 0)) {
     error = "holds a damaged collection (its compressed data ends early)";
     return false;
   }
+  image.resize(size);
   return true;
-}
-
-// ---- SQLite over an open file --------------------------------------------------------------
-// The copy has no name, so SQLite reads it through this small file system of its own: a main
-// database named "xel-fd:N" is the open file N, read only and unchanging (so that a database
-// in write-ahead-log mode is read without a log); anything else (SQLite's own temporary
-// files) goes to the system's file system.
-
-constexpr char VfsName[] = "xel-fd";
-constexpr char VfsPrefix[] = "xel-fd:";
-
-struct HandleFile {
-  sqlite3_file Base;
-  int Handle;
-};
-
-int HandleClose(sqlite3_file*) { return SQLITE_OK; }  // the package closes the file
-
-int HandleRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
-  const int handle = reinterpret_cast<HandleFile*>(file)->Handle;
-  auto* bytes = static_cast<char*>(buffer);
-  int done = 0;
-  while (done < amount) {
-    const ssize_t got = pread(handle, bytes + done, static_cast<std::size_t>(amount - done),
-                              static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return SQLITE_IOERR_READ;
-    if (got == 0) break;
-    done += static_cast<int>(got);
-  }
-  if (done < amount) {
-    std::memset(bytes + done, 0, static_cast<std::size_t>(amount - done));
-    return SQLITE_IOERR_SHORT_READ;
-  }
-  return SQLITE_OK;
-}
-
-int HandleWrite(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_READONLY; }
-int HandleTruncate(sqlite3_file*, sqlite3_int64) { return SQLITE_READONLY; }
-int HandleSync(sqlite3_file*, int) { return SQLITE_OK; }
-
-int HandleFileSize(sqlite3_file* file, sqlite3_int64* size) {
-  struct stat status;
-  if (fstat(reinterpret_cast<HandleFile*>(file)->Handle, &status) != 0) return SQLITE_IOERR_FSTAT;
-  *size = status.st_size;
-  return SQLITE_OK;
-}
-
-int HandleLock(sqlite3_file*, int) { return SQLITE_OK; }
-int HandleCheckReservedLock(sqlite3_file*, int* reserved) {
-  *reserved = 0;
-  return SQLITE_OK;
-}
-int HandleFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
-int HandleSectorSize(sqlite3_file*) { return 4096; }
-int HandleDeviceCharacteristics(sqlite3_file*) { return SQLITE_IOCAP_IMMUTABLE; }
-
-const sqlite3_io_methods HandleMethods = {
-    .iVersion = 1,
-    .xClose = HandleClose,
-    .xRead = HandleRead,
-    .xWrite = HandleWrite,
-    .xTruncate = HandleTruncate,
-    .xSync = HandleSync,
-    .xFileSize = HandleFileSize,
-    .xLock = HandleLock,
-    .xUnlock = HandleLock,
-    .xCheckReservedLock = HandleCheckReservedLock,
-    .xFileControl = HandleFileControl,
-    .xSectorSize = HandleSectorSize,
-    .xDeviceCharacteristics = HandleDeviceCharacteristics,
-    .xShmMap = nullptr,
-    .xShmLock = nullptr,
-    .xShmBarrier = nullptr,
-    .xShmUnmap = nullptr,
-    .xFetch = nullptr,
-    .xUnfetch = nullptr,
-};
-
-sqlite3_vfs* SystemVfs() { return sqlite3_vfs_find(nullptr); }
-
-bool OwnName(const char* name) {
-  return name && std::strncmp(name, VfsPrefix, sizeof VfsPrefix - 1) == 0;
-}
-
-int VfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-  if (!OwnName(name)) return SystemVfs()->xOpen(SystemVfs(), name, file, flags, outFlags);
-  if (!(flags & SQLITE_OPEN_MAIN_DB)) return SQLITE_CANTOPEN;  // no journal for a read
-  char* end = nullptr;
-  const long handle = std::strtol(name + sizeof VfsPrefix - 1, &end, 10);
-  if (end == name + sizeof VfsPrefix - 1 || *end != '\0' || handle < 0) return SQLITE_CANTOPEN;
-  auto* own = reinterpret_cast<HandleFile*>(file);
-  own->Base.pMethods = &HandleMethods;
-  own->Handle = static_cast<int>(handle);
-  if (outFlags) *outFlags = SQLITE_OPEN_READONLY;
-  return SQLITE_OK;
-}
-
-int VfsDelete(sqlite3_vfs*, const char* name, int syncDirectory) {
-  if (OwnName(name)) return SQLITE_OK;
-  return SystemVfs()->xDelete(SystemVfs(), name, syncDirectory);
-}
-
-int VfsAccess(sqlite3_vfs*, const char* name, int flags, int* result) {
-  if (OwnName(name)) {
-    *result = 0;  // no journal or log beside the copy
-    return SQLITE_OK;
-  }
-  return SystemVfs()->xAccess(SystemVfs(), name, flags, result);
-}
-
-int VfsFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-  if (OwnName(name)) {
-    sqlite3_snprintf(size, out, "%s", name);
-    return SQLITE_OK;
-  }
-  return SystemVfs()->xFullPathname(SystemVfs(), name, size, out);
-}
-
-// Registers the file system once; its other services are the system's.
-void RegisterVfs() {
-  static sqlite3_vfs vfs;
-  static const bool registered = [] {
-    vfs = *SystemVfs();
-    vfs.zName = VfsName;
-    vfs.pNext = nullptr;
-    vfs.szOsFile = std::max<int>(vfs.szOsFile, sizeof(HandleFile));
-    vfs.xOpen = VfsOpen;
-    vfs.xDelete = VfsDelete;
-    vfs.xAccess = VfsAccess;
-    vfs.xFullPathname = VfsFullPathname;
-    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
-  }();
-  (void)registered;
 }
 
 // ---- The collection -----------------------------------------------------------------------
 
+// A card type's front and back templates; Damage says why they cannot be shown when they
+// cannot.
+struct CardTemplate {
+  std::string Front, Back;
+  std::string Damage;
+};
+
 struct NoteType {
   bool Cloze = false;
-  std::vector<std::string> Fields;                             // names, in order
-  std::vector<std::pair<std::string, std::string>> Templates;  // front and back, in order
+  FieldPlaces Fields;  // the field names, each with its place
+  std::vector<CardTemplate> Templates;
 };
+
+// A template as read: a missing front, or a side over the bound, is damage.
+CardTemplate TemplateOf(const std::optional<std::string_view>& front, std::string_view back) {
+  if (!front) return {{}, {}, "has no front template"};
+  if (front->size() > MaxTemplateBytes || back.size() > MaxTemplateBytes) {
+    return {{}, {}, "is longer than " + Megabytes(MaxTemplateBytes)};
+  }
+  return {std::string(*front), std::string(back), {}};
+}
+
+// A JSON document read as a stream, each scalar handed to Found with the path to it: the
+// object keys and array places from the top, to a depth of four. What lies deeper is passed
+// over, so that the memory is that of what Found keeps, however large or deep the document.
+class JsonPaths : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  using Path = std::vector<std::string>;
+  using Found = std::function<void(const Path& path, std::string* text, long long number)>;
+  explicit JsonPaths(Found found) : found_(std::move(found)) {}
+
+  bool null() override { return Scalar(nullptr, 0); }
+  bool boolean(bool value) override { return Scalar(nullptr, value); }
+  bool number_integer(number_integer_t number) override { return Scalar(nullptr, number); }
+  bool number_unsigned(number_unsigned_t number) override {
+    return Scalar(nullptr, static_cast<long long>(std::min<number_unsigned_t>(number, 1ULL << 62)));
+  }
+  bool number_float(number_float_t, const string_t&) override { return Scalar(nullptr, 0); }
+  bool binary(binary_t&) override { return Scalar(nullptr, 0); }
+  bool string(string_t& text) override { return Scalar(&text, 0); }
+  bool start_object(std::size_t) override { return Open(false); }
+  bool start_array(std::size_t) override { return Open(true); }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+  bool key(string_t& name) override {
+    if (deeper_ == 0) path_.back() = std::move(name);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t MaxDepth = 4;
+
+  bool Scalar(std::string* text, long long number) {
+    if (deeper_ == 0 && !path_.empty()) found_(path_, text, number);
+    Next();
+    return true;
+  }
+  bool Open(bool array) {
+    if (deeper_ > 0 || path_.size() == MaxDepth) {
+      ++deeper_;
+    } else {
+      path_.emplace_back();
+      arrays_.push_back(array ? 0 : -1);
+      if (array) path_.back() = "0";
+    }
+    return true;
+  }
+  bool Close() {
+    if (deeper_ > 0) {
+      --deeper_;
+    } else {
+      path_.pop_back();
+      arrays_.pop_back();
+    }
+    Next();
+    return true;
+  }
+  // Past a member of an array: the path names the next one.
+  void Next() {
+    if (deeper_ == 0 && !arrays_.empty() && arrays_.back() >= 0) {
+      path_.back() = std::to_string(++arrays_.back());
+    }
+  }
+
+  Found found_;
+  Path path_;                      // the keys and places of the open containers
+  std::vector<long long> arrays_;  // each open container's member place; -1 for an object
+  long long deeper_ = 0;           // containers open below the depth followed
+};
+
+bool ParseJson(std::string_view text, JsonPaths::Found found) {
+  JsonPaths paths(std::move(found));
+  return nlohmann::json::sax_parse(text.begin(), text.end(), &paths);
+}
+
+// A number from a JSON key (an id); false when the key is not one.
+bool IdOf(const std::string& key, long long& id) {
+  const char* end = key.data() + key.size();
+  return !key.empty() && std::from_chars(key.data(), end, id).ptr == end;
+}
 
 struct Statement {
   sqlite3_stmt* Handle = nullptr;
@@ -283,24 +258,82 @@ std::string_view LastName(std::string_view fullName) {
   return at == std::string_view::npos ? fullName : fullName.substr(at + 2);
 }
 
+// A card as the collection places it: its home deck (a card in a filtered deck belongs to its
+// original one), its note and its template's number.
+struct CardPlace {
+  long long Deck, Note, Ord;
+  auto operator<=>(const CardPlace&) const = default;
+};
+
 }  // namespace
 
 struct AnkiPackage::Collection {
-  int Handle = -1;
+  std::string Image;  // the database's bytes, which SQLite reads in place
   sqlite3* Database = nullptr;
-  Statement Cards;  // a deck's cards and their notes
+  std::uint64_t Steps = 0, MaxSteps = 0;  // SQLite's work, and what it may take
+  Statement Note;                         // a note by its id
   std::unordered_map<long long, NoteType> Types;
+  std::vector<CardPlace> Cards;          // every card, in deck, note and template order
+  std::size_t At = 0, End = 0;           // the deck being read: its cards' range
   std::vector<std::string_view> Values;  // the current note's fields
 
   ~Collection() {
-    sqlite3_finalize(Cards.Handle);
-    Cards.Handle = nullptr;
+    sqlite3_finalize(Note.Handle);
+    Note.Handle = nullptr;
     sqlite3_close(Database);
-    if (Handle >= 0) close(Handle);
   }
 
   std::string Damaged() const {
+    const int code = sqlite3_errcode(Database);
+    if (code == SQLITE_INTERRUPT) {
+      return "holds a collection that takes more than " +
+             std::to_string(MaxSteps * InstructionsPerStep / 1'000'000) +
+             " million SQLite instructions to read: refused";
+    }
+    if (code == SQLITE_TOOBIG) {
+      return "holds a value larger than " + Megabytes(MaxValueBytes) + ": refused";
+    }
     return std::string("holds a damaged collection (") + sqlite3_errmsg(Database) + ")";
+  }
+
+  // Opens the image as a database that SQLite reads as data only: no view, trigger or
+  // function of its schema runs, no value grows past MaxValueBytes, and its work is bounded.
+  bool OpenDatabase(std::string& error) {
+    // A database in write-ahead-log mode is read as the rollback one its file holds: the
+    // copy has no log, and SQLite reads an image in memory only in that mode.
+    if (Image.size() >= 20 && Image[18] == 2 && Image[19] == 2) Image[18] = Image[19] = 1;
+    if (sqlite3_open_v2(":memory:", &Database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      error = Damaged();
+      return false;
+    }
+    for (const int setting : {SQLITE_DBCONFIG_DEFENSIVE, SQLITE_DBCONFIG_TRUSTED_SCHEMA,
+                              SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW}) {
+      sqlite3_db_config(Database, setting, setting == SQLITE_DBCONFIG_DEFENSIVE ? 1 : 0, nullptr);
+    }
+    const std::pair<int, int> limits[] = {
+        {SQLITE_LIMIT_LENGTH, MaxValueBytes}, {SQLITE_LIMIT_SQL_LENGTH, 1 << 16},
+        {SQLITE_LIMIT_COLUMN, 200},           {SQLITE_LIMIT_EXPR_DEPTH, 100},
+        {SQLITE_LIMIT_COMPOUND_SELECT, 4},    {SQLITE_LIMIT_FUNCTION_ARG, 8},
+        {SQLITE_LIMIT_ATTACHED, 0},           {SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 100},
+        {SQLITE_LIMIT_TRIGGER_DEPTH, 1},      {SQLITE_LIMIT_WORKER_THREADS, 0},
+    };
+    for (const auto& [limit, value] : limits) sqlite3_limit(Database, limit, value);
+    MaxSteps = std::max<std::uint64_t>(MinSteps, Image.size() / BytesPerStep);
+    sqlite3_progress_handler(
+        Database, InstructionsPerStep,
+        [](void* self) {
+          auto* collection = static_cast<Collection*>(self);
+          return ++collection->Steps > collection->MaxSteps ? 1 : 0;
+        },
+        this);
+    if (sqlite3_deserialize(Database, "main", reinterpret_cast<unsigned char*>(Image.data()),
+                            static_cast<sqlite3_int64>(Image.size()),
+                            static_cast<sqlite3_int64>(Image.size()),
+                            SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
+      error = Damaged();
+      return false;
+    }
+    return true;
   }
 
   // Runs the query, calling row(statement) for each row; false with a message.
@@ -320,42 +353,90 @@ struct AnkiPackage::Collection {
     return true;
   }
 
+  // Whether the collection is in its newest form (its note types in tables); false with a
+  // message when a table read is missing or is not a plain table.
+  bool CheckTables(bool& newest, std::string& error) {
+    std::vector<std::string> tables;
+    if (!Each("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+              "sql NOT LIKE 'CREATE VIRTUAL%'",
+              error, [&tables](sqlite3_stmt* row) { tables.emplace_back(ColumnText(row, 0)); })) {
+      return false;
+    }
+    const auto has = [&tables](std::string_view name) {
+      return std::find(tables.begin(), tables.end(), name) != tables.end();
+    };
+    newest = has("notetypes");
+    const std::vector<const char*> used =
+        newest ? std::vector<const char*>{"notetypes", "fields", "templates",
+                                          "decks",     "cards",  "notes"}
+               : std::vector<const char*>{"col", "cards", "notes"};
+    for (const char* name : used) {
+      if (!has(name)) {
+        error = std::string("holds a damaged collection (its ") + name +
+                " is missing or is not a table)";
+        return false;
+      }
+      // A generated column would run the package's expression for each row read.
+      long computed = 0;
+      if (!Each((std::string("SELECT count(*) FROM pragma_table_xinfo('") + name +
+                 "') WHERE hidden != 0")
+                    .c_str(),
+                error, [&computed](sqlite3_stmt* row) { computed = sqlite3_column_int(row, 0); })) {
+        return false;
+      }
+      if (computed > 0) {
+        error = std::string("holds a collection whose ") + name +
+                " table computes its values: refused (a package is data)";
+        return false;
+      }
+    }
+    return true;
+  }
+
   // The note types and deck names of a collection in the newest form: in tables, their
   // settings protobuf messages.
   bool ReadTables(std::map<long long, std::string>& deckNames, std::string& error) {
-    return Each("SELECT id, config FROM notetypes", error,
-                [this](sqlite3_stmt* row) {
-                  std::uint64_t kind = 0;
-                  ProtobufVarint(ColumnBlob(row, 1), 1, kind);
-                  Types[sqlite3_column_int64(row, 0)].Cloze = kind == 1;
-                }) &&
-           Each("SELECT ntid, name FROM fields ORDER BY ntid, ord", error,
-                [this](sqlite3_stmt* row) {
-                  Types[sqlite3_column_int64(row, 0)].Fields.emplace_back(ColumnText(row, 1));
-                }) &&
-           Each("SELECT ntid, config FROM templates ORDER BY ntid, ord", error,
-                [this](sqlite3_stmt* row) {
-                  std::string_view front, back;
-                  const std::string_view config = ColumnBlob(row, 1);
-                  ProtobufBytes(config, 1, front);
-                  ProtobufBytes(config, 2, back);
-                  Types[sqlite3_column_int64(row, 0)].Templates.emplace_back(front, back);
-                }) &&
-           Each("SELECT id, name FROM decks", error, [&deckNames](sqlite3_stmt* row) {
-             // The parts of a name are kept apart by 0x1F in this form.
-             std::string name;
-             for (const char c : ColumnText(row, 1)) {
-               if (c == '\x1F') {
-                 name += "::";
-               } else {
-                 name += c;
-               }
-             }
-             deckNames[sqlite3_column_int64(row, 0)] = std::move(name);
-           });
+    std::map<long long, std::vector<std::string>> fields;
+    if (!Each("SELECT id, config FROM notetypes", error,
+              [this](sqlite3_stmt* row) {
+                std::uint64_t kind = 0;
+                ProtobufVarint(ColumnBlob(row, 1), 1, kind);
+                Types[sqlite3_column_int64(row, 0)].Cloze = kind == 1;
+              }) ||
+        !Each("SELECT ntid, name FROM fields ORDER BY ntid, ord", error,
+              [&fields](sqlite3_stmt* row) {
+                fields[sqlite3_column_int64(row, 0)].emplace_back(ColumnText(row, 1));
+              }) ||
+        !Each("SELECT ntid, config FROM templates ORDER BY ntid, ord", error,
+              [this](sqlite3_stmt* row) {
+                std::string_view front, back;
+                const std::string_view config = ColumnBlob(row, 1);
+                const bool whole = ProtobufBytes(config, 1, front);
+                ProtobufBytes(config, 2, back);
+                Types[sqlite3_column_int64(row, 0)].Templates.push_back(
+                    whole ? TemplateOf(front, back)
+                          : CardTemplate{{}, {}, "cannot be read (its settings are damaged)"});
+              }) ||
+        !Each("SELECT id, name FROM decks", error, [&deckNames](sqlite3_stmt* row) {
+          // The parts of a name are kept apart by 0x1F in this form.
+          std::string name;
+          for (const char c : ColumnText(row, 1)) {
+            if (c == '\x1F') {
+              name += "::";
+            } else {
+              name += c;
+            }
+          }
+          deckNames[sqlite3_column_int64(row, 0)] = std::move(name);
+        })) {
+      return false;
+    }
+    for (const auto& [type, names] : fields) Types[type].Fields = PlacesOfFields(names);
+    return true;
   }
 
-  // The note types and deck names of a legacy collection: JSON in the col table.
+  // The note types and deck names of a legacy collection: JSON in the col table, read as a
+  // stream that keeps the names and templates only.
   bool ReadJson(std::map<long long, std::string>& deckNames, std::string& error) {
     std::string models, decks;
     if (!Each("SELECT models, decks FROM col LIMIT 1", error, [&](sqlite3_stmt* row) {
@@ -364,33 +445,86 @@ struct AnkiPackage::Collection {
         })) {
       return false;
     }
-    try {
-      const nlohmann::json types = nlohmann::json::parse(models);
-      for (const auto& [key, type] : types.items()) {
-        NoteType& noteType = Types[std::stoll(key)];
-        noteType.Cloze = type.value("type", 0) == 1;
-        std::vector<std::pair<int, std::string>> fields;
-        for (const auto& field : type.at("flds")) {
-          fields.emplace_back(field.value("ord", 0), field.value("name", ""));
-        }
-        std::stable_sort(fields.begin(), fields.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& field : fields) noteType.Fields.push_back(std::move(field.second));
-        std::vector<std::pair<int, std::pair<std::string, std::string>>> templates;
-        for (const auto& card : type.at("tmpls")) {
-          templates.push_back(
-              {card.value("ord", 0), {card.value("qfmt", ""), card.value("afmt", "")}});
-        }
-        std::stable_sort(templates.begin(), templates.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& card : templates) noteType.Templates.push_back(std::move(card.second));
-      }
-      const nlohmann::json deckList = nlohmann::json::parse(decks);
-      for (const auto& [key, deck] : deckList.items()) {
-        deckNames[std::stoll(key)] = deck.value("name", "");
-      }
-    } catch (const std::exception&) {  // JSON of another shape, or ids that are no numbers
+    // Each type's fields and templates by their place in the list, with their numbers.
+    struct Item {
+      long long Ord = 0;
+      std::string Name;
+      std::optional<std::string> Front;
+      std::string Back;
+    };
+    struct Type {
+      bool Cloze = false;
+      std::map<long long, Item> Lists[2];  // "flds", "tmpls"
+    };
+    std::map<long long, Type> types;
+    bool ids = true;
+    const bool read =
+        ParseJson(models,
+                  [&](const JsonPaths::Path& path, std::string* text, long long number) {
+                    long long id = 0;
+                    if (!IdOf(path[0], id)) {
+                      ids = false;
+                      return;
+                    }
+                    Type& type = types[id];
+                    if (path.size() == 2 && path[1] == "type") type.Cloze = !text && number == 1;
+                    if (path.size() != 4 || (path[1] != "flds" && path[1] != "tmpls")) return;
+                    Item& item = type.Lists[path[1] == "tmpls"][std::atoll(path[2].c_str())];
+                    const std::string& key = path[3];
+                    if (key == "ord" && !text) item.Ord = number;
+                    if (!text) return;
+                    if (key == "name") item.Name = std::move(*text);
+                    if (key == "qfmt") item.Front = std::move(*text);
+                    if (key == "afmt") item.Back = std::move(*text);
+                  }) &&
+        ParseJson(decks, [&](const JsonPaths::Path& path, std::string* text, long long) {
+          long long id = 0;
+          if (!IdOf(path[0], id)) {
+            ids = false;
+          } else if (path.size() == 2 && path[1] == "name" && text) {
+            deckNames[id] = std::move(*text);
+          }
+        });
+    if (!read || !ids) {  // JSON of another shape, or ids that are no numbers
       error = "holds a damaged collection (its note types or decks cannot be read)";
+      return false;
+    }
+    for (auto& [id, type] : types) {
+      NoteType& noteType = Types[id];
+      noteType.Cloze = type.Cloze;
+      std::vector<Item> lists[2];
+      for (int list = 0; list < 2; ++list) {
+        for (auto& [place, item] : type.Lists[list]) lists[list].push_back(std::move(item));
+        std::stable_sort(lists[list].begin(), lists[list].end(),
+                         [](const Item& a, const Item& b) { return a.Ord < b.Ord; });
+      }
+      std::vector<std::string> names;
+      for (Item& field : lists[0]) names.push_back(std::move(field.Name));
+      noteType.Fields = PlacesOfFields(names);
+      for (const Item& card : lists[1]) {
+        noteType.Templates.push_back(TemplateOf(card.Front, card.Back));
+      }
+    }
+    return true;
+  }
+
+  // Every card's place, in one pass over the cards, sorted.
+  bool ReadCards(std::string& error) {
+    if (!Each("SELECT count(*) FROM cards", error,
+              [this](sqlite3_stmt* row) {
+                Cards.reserve(static_cast<std::size_t>(sqlite3_column_int64(row, 0)));
+              }) ||
+        !Each("SELECT CASE WHEN odid != 0 THEN odid ELSE did END, nid, ord FROM cards", error,
+              [this](sqlite3_stmt* row) {
+                Cards.push_back({sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1),
+                                 sqlite3_column_int64(row, 2)});
+              })) {
+      return false;
+    }
+    std::sort(Cards.begin(), Cards.end());
+    if (sqlite3_prepare_v2(Database, "SELECT mid, flds FROM notes WHERE id = ?1", -1, &Note.Handle,
+                           nullptr) != SQLITE_OK) {
+      error = Damaged();
       return false;
     }
     return true;
@@ -418,64 +552,38 @@ bool AnkiPackage::Open(const std::string& path, std::string& error) {
         "collection.anki21 or collection.anki2)";
     return false;
   }
-  std::uint64_t size = 0;
-  if (ZipEntrySize(archive.get(), collectionName_, size) && size > MaxCollectionBytes) {
-    error = TooLarge();
-    return false;
-  }
+  struct stat status;
+  const std::uint64_t packageBytes =
+      stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+  const std::uint64_t limit =
+      std::min(MaxCollectionBytes, std::max(CollectionFloor, CollectionRatio * packageBytes));
   auto collection = std::make_unique<Collection>();
-  collection->Handle = NamelessTemporaryFile(error);
-  if (collection->Handle < 0) return false;
-  {
-    const ZipEntry entry = OpenZipEntry(archive.get(), collectionName_, error);
-    if (!entry || !CopyCollection(entry.get(), collectionName_ == CollectionNames[0],
-                                  collection->Handle, error)) {
-      return false;
-    }
-  }
-  RegisterVfs();
-  const std::string name = VfsPrefix + std::to_string(collection->Handle);
-  if (sqlite3_open_v2(name.c_str(), &collection->Database, SQLITE_OPEN_READONLY, VfsName) !=
-      SQLITE_OK) {
-    error = collection->Damaged();
-    return false;
-  }
   bool newest = false;
-  if (!collection->Each(
-          "SELECT name FROM sqlite_master WHERE type = 'table'", error,
-          [&newest](sqlite3_stmt* row) { newest = newest || ColumnText(row, 0) == "notetypes"; })) {
+  if (!ReadCollection(archive.get(), collectionName_, collectionName_ == CollectionNames[0], limit,
+                      collection->Image, error) ||
+      !collection->OpenDatabase(error) || !collection->CheckTables(newest, error)) {
     return false;
   }
   std::map<long long, std::string> deckNames;
   if (!(newest ? collection->ReadTables(deckNames, error)
                : collection->ReadJson(deckNames, error)) ||
-      !collection->Each("SELECT CASE WHEN odid != 0 THEN odid ELSE did END AS home, count(*) "
-                        "FROM cards GROUP BY home",
-                        error, [this, &deckNames](sqlite3_stmt* row) {
-                          PackageDeck deck;
-                          deck.Id = sqlite3_column_int64(row, 0);
-                          deck.Cards = static_cast<long>(sqlite3_column_int64(row, 1));
-                          const auto name = deckNames.find(deck.Id);
-                          deck.Name = name != deckNames.end() && !name->second.empty()
-                                          ? name->second
-                                          : "Deck " + std::to_string(deck.Id);
-                          decks_.push_back(std::move(deck));
-                        })) {
-    decks_.clear();
+      !collection->ReadCards(error)) {
     return false;
+  }
+  for (const CardPlace& card : collection->Cards) {
+    if (decks_.empty() || decks_.back().Id != card.Deck) {
+      PackageDeck deck;
+      deck.Id = card.Deck;
+      const auto name = deckNames.find(deck.Id);
+      deck.Name = name != deckNames.end() && !name->second.empty()
+                      ? name->second
+                      : "Deck " + std::to_string(deck.Id);
+      decks_.push_back(std::move(deck));
+    }
+    ++decks_.back().Cards;
   }
   std::stable_sort(decks_.begin(), decks_.end(),
                    [](const PackageDeck& a, const PackageDeck& b) { return a.Name < b.Name; });
-  // Each card's home deck: a card in a filtered deck belongs to its original one.
-  if (sqlite3_prepare_v2(collection->Database,
-                         "SELECT n.id, n.mid, n.flds, c.ord FROM cards AS c JOIN notes AS n ON "
-                         "n.id = c.nid WHERE (CASE WHEN c.odid != 0 THEN c.odid ELSE c.did END) "
-                         "= ?1 ORDER BY n.id, c.ord",
-                         -1, &collection->Cards.Handle, nullptr) != SQLITE_OK) {
-    error = collection->Damaged();
-    decks_.clear();
-    return false;
-  }
   collection_ = std::move(collection);
   return true;
 }
@@ -499,45 +607,67 @@ bool AnkiPackage::Start(long long deckId) {
   number_ = skipped_ = 0;
   clozeNote_ = 0;
   if (!collection_) return false;
-  sqlite3_stmt* cards = collection_->Cards.Handle;
-  sqlite3_reset(cards);
-  return sqlite3_bind_int64(cards, 1, deckId) == SQLITE_OK;
+  const std::vector<CardPlace>& cards = collection_->Cards;
+  const auto first =
+      std::lower_bound(cards.begin(), cards.end(), CardPlace{deckId, 0, 0},
+                       [](const CardPlace& a, const CardPlace& b) { return a.Deck < b.Deck; });
+  collection_->At = static_cast<std::size_t>(first - cards.begin());
+  collection_->End = collection_->At;
+  while (collection_->End < cards.size() && cards[collection_->End].Deck == deckId) {
+    ++collection_->End;
+  }
+  return true;
 }
 
 bool AnkiPackage::Next(PackageCard& card) {
   if (!collection_ || !error_.empty()) return false;
-  sqlite3_stmt* cards = collection_->Cards.Handle;
-  int result;
-  while ((result = sqlite3_step(cards)) == SQLITE_ROW) {
-    const long long noteId = sqlite3_column_int64(cards, 0);
-    const auto type = collection_->Types.find(sqlite3_column_int64(cards, 1));
-    const long long ord = sqlite3_column_int64(cards, 3);
-    if (type == collection_->Types.end() || type->second.Templates.empty() ||
+  Collection& collection = *collection_;
+  sqlite3_stmt* note = collection.Note.Handle;
+  while (collection.At < collection.End) {
+    const CardPlace place = collection.Cards[collection.At++];
+    if (place.Note == clozeNote_) continue;  // the cloze note given, whose cards it makes
+    sqlite3_reset(note);
+    sqlite3_bind_int64(note, 1, place.Note);
+    const int result = sqlite3_step(note);
+    if (result == SQLITE_DONE) continue;  // a card without its note
+    if (result != SQLITE_ROW) {
+      error_ = collection.Damaged();
+      return false;
+    }
+    const auto type = collection.Types.find(sqlite3_column_int64(note, 0));
+    const long long ord = place.Ord;
+    if (type == collection.Types.end() || type->second.Templates.empty() ||
         (!type->second.Cloze &&
          (ord < 0 || ord >= static_cast<long long>(type->second.Templates.size())))) {
       ++skipped_;
       continue;
     }
     const NoteType& noteType = type->second;
-    if (noteType.Cloze && noteId == std::exchange(clozeNote_, noteId)) continue;
-    std::vector<std::string_view>& values = collection_->Values;
+    if (noteType.Cloze) clozeNote_ = place.Note;
+    const CardTemplate& shown = noteType.Templates[noteType.Cloze ? 0 : ord];
+    card.NoteId = place.Note;
+    card.Number = ++number_;
+    card.Cloze = noteType.Cloze;
+    card.Damage.clear();
+    if (!shown.Damage.empty()) {
+      card.Question.clear();
+      card.Answer.clear();
+      card.Damage = "its card template " + std::to_string(ord + 1) + " " + shown.Damage;
+      return true;
+    }
+    std::vector<std::string_view>& values = collection.Values;
     values.clear();
-    std::string_view fields = ColumnText(cards, 2);
+    std::string_view fields = ColumnText(note, 1);
     for (;;) {
       const std::size_t end = fields.find('\x1F');
       values.push_back(fields.substr(0, end));
       if (end == std::string_view::npos) break;
       fields.remove_prefix(end + 1);
     }
-    const auto& [front, back] = noteType.Templates[noteType.Cloze ? 0 : ord];
-    const NoteFields note{noteType.Fields, values};
-    card.NoteId = noteId;
-    card.Number = ++number_;
-    card.Cloze = noteType.Cloze;
-    card.Question = RenderCardTemplate(front, note, CardSide::Question);
-    card.Answer = AfterAnswerRule(RenderCardTemplate(back, note, CardSide::Answer));
+    const NoteFields noteFields{noteType.Fields, values};
+    card.Question = RenderCardTemplate(shown.Front, noteFields, CardSide::Question);
+    card.Answer = AfterAnswerRule(RenderCardTemplate(shown.Back, noteFields, CardSide::Answer));
     return true;
   }
-  if (result != SQLITE_DONE) error_ = collection_->Damaged();
   return false;
 }

@@ -3,6 +3,7 @@
 // collection.anki2). Its decks, and each deck's cards as their templates show them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,11 +25,15 @@ struct PackageCard {
   // A cloze note, one record for all of its cards: Question holds the deletions ({{c1::...}})
   // for ClozeCards to make one card per number of; Answer what the back adds (often empty).
   bool Cloze = false;
+  // Why the card cannot be shown ("its card template 2 is longer than 1 MB"); the question
+  // and answer are then empty. Empty for a card shown.
+  std::string Damage;
 };
 
-// Reads a package. The collection is copied (and uncompressed) into a temporary file that has
-// no name from the start, so that nothing is left behind whatever ends the program; the notes
-// are read through an SQLite statement, a row at a time.
+// Reads a package. The collection is copied (and uncompressed) into memory, within a bound of
+// the package's size, and read there by SQLite as data only: tables, no view, trigger or
+// function of the package's schema, each value and the whole reading's work bounded. The
+// cards' places are read in one pass; each card's note is then found by its id.
 class AnkiPackage {
  public:
   AnkiPackage();

@@ -43,6 +43,13 @@ struct Renderer {
   const NoteFields& Fields;
   CardSide Side;
   std::string Out;
+  long Tags = 0;
+
+  // Whether the rendering has given all it may: then it ends.
+  bool Full() const { return Out.size() >= MaxRenderedBytes || Tags >= MaxRenderedTags; }
+  void Append(std::string_view text) {
+    Out.append(text.substr(0, MaxRenderedBytes - std::min(Out.size(), MaxRenderedBytes)));
+  }
 
   // A {{tag}}'s replacement, appended to Out.
   void Replace(std::string_view tag) {
@@ -65,9 +72,9 @@ struct Renderer {
       }
     }
     if (text) {
-      Out += WithoutTags(value);
+      Append(WithoutTags(value.substr(0, MaxRenderedBytes)));
     } else {
-      Out.append(value);
+      Append(value);
     }
   }
 
@@ -75,16 +82,21 @@ struct Renderer {
   // left after the closing tag.
   void Part(std::size_t& at, std::string_view closing, bool shown, int depth) {
     while (at < Format.size()) {
-      const std::size_t open = Format.find("{{", at);
-      const std::size_t close = open == std::string_view::npos ? open : Format.find("}}", open + 2);
-      if (close == std::string_view::npos) {
-        if (shown) Out.append(Format.substr(at));
+      if (Full()) {
         at = Format.size();
         return;
       }
-      if (shown) Out.append(Format.substr(at, open - at));
+      const std::size_t open = Format.find("{{", at);
+      const std::size_t close = open == std::string_view::npos ? open : Format.find("}}", open + 2);
+      if (close == std::string_view::npos) {
+        if (shown) Append(Format.substr(at));
+        at = Format.size();
+        return;
+      }
+      if (shown) Append(Format.substr(at, open - at));
       const std::string_view tag = Trim(Format.substr(open + 2, close - open - 2));
       at = close + 2;
+      ++Tags;
       if (tag.empty()) continue;
       const char kind = tag.front();
       if ((kind == '#' || kind == '^') && depth < MaxDepth) {
@@ -147,11 +159,16 @@ bool WalkProtobuf(std::string_view message, Found found) {
 
 }  // namespace
 
+FieldPlaces PlacesOfFields(const std::vector<std::string>& names) {
+  FieldPlaces places;
+  for (std::size_t index = 0; index < names.size(); ++index) places.emplace(names[index], index);
+  return places;
+}
+
 std::string_view NoteFields::Value(std::string_view name) const {
-  for (std::size_t index = 0; index < Names.size() && index < Values.size(); ++index) {
-    if (Names[index] == name) return Values[index];
-  }
-  return {};
+  const auto place = Names.find(name);
+  return place != Names.end() && place->second < Values.size() ? Values[place->second]
+                                                               : std::string_view();
 }
 
 std::string RenderCardTemplate(std::string_view format, const NoteFields& fields, CardSide side) {

@@ -3,7 +3,10 @@
 // settings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,10 +15,20 @@
 // {{FrontSide}} and cloze deletions.
 enum class CardSide { Question, Answer };
 
+// A rendering stops once it has given this much (the longest record the converter keeps, far
+// past a question line's bound), or after this many tags: what a card can show is bounded
+// whatever the template repeats.
+constexpr std::size_t MaxRenderedBytes = 256 * 1024;
+constexpr long MaxRenderedTags = 20000;
+
+// A note type's field names, each with its place (the first of a repeated name).
+using FieldPlaces = std::map<std::string, std::size_t, std::less<>>;
+FieldPlaces PlacesOfFields(const std::vector<std::string>& names);
+
 // A note's fields: the note type's field names and the note's values, in the same order (the
 // values may be fewer; the missing ones are empty).
 struct NoteFields {
-  const std::vector<std::string>& Names;
+  const FieldPlaces& Names;
   const std::vector<std::string_view>& Values;
 
   // The value of the named field; empty when there is none.
@@ -27,7 +40,8 @@ struct NoteFields {
 // answer side), {{type:Field}} (nothing on the question side, the value on the answer side)
 // and any other filter's field as its value; {{tts ...:Field}}, {{FrontSide}} and special
 // fields (Tags, Deck, Card) dropped; {{#Field}}...{{/Field}} kept
-// when the field is not empty and {{^Field}}...{{/Field}} when it is.
+// when the field is not empty and {{^Field}}...{{/Field}} when it is. At most MaxRenderedBytes
+// (cut there) and MaxRenderedTags.
 std::string RenderCardTemplate(std::string_view format, const NoteFields& fields, CardSide side);
 
 // The answer side's own part: what follows its last <hr id=answer> (Anki's rule between the

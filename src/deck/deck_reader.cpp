@@ -401,7 +401,11 @@ bool DeckReader::Next(DeckCard& card) {
         // An export's other decks passed over; a first row that names the columns is read.
         const bool names = records_++ == 0 && options_.Header == HeaderChoice::Header;
         if (!deck_.empty() && !names && RecordDeck(fields_) != deck_) continue;
-        rules_.TakeRecord(fields_, line);
+        if (const std::string damage = rows_ ? rows_->Damage() : ""; !damage.empty()) {
+          rules_.Drop(line, damage);
+        } else {
+          rules_.TakeRecord(fields_, line);
+        }
         continue;
       }
     } else if (format_ == DeckFormat::Xel) {

@@ -35,6 +35,7 @@ class PackageRows : public RowSource {
     return true;
   }
   bool Failed() const override { return failed_; }
+  std::string Damage() const override { return card_.Damage; }
   bool IsTable() const override { return false; }
   std::string Title() const override { return TitleOfDeckName(deck_.Name); }
 

@@ -19,6 +19,9 @@ class RowSource {
   // note's place, from 1). False at the end, or on an error (then Failed()).
   virtual bool NextRow(std::vector<std::string>& fields, long& line) = 0;
   virtual bool Failed() const = 0;
+  // Why the row NextRow gave last cannot be made into cards (its note's card template is
+  // damaged); empty when it can.
+  virtual std::string Damage() const { return {}; }
   // True for a table (a spreadsheet): its header row and columns are found as a CSV's are,
   // and each field is told HTML or not by itself. False for notes already made into the
   // front and back as the card shows them: field 1 the question's HTML, field 2 the answer's.

@@ -100,7 +100,7 @@ class XmlStream {
  private:
   static int Read(void* context, char* buffer, int length) {
     const zip_int64_t got =
-        ReadZipStream(static_cast<zip_file_t*>(context), buffer, static_cast<std::size_t>(length));
+        ReadZipStream(static_cast<ZipStream*>(context), buffer, static_cast<std::size_t>(length));
     return got < 0 ? -1 : static_cast<int>(got);
   }
 

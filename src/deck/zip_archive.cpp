@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -49,9 +50,19 @@ const ZipLibrary& Zip() {
 
 }  // namespace
 
+struct ZipStream {
+  zip_file_t* File;
+  std::uint64_t Declared;  // the uncompressed size the archive gives
+  std::uint64_t Done = 0;  // what was read of it
+  std::string Error;       // set when the entry holds more than it declares
+};
+
 void ZipArchiveCloser::operator()(zip_t* archive) const { Zip().Functions.zip_discard(archive); }
 
-void ZipEntryCloser::operator()(zip_file_t* entry) const { Zip().Functions.zip_fclose(entry); }
+void ZipEntryCloser::operator()(ZipStream* entry) const {
+  Zip().Functions.zip_fclose(entry->File);
+  delete entry;
+}
 
 ZipArchive OpenZip(const std::string& path, std::string& error) {
   // Opened here first, so that a file that cannot be read says why in the system's words.
@@ -104,16 +115,36 @@ bool HasZipEntry(zip_t* archive, const std::string& name) {
 }
 
 ZipEntry OpenZipEntry(zip_t* archive, const std::string& name, std::string& error) {
-  ZipEntry entry(Zip().Functions.zip_fopen(archive, name.c_str(), 0));
-  if (!entry) error = "has no " + name + " (" + Zip().Functions.zip_strerror(archive) + ")";
-  return entry;
+  std::uint64_t size = 0;
+  zip_file_t* file = ZipEntrySize(archive, name, size)
+                         ? Zip().Functions.zip_fopen(archive, name.c_str(), 0)
+                         : nullptr;
+  if (!file) {
+    error = "has no " + name + " (" + Zip().Functions.zip_strerror(archive) + ")";
+    return nullptr;
+  }
+  return ZipEntry(new ZipStream{file, size, 0, {}});
 }
 
-zip_int64_t ReadZipStream(zip_file_t* entry, void* into, std::size_t size) {
-  return Zip().Functions.zip_fread(entry, into, size);
+zip_int64_t ReadZipStream(ZipStream* entry, void* into, std::size_t size) {
+  // At most one byte past the declared size is asked for: enough to tell that it lies.
+  const std::uint64_t left = entry->Declared - std::min(entry->Done, entry->Declared) + 1;
+  const zip_int64_t got =
+      Zip().Functions.zip_fread(entry->File, into, std::min<std::uint64_t>(size, left));
+  if (got <= 0) return got;
+  entry->Done += static_cast<std::uint64_t>(got);
+  if (entry->Done > entry->Declared) {
+    entry->Error = "it holds more than the " + std::to_string(entry->Declared) +
+                   " bytes the archive declares for it";
+    return -1;
+  }
+  return got;
 }
 
-const char* ZipStreamError(zip_file_t* entry) { return Zip().Functions.zip_file_strerror(entry); }
+const char* ZipStreamError(ZipStream* entry) {
+  return entry->Error.empty() ? Zip().Functions.zip_file_strerror(entry->File)
+                              : entry->Error.c_str();
+}
 
 bool ZipEntrySize(zip_t* archive, const std::string& name, std::uint64_t& size) {
   zip_stat_t status;

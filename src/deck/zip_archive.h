@@ -15,10 +15,12 @@ struct ZipArchiveCloser {
 };
 using ZipArchive = std::unique_ptr<zip_t, ZipArchiveCloser>;
 
+// An entry open for reading, with the size the archive declares for it.
+struct ZipStream;
 struct ZipEntryCloser {
-  void operator()(zip_file_t* entry) const;
+  void operator()(ZipStream* entry) const;
 };
-using ZipEntry = std::unique_ptr<zip_file_t, ZipEntryCloser>;
+using ZipEntry = std::unique_ptr<ZipStream, ZipEntryCloser>;
 
 // Opens the archive read-only; null with a message ("is not a zip archive") when it cannot.
 ZipArchive OpenZip(const std::string& path, std::string& error);
@@ -37,8 +39,9 @@ bool ReadZipEntry(zip_t* archive, const std::string& name, std::size_t limit, st
 // The entry opened for reading as a stream; null with a message when missing.
 ZipEntry OpenZipEntry(zip_t* archive, const std::string& name, std::string& error);
 // An entry opened as a stream: up to size bytes of it read into into (0 at its end, -1 on an
-// error, which ZipStreamError names).
-zip_int64_t ReadZipStream(zip_file_t* entry, void* into, std::size_t size);
-const char* ZipStreamError(zip_file_t* entry);
+// error, which ZipStreamError names). An entry that inflates to more than the archive declares
+// for it is an error as soon as it passes that size: nothing beyond it is inflated.
+zip_int64_t ReadZipStream(ZipStream* entry, void* into, std::size_t size);
+const char* ZipStreamError(ZipStream* entry);
 // The entry's size, uncompressed; false when the archive has no such entry or does not say.
 bool ZipEntrySize(zip_t* archive, const std::string& name, std::uint64_t& size);

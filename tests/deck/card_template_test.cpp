@@ -13,7 +13,7 @@ namespace {
 using namespace std::string_literals;
 
 TEST(CardTemplateTest, TagsAreReplacedAsTheCardShowsThem) {
-  const std::vector<std::string> names = {"Front", "Back", "Extra Info", "Empty"};
+  const FieldPlaces names = PlacesOfFields({"Front", "Back", "Extra Info", "Empty"});
   const std::vector<std::string_view> values = {"<b>chien</b>", "dog", "  <br> ", ""};
   const NoteFields fields{names, values};
   struct Case {
@@ -53,8 +53,24 @@ TEST(CardTemplateTest, TagsAreReplacedAsTheCardShowsThem) {
             "solo||e");
   // Sections nested deeper than the renderer follows do not overflow the stack.
   std::string deep;
-  for (int depth = 0; depth < 100000; ++depth) deep += "{{#Back}}";
+  for (int depth = 0; depth < MaxRenderedTags - 1; ++depth) deep += "{{#Back}}";
   EXPECT_EQ(RenderCardTemplate(deep + "x", fields, CardSide::Question), "x");
+}
+
+TEST(CardTemplateTest, ARenderingStopsAtItsBound) {
+  const FieldPlaces names = PlacesOfFields({"Front", "Empty"});
+  const std::string big(100000, 'w');
+  const std::vector<std::string_view> values = {big, ""};
+  const NoteFields fields{names, values};
+  std::string repeated, empty;
+  for (int tag = 0; tag < 500000; ++tag) {
+    repeated += "{{Front}}";
+    empty += "{{Empty}}";
+  }
+  const std::string shown = RenderCardTemplate(repeated, fields, CardSide::Question);
+  EXPECT_EQ(shown, std::string(MaxRenderedBytes, 'w'));
+  // Tags that give nothing end the rendering too; the text after them is not reached.
+  EXPECT_EQ(RenderCardTemplate(empty + "after", fields, CardSide::Question), "");
 }
 
 TEST(CardTemplateTest, TheAnswerRuleKeepsTheBackOnly) {

@@ -67,6 +67,23 @@ TEST(ConvertFormatsTest, EachDeckOfAPackageIsAFileNamedAfterIt) {
   EXPECT_FALSE(std::filesystem::exists(tree.Path("one.xel")));
 }
 
+// A card whose template cannot be shown is dropped with the template named, not as an empty
+// question.
+TEST(ConvertFormatsTest, ADamagedTemplateIsNamed) {
+  TemporaryTree tree;
+  FixtureCollection collection = SampleCollection();
+  collection.Types[1].Templates[1].first = std::string(2 << 20, 'x');
+  collection.Notes = {collection.Notes[1]};  // one card of each of its templates
+  WritePackage(tree.Path("damaged.apkg"), collection, CollectionForm::Anki21);
+  const ConvertRun run = Convert(OptionsFor(tree, "damaged.apkg", "out.xel"));
+  EXPECT_EQ(run.Status, ExitLost) << run.Err;
+  EXPECT_NE(run.Err.find("damaged.apkg:2: warning: its card template 2 is longer than 1 MB"),
+            std::string::npos)
+      << run.Err;
+  EXPECT_EQ(run.Err.find("empty"), std::string::npos) << run.Err;
+  EXPECT_EQ(LoadedCards(tree.Path("out.xel")), (CardList{{"Dog", "Hund"}}));
+}
+
 // words.ods: a sheet "Skip" of one row, then "Words" of two cards.
 void WriteWordsSheet(const TemporaryTree& tree) {
   const std::string content =

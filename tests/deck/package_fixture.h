@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -232,6 +233,45 @@ inline std::string Zstd(const std::string& bytes) {
   if (ZSTD_isError(size)) throw std::runtime_error("zstd");
   compressed.resize(size);
   return compressed;
+}
+
+// The bytes of an SQLite database that sql makes (a hostile collection, say).
+inline std::string DatabaseBytes(const std::string& sql, const std::string& scratch) {
+  std::remove(scratch.c_str());
+  sqlite3* database = nullptr;
+  if (sqlite3_open(scratch.c_str(), &database) != SQLITE_OK) throw std::runtime_error("open");
+  Exec(database, sql);
+  sqlite3_close(database);
+  std::string bytes = FileContents(scratch);
+  std::remove(scratch.c_str());
+  return bytes;
+}
+
+// A zstd frame of that many zero bytes, its size not in its header, compressed with a window
+// of 2^windowLog bytes (which its header then declares): a bomb, or a frame whose window a
+// reader must refuse.
+inline std::string ZstdZeros(std::size_t size, int windowLog) {
+  ZSTD_CCtx* context = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, windowLog);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
+  const std::string zeros(std::size_t{1} << 20, '\0');
+  std::string out(ZSTD_CStreamOutSize(), '\0'), frame;
+  for (std::size_t done = 0;;) {
+    const std::size_t piece = std::min(zeros.size(), size - done);
+    done += piece;
+    const ZSTD_EndDirective mode = done == size ? ZSTD_e_end : ZSTD_e_continue;
+    ZSTD_inBuffer in{zeros.data(), piece, 0};
+    for (bool more = true; more;) {
+      ZSTD_outBuffer output{out.data(), out.size(), 0};
+      const std::size_t left = ZSTD_compressStream2(context, &output, &in, mode);
+      if (ZSTD_isError(left)) throw std::runtime_error("zstd");
+      frame.append(out.data(), output.pos);
+      more = mode == ZSTD_e_end ? left != 0 : in.pos < in.size;
+    }
+    if (mode == ZSTD_e_end) break;
+  }
+  ZSTD_freeCCtx(context);
+  return frame;
 }
 
 // The collection's zip entry name in the form.

@@ -3,9 +3,14 @@
 
 #include <zip.h>
 
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <list>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,4 +32,27 @@ inline void WriteZip(const std::string& path, const std::vector<ZipFixtureEntry>
     if (entry.Stored) zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
   }
   if (zip_close(archive) != 0) throw std::runtime_error("zip_close failed");
+}
+
+// Rewrites the uncompressed size the archive at path declares for the entry (in its local
+// header and its central directory entry), as a lying archive would.
+inline void DeclareZipSize(const std::string& path, const std::string& name, std::uint32_t size) {
+  std::string bytes;
+  {
+    std::ifstream file(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), {});
+  }
+  int patched = 0;
+  // A local header (PK\3\4) names the entry 30 bytes in and its size 22 bytes in; a central
+  // one (PK\1\2) 46 and 24 bytes in.
+  for (const auto& [signature, nameAt, sizeAt] :
+       {std::tuple{std::string("PK\3\4"), 30, 22}, std::tuple{std::string("PK\1\2"), 46, 24}}) {
+    for (std::size_t at = 0; (at = bytes.find(signature, at)) != std::string::npos; ++at) {
+      if (bytes.compare(at + nameAt, name.size(), name) != 0) continue;
+      std::memcpy(bytes.data() + at + sizeAt, &size, sizeof size);  // little-endian
+      ++patched;
+    }
+  }
+  if (patched != 2) throw std::runtime_error("entry not found in the archive");
+  std::ofstream(path, std::ios::binary) << bytes;
 }

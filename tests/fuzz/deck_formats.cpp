@@ -88,7 +88,7 @@ void RenderTemplate(std::string_view bytes) {
     values.push_back(rest.substr(0, next));
     rest = next == std::string_view::npos ? "" : rest.substr(next + 1);
   }
-  static const std::vector<std::string> names = {"Front", "Back", "Text"};
+  static const FieldPlaces names = PlacesOfFields({"Front", "Back", "Text"});
   const NoteFields fields{names, values};
   for (const CardSide side : {CardSide::Question, CardSide::Answer}) {
     const std::string shown = RenderCardTemplate(format, fields, side);
