@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -53,6 +55,20 @@ std::map<std::string, std::string> FolderEntries(const std::string& folder) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     entries[entry.path().filename().string()] = Entry(entry.path().string());
+  }
+  return entries;
+}
+
+constexpr uid_t OtherUser = 4321;  // a user of no one's, for files made as root
+
+// Each name of the folder: what it is (as Entry) and its owner.
+std::map<std::string, std::string> OwnedEntries(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    struct stat status {};
+    lstat(entry.path().c_str(), &status);
+    entries[entry.path().filename().string()] =
+        Entry(entry.path().string()) + " (user " + std::to_string(status.st_uid) + ")";
   }
   return entries;
 }
@@ -439,6 +455,13 @@ std::vector<std::string> PartTitles(const TemporaryTree& tree, const std::string
   return titles;
 }
 
+// Waits up to 5 seconds for text to appear in the file.
+void WaitForText(const std::string& path, const std::string& text) {
+  for (int tries = 0; tries < 500 && FileBytes(path).find(text) == std::string::npos; ++tries) {
+    usleep(10000);
+  }
+}
+
 // A conversion into a folder that another writer holds waits for it, and says so.
 TEST(ConvertWriterTest, AConversionWaitsForTheFoldersLock) {
   TemporaryTree tree;
@@ -449,10 +472,7 @@ TEST(ConvertWriterTest, AConversionWaitsForTheFoldersLock) {
   ASSERT_EQ(flock(folder, LOCK_EX), 0);
   const pid_t waiting = StartDeck({"convert", tree.Path("d.txt"), tree.Path("out/d.xel")},
                                   tree.Path("w.out"), tree.Path("w.err"));
-  for (int tries = 0;
-       tries < 500 && FileBytes(tree.Path("w.err")).find("waiting") == std::string::npos; ++tries) {
-    usleep(10000);
-  }
+  WaitForText(tree.Path("w.err"), "waiting");
   EXPECT_NE(FileBytes(tree.Path("w.err")).find("out: note: waiting for another xel-deck writing"),
             std::string::npos)
       << FileBytes(tree.Path("w.err"));
@@ -475,6 +495,35 @@ TEST(ConvertWriterTest, AConversionWaitsForTheFoldersLock) {
   close(folder);
   EXPECT_EQ(WaitFor(waiting), 0);
   EXPECT_EQ(LoadedCards(tree.Path("out/d.xel")).size(), 1u);
+}
+
+// Any process that can open the folder can hold its lock (here as `flock -s FOLDER` does): a
+// conversion waits a while for it (shortened here), then ends with nothing written; Ctrl-C
+// ends the wait likewise.
+TEST(ConvertWriterTest, AFolderLockedTooLongEndsTheConversion) {
+  TemporaryTree tree;
+  tree.MakeDirectory("out");
+  tree.WriteFile("d.txt", "sun : Sonne\n");
+  tree.WriteFile("out/c.xel", NewDeck);
+  const int folder = open(tree.Path("out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(folder, LOCK_SH), 0);
+  const auto before = OwnedEntries(tree.Path("out"));
+  FolderLockMilliseconds = 200;
+  const ConvertRun run = Convert(OptionsFor(tree.Path("d.txt"), tree.Path("out/d.xel"), false));
+  FolderLockMilliseconds = 30000;
+  EXPECT_EQ(run.Status, ExitTrouble);
+  EXPECT_NE(run.Err.find(tree.Path("out") + " is locked by another process; nothing written"),
+            std::string::npos)
+      << run.Err;
+  EXPECT_EQ(OwnedEntries(tree.Path("out")), before);
+  const pid_t waiting = StartDeck({"convert", tree.Path("d.txt"), tree.Path("out/d.xel")},
+                                  tree.Path("w.out"), tree.Path("w.err"));
+  WaitForText(tree.Path("w.err"), "waiting");
+  kill(waiting, SIGINT);
+  const int status = WaitFor(waiting);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_EQ(OwnedEntries(tree.Path("out")), before);
+  close(folder);
 }
 
 TEST(ConvertWriterTest, TwoConversionsOfTheSameNamesNeverMix) {
@@ -548,31 +597,258 @@ TEST(ConvertWriterTest, SignalsLeaveNoFileBehindAndNoPartialSet) {
   }
 }
 
-// A writer killed outright leaves its hidden files; the next conversion into the folder
-// removes them, but never those of a writer still at work.
-TEST(ConvertWriterTest, HiddenFilesAreRemovedOnlyWhenTheirWriterHasEnded) {
-  TemporaryTree tree;
-  WorkingDirectory inTree(tree.Root);
-  const pid_t ended = fork();
-  if (ended == 0) _exit(0);
-  waitpid(ended, nullptr, 0);
+// ---- Hostile folders ----------------------------------------------------------------------
+
+// A name of the form writers give, of a writer that has ended (no process has the number).
+const std::string EndedWriter = "2147483646-0123456789abcdef";
+std::string EndedName(const std::string& tail) { return ".xel-deck-" + EndedWriter + "-" + tail; }
+
+// A journal as writers write it: NUL-separated, one part put where older was.
+std::string JournalOf(const std::string& mark, const std::string& part, const struct stat& placed,
+                      const struct stat& older) {
+  std::string bytes;
+  for (const std::string& field :
+       {std::string("xel-deck journal 2"), mark, std::string("1"), part,
+        std::to_string(placed.st_dev), std::to_string(placed.st_ino), std::to_string(older.st_dev),
+        std::to_string(older.st_ino), std::string("end")}) {
+    bytes += field + '\0';
+  }
+  return bytes;
+}
+
+struct stat StatusOf(const std::string& path) {
+  struct stat status {};
+  lstat(path.c_str(), &status);
+  return status;
+}
+
+// What others leave in a folder that all may write (1777), and what a conversion into it
+// then does: only this user's regular files of a writer's name, of a writer that has ended,
+// are acted on; anything else stays as it was (names, bytes, owners) and is named in a note.
+// Another user's files are made as root (skipped otherwise); as root, a third user's file is
+// there as well.
+TEST(ConvertWriterTest, ARecoveryActsOnlyOnWhatThisUsersWriterMade) {
+  const bool root = geteuid() == 0;
   const pid_t alive = fork();
   if (alive == 0) {
     pause();
     _exit(0);
   }
-  const std::string endedName = ".xel-deck-" + std::to_string(ended) + "-0123456789abcdef-1";
-  const std::string aliveName = ".xel-deck-" + std::to_string(alive) + "-0123456789abcdef-1";
-  tree.WriteFile(endedName, "left");
-  tree.WriteFile(aliveName, "at work");
-  tree.WriteFile(".xel-deck-notes", "not a writer's");
-  tree.WriteFile("d.txt", "sun : Sonne\n");
-  EXPECT_EQ(Convert(OptionsFor("d.txt", "d.xel", false)).Status, ExitLoads);
+  struct Case {
+    const char* What;
+    bool NeedsRoot;
+    std::function<void(const TemporaryTree&)> Plant;  // in shared/, beside victim.xel
+    const char* Note;  // in standard error; empty: no note; null: not looked for
+    std::function<void(std::map<std::string, std::string>&)> After;  // the folder's change
+  };
+  const auto own = [](const TemporaryTree& tree, const std::string& name, const char* bytes) {
+    tree.WriteFile("shared/" + name, bytes);
+  };
+  const auto theirs = [&own](const TemporaryTree& tree, const std::string& name,
+                             const char* bytes) {
+    own(tree, name, bytes);
+    lchown(tree.Path("shared/" + name).c_str(), OtherUser, OtherUser);
+  };
+  // A journal that names victim.xel as its new part and a planted file as the older one.
+  const auto journal = [](const TemporaryTree& tree, const std::string& planted,
+                          const std::string& mark) {
+    return JournalOf(mark, "victim.xel", StatusOf(tree.Path("shared/victim.xel")),
+                     StatusOf(tree.Path("shared/" + planted)));
+  };
+  const std::vector<Case> cases = {
+      {"this user's journal of an ended writer: undone", false,
+       [&](const TemporaryTree& tree) {
+         own(tree, EndedName("2"), "older");
+         own(tree, EndedName("1.journal"), "");
+         tree.WriteFile("shared/" + EndedName("1.journal"),
+                        journal(tree, EndedName("2"), EndedWriter));
+       },
+       "",
+       [](auto& entries) {
+         entries["victim.xel"] = entries[EndedName("2")];
+         entries.erase(EndedName("2"));
+         entries.erase(EndedName("1.journal"));
+       }},
+      {"another user's journal naming a victim, and its planted older file", true,
+       [&](const TemporaryTree& tree) {
+         theirs(tree, EndedName("2"), "planted");
+         theirs(tree, EndedName("1.journal"), "");
+         tree.WriteFile("shared/" + EndedName("1.journal"),
+                        journal(tree, EndedName("2"), EndedWriter));
+       },
+       "1.journal: note: left alone: another user's file", nullptr},
+      {"a journal of the old form naming a victim, and a planted older file", false,
+       [&](const TemporaryTree& tree) {
+         own(tree, ".xel-deck-2147483646-1", "planted");
+         std::string bytes = journal(tree, ".xel-deck-2147483646-1", "");
+         tree.WriteFile("shared/.xel-deck-2147483646-journal", bytes);
+       },
+       ".xel-deck-2147483646-journal: note: left alone: not a name xel-deck gives", nullptr},
+      {"a FIFO journal", false,
+       [](const TemporaryTree& tree) {
+         mkfifo(tree.Path("shared/" + EndedName("1.journal")).c_str(), 0600);
+       },
+       "1.journal: note: left alone: a FIFO, not xel-deck's file", nullptr},
+      {"a journal that is a link to the victim", false,
+       [](const TemporaryTree& tree) {
+         symlink("victim.xel", tree.Path("shared/" + EndedName("1.journal")).c_str());
+       },
+       "1.journal: note: left alone: a symbolic link, not xel-deck's file", nullptr},
+      {"a huge journal of this user's: it and its writer's files stay", false,
+       [&](const TemporaryTree& tree) {
+         own(tree, EndedName("2"), "older");
+         own(tree, EndedName("1.journal"), "");
+         truncate(tree.Path("shared/" + EndedName("1.journal")).c_str(), 17 << 20);
+       },
+       "1.journal: note: left alone: larger than any journal xel-deck writes", nullptr},
+      {"another user's hidden file of an ended writer", true,
+       [&](const TemporaryTree& tree) { theirs(tree, EndedName("1"), "theirs"); },
+       "-1: note: left alone: another user's file", nullptr},
+      {"a directory of a writer's name", false,
+       [](const TemporaryTree& tree) { tree.MakeDirectory("shared/" + EndedName("1")); },
+       "-1: note: left alone: a directory, not xel-deck's file", nullptr},
+      {"another user's empty files at the next processes' names", true,
+       [&](const TemporaryTree& tree) {
+         for (int next = 1; next <= 20; ++next) {
+           theirs(tree, ".xel-deck-" + std::to_string(getpid() + next) + "-1", "");
+         }
+       },
+       nullptr, nullptr},
+      {"hidden files of this user's: an ended writer's removed, a live one's kept", false,
+       [&](const TemporaryTree& tree) {
+         own(tree, EndedName("1"), "left");
+         own(tree, ".xel-deck-" + std::to_string(alive) + "-0123456789abcdef-1", "at work");
+         own(tree, ".xel-deck-notes", "not a writer's");
+       },
+       "", [](auto& entries) { entries.erase(EndedName("1")); }},
+  };
+  std::vector<std::string> skipped;
+  for (const Case& test : cases) {
+    if (test.NeedsRoot && !root) {
+      skipped.push_back(test.What);
+      continue;
+    }
+    TemporaryTree tree;
+    tree.MakeDirectory("shared");
+    chmod(tree.Path("shared").c_str(), 01777);
+    tree.WriteFile("d.txt", "sun : Sonne\n");
+    tree.WriteFile("shared/victim.xel", "victim");
+    if (root) {  // a third user's file beside it
+      tree.WriteFile("shared/third.xel", "third");
+      lchown(tree.Path("shared/third.xel").c_str(), OtherUser + 1, OtherUser + 1);
+    }
+    test.Plant(tree);
+    auto expected = OwnedEntries(tree.Path("shared"));
+    if (test.After) test.After(expected);
+    WorkingDirectory inShared(tree.Path("shared"));
+    const auto start = std::chrono::steady_clock::now();
+    const ConvertRun run = Convert(OptionsFor(tree.Path("d.txt"), "d.xel", false));
+    const auto took = std::chrono::steady_clock::now() - start;
+    testing::Test::RecordProperty(
+        test.What,
+        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count()) +
+            " us");
+    EXPECT_EQ(run.Status, ExitLoads) << test.What << ": " << run.Err;
+    if (test.Note && *test.Note) {
+      EXPECT_NE(run.Err.find(test.Note), std::string::npos) << test.What << ": " << run.Err;
+    } else if (test.Note) {
+      EXPECT_EQ(run.Err.find("left alone"), std::string::npos) << test.What << ": " << run.Err;
+    }
+    auto after = OwnedEntries(tree.Path("shared"));
+    EXPECT_EQ(LoadedCards(tree.Path("shared/d.xel")).size(), 1u) << test.What;
+    after.erase("d.xel");
+    EXPECT_EQ(after, expected) << test.What;
+  }
   kill(alive, SIGKILL);
   waitpid(alive, nullptr, 0);
-  EXPECT_EQ(Entry(tree.Path(endedName)), "missing");
-  EXPECT_EQ(Entry(tree.Path(aliveName)), "at work");
-  EXPECT_EQ(Entry(tree.Path(".xel-deck-notes")), "not a writer's");
+  if (!skipped.empty()) {
+    GTEST_SKIP() << "needs root for another user's files: " << skipped.size() << " cases ("
+                 << skipped.front() << ", ...)";
+  }
+}
+
+// A hidden name that someone takes while the set is written is passed over: here the second
+// name that a file system without exchange needs for the older file.
+TEST(ConvertWriterTest, AHiddenNameTakenMeanwhileIsPassedOver) {
+  TemporaryTree tree;
+  WorkingDirectory inTree(tree.Root);
+  tree.WriteFile("d.txt", "sun : Sonne\n");
+  tree.WriteFile("d.xel", OldDeck);
+  static std::string squatted;
+  CommitStepFault = [](std::size_t index) {
+    if (index != 0) return 0;
+    const std::string own = ".xel-deck-" + std::to_string(getpid()) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(own, 0) == 0) squatted = name.substr(0, name.rfind('-') + 1) + "2";
+    }
+    std::ofstream(squatted) << "squatted";
+    return 0;
+  };
+  RenameWithFlags = NoRenameFlags;
+  const ConvertRun run = Convert(OptionsFor("d.txt", "d.xel", true));
+  RenameWithFlags = renameat2;
+  CommitStepFault = nullptr;
+  EXPECT_EQ(run.Status, ExitLoads) << run.Err;
+  EXPECT_EQ(FileBytes(tree.Path("d.xel")), NewDeck);
+  ASSERT_FALSE(squatted.empty());
+  EXPECT_EQ(FileBytes(tree.Path(squatted)), "squatted");
+  std::filesystem::remove(tree.Path(squatted));
+  EXPECT_FALSE(HasHiddenFile(tree.Root));
+}
+
+// --force through a link, in folders as the kernel's protected_symlinks rule sees them: a
+// link in a sticky folder that all may write is followed only when its owner is the user or
+// the folder's owner, whatever the machine's setting. As root (other users' links and
+// folders).
+TEST(ConvertWriterTest, LinksAreFollowedAsTheKernelsProtectedSymlinksRuleAllows) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for other users' links and folders";
+  struct Case {
+    const char* What;
+    mode_t FolderMode;
+    uid_t FolderOwner;
+    uid_t LinkOwner;
+    const char* Output;  // shared/out.xel, or a link of this user's to it
+    bool Followed;
+  };
+  const std::vector<Case> cases = {
+      {"another user's link in a sticky folder open to all", 01777, 0, OtherUser, "shared/out.xel",
+       false},
+      {"this user's link to such a link", 01777, 0, OtherUser, "hop.xel", false},
+      {"another user's link in that user's sticky folder", 01777, OtherUser, OtherUser,
+       "shared/out.xel", true},
+      {"this user's link in another user's sticky folder", 01777, OtherUser, 0, "shared/out.xel",
+       true},
+      {"another user's link in a folder open to all, not sticky", 0777, 0, OtherUser,
+       "shared/out.xel", true},
+      {"another user's link in a sticky folder not open to all", 01775, 0, OtherUser,
+       "shared/out.xel", true},
+  };
+  for (const Case& test : cases) {
+    TemporaryTree tree;
+    WorkingDirectory inTree(tree.Root);
+    tree.WriteFile("d.txt", "sun : Sonne\n");
+    tree.WriteFile("target.xel", OldDeck);
+    tree.MakeDirectory("shared");
+    chmod("shared", test.FolderMode);
+    lchown("shared", test.FolderOwner, test.FolderOwner);
+    symlink("../target.xel", "shared/out.xel");
+    lchown("shared/out.xel", test.LinkOwner, test.LinkOwner);
+    symlink("shared/out.xel", "hop.xel");
+    const auto before = OwnedEntries(tree.Path("shared"));
+    ConvertOptions options = OptionsFor("d.txt", test.Output, true);
+    options.Title = "d";
+    const ConvertRun run = Convert(options);
+    EXPECT_EQ(run.Status, test.Followed ? ExitLoads : ExitTrouble) << test.What << ": " << run.Err;
+    EXPECT_EQ(FileBytes(tree.Path("target.xel")), test.Followed ? NewDeck : OldDeck) << test.What;
+    EXPECT_EQ(OwnedEntries(tree.Path("shared")), before) << test.What;
+    if (!test.Followed) {
+      EXPECT_NE(run.Err.find(std::string(test.Output) +
+                             " leads through another user's link in a sticky folder open to all"),
+                std::string::npos)
+          << test.What << ": " << run.Err;
+    }
+  }
 }
 
 TEST(ConvertWriterTest, StandardOutput) {
