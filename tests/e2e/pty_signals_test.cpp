@@ -42,7 +42,8 @@ struct Setting {
   int Columns = 80;
   const char* Term = "xterm-256color";
   bool InTmux = false;
-  int Ignored = 0;  // a signal ignored when xel starts (as nohup leaves SIGHUP), 0 none
+  int Ignored = 0;     // a signal ignored when xel starts (as nohup leaves SIGHUP), 0 none
+  bool Xterm = false;  // in xterm itself ($XTERM_VERSION set)
 };
 
 // xel on a pseudo-terminal, 80 x 25 unless told. The test keeps a descriptor of the
@@ -77,6 +78,11 @@ struct Terminal {
         setenv("TMUX", "/tmp/tmux-0/default,1,0", 1);
       } else {
         unsetenv("TMUX");
+      }
+      if (setting.Xterm) {
+        setenv("XTERM_VERSION", "XTerm(379)", 1);
+      } else {
+        unsetenv("XTERM_VERSION");
       }
       if (setting.Ignored != 0) signal(setting.Ignored, SIG_IGN);
       execl(XEL_PROGRAM, XEL_PROGRAM, static_cast<char*>(nullptr));
@@ -562,18 +568,25 @@ TEST(GrowingTerminal, KeepsASizeTheUserChoseAfterwards) {
 }
 
 // A terminal that does not grow when asked: after a short wait the notice names the size it
-// has and the ways out; nothing is asked at the end. Made large enough, it shows the page.
-TEST(RefusingTerminal, ShowsTheNoticeWithTheSizeAndWhatToDo) {
-  Terminal terminal({24, 80});
+// has and the way out there (xterm's command in xterm itself, the window's own size in another
+// that calls itself an xterm); nothing is asked at the end. Made large enough, it shows the page.
+class RefusingTerminal : public testing::TestWithParam<bool> {};
+
+TEST_P(RefusingTerminal, ShowsTheNoticeWithTheSizeAndWhatToDo) {
+  const bool xterm = GetParam();
+  Setting setting{24, 80};
+  setting.Xterm = xterm;
+  Terminal terminal(setting);
   ASSERT_GT(terminal.Xel, 0);
   ASSERT_TRUE(terminal.ReadUntilShown(AskedToGrow, 5));
   const auto asked = Clock::now();
   ASSERT_TRUE(terminal.ReadUntilShown(TooSmall, 5)) << "no notice";
   std::printf("      request to notice: %.3f s\n", SecondsSince(asked));
   terminal.ReadUntilQuiet(0.3, 3);
-  for (const char* text : {"this one is 80 x 24", "xterm -geometry 80x25", "tmux set status off"}) {
-    EXPECT_NE(terminal.Output.find(text), std::string::npos) << text;
-  }
+  EXPECT_NE(terminal.Output.find("this one is 80 x 24"), std::string::npos);
+  EXPECT_NE(terminal.Output.find("Make the window larger"), std::string::npos);
+  EXPECT_EQ(terminal.Output.find("xterm -geometry 80x25") != std::string::npos, xterm);
+  EXPECT_EQ(terminal.Output.find("tmux"), std::string::npos);
   terminal.Output.clear();
   SetSize(terminal.Master, 25, 80);  // the user makes the window larger
   terminal.ReadUntilQuiet(0.3, 3);
@@ -587,6 +600,11 @@ TEST(RefusingTerminal, ShowsTheNoticeWithTheSizeAndWhatToDo) {
   EXPECT_EQ(terminal.Output.find("\x1b[8;"), std::string::npos) << "a size asked at the end";
 }
 
+INSTANTIATE_TEST_SUITE_P(Terminals, RefusingTerminal, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Xterm" : "CallsItselfXterm";
+                         });
+
 // Terminals that are never asked: one that is large enough, and small ones that cannot be
 // asked (tmux, or an xterm entry inside tmux). The small ones show the notice at once.
 class TerminalNotAsked : public testing::TestWithParam<Setting> {};
@@ -598,6 +616,10 @@ TEST_P(TerminalNotAsked, NeverGetsAWindowOperation) {
   terminal.ReadUntilQuiet(0.5, 20);
   const bool small = setting.Rows < 25 || setting.Columns < 80;
   EXPECT_EQ(terminal.Output.find(TooSmall) != std::string::npos, small);
+  // Inside tmux the notice gives tmux's advice, and only that.
+  EXPECT_EQ(terminal.Output.find("tmux set status off") != std::string::npos,
+            small && setting.InTmux);
+  EXPECT_EQ(terminal.Output.find("xterm -geometry"), std::string::npos);
   kill(terminal.Xel, SIGTERM);
   int status = 0;
   ASSERT_TRUE(terminal.WaitForEnd(3, status));

@@ -98,9 +98,9 @@ small_notice_shown() {
     [[ $line == *"░░░░░"* || $line == *"Options"* ]] && return 1
     text+=$line
   done
-  # The size found and the ways out (tmux does not take xterm's request to grow).
-  [[ $text == *[![:space:]]* ]] && screen_has "60 x 20." && screen_has "xterm -geometry 80x25" &&
-    screen_has "tmux set status off"
+  # The size found and tmux's way out, only that (tmux does not take xterm's request to grow).
+  [[ $text == *[![:space:]]* ]] && screen_has "60 x 20." && screen_has "tmux set status off" &&
+    ! screen_has "xterm -geometry"
 }
 
 # ---- What the colours look like ---------------------------------------------

@@ -125,8 +125,8 @@ sleep 1.5
 has_size stock 80x24
 check "a stock xterm stays 80 x 24 when Xel asks it to grow" $?
 sent_since stock 0 "Xel needs a terminal of at least 80 x 25" && was_sent stock "80 x 24." &&
-  was_sent stock "dragging" && was_sent stock "xterm -geometry 80x25"
-check "the notice names the size and the advice that works there" $?
+  was_sent stock "dragging" && was_sent stock "xterm -geometry 80x25" && ! was_sent stock "tmux"
+check "the notice names the size and xterm's advice, which works there" $?
 before=$(wc -c < "$work/stock.log")
 drag_to stock 80 25
 has_size stock 80x25 && sent_since stock "$before" "$about"

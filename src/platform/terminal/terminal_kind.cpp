@@ -93,6 +93,9 @@ TerminalKind ChooseTerminalKind(const TerminalFacts& facts) {
       kind.DefaultCursor = "\x1b[0 q" + kind.DefaultCursor;
     }
   }
+  kind.Advice = facts.InTmux                        ? SizeAdvice::Tmux
+                : facts.Xterm && !facts.Multiplexer ? SizeAdvice::Xterm
+                                                    : SizeAdvice::Window;
   return kind;
 }
 

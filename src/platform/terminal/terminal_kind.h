@@ -33,7 +33,13 @@ struct TerminalFacts {
   bool EraseCharacters = false;               // ech, in its ECMA-48 form (CSI n X)
   bool BackColourErase = false;               // bce: erasing fills with the background set
   bool Multiplexer = false;                   // $TMUX or $STY: inside tmux or GNU screen
+  bool InTmux = false;                        // $TMUX: inside tmux
+  bool Xterm = false;  // $XTERM_VERSION: xterm itself, not one that only calls itself one
 };
+
+// What the notice of a terminal too small for the page advises: the window made larger by the
+// terminal's own means, an xterm started at the size, or tmux's status line off.
+enum class SizeAdvice { Window, Xterm, Tmux };
 
 // How the renderer draws on the terminal.
 struct TerminalKind {
@@ -53,6 +59,7 @@ struct TerminalKind {
   // in the background colour with ECH (CSI n X).
   bool Repeat = false;
   bool EraseBlanks = false;
+  SizeAdvice Advice = SizeAdvice::Window;
 };
 
 // A terminfo string without its padding marks ("$<2>", "$<5*/>"), which only slow terminals
@@ -65,7 +72,8 @@ std::string WithoutPadding(const std::string& capability);
 // grey, and bold). Glyphs: UTF-8 or Latin-1 as the codeset says, else ASCII with the
 // line-drawing set that acsc offers. Cursor shape: DECSCUSR where terminfo has Ss or the
 // terminal is an xterm or tmux; cnorm and cvvis on the Linux console. REP where terminfo has
-// rep; ECH where it has ech and bce.
+// rep; ECH where it has ech and bce. Size advice: tmux's inside tmux, xterm's in xterm itself
+// (not inside GNU screen), else the window's own.
 TerminalKind ChooseTerminalKind(const TerminalFacts& facts);
 
 // True when Xel asks the terminal for mouse reports: terminfo names a mouse key sequence.

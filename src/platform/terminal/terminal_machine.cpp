@@ -307,7 +307,9 @@ bool StartTerminal() {
   const char* colorTerm = std::getenv("COLORTERM");
   facts.Term = term ? term : "";
   facts.ColorTerm = colorTerm ? colorTerm : "";
-  facts.Multiplexer = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr;
+  facts.InTmux = std::getenv("TMUX") != nullptr;
+  facts.Multiplexer = facts.InTmux || std::getenv("STY") != nullptr;
+  facts.Xterm = std::getenv("XTERM_VERSION") != nullptr;
   std::string problem;
   if (!ReadTerminfo(facts, problem)) {
     std::fprintf(stderr, "xel: %s\n", problem.c_str());

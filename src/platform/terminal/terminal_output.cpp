@@ -358,18 +358,21 @@ std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, Show
   return writer.Out;
 }
 
-std::vector<std::string> NoticeLines(int rows, int columns) {
+std::vector<std::string> NoticeLines(int rows, int columns, SizeAdvice advice) {
   const std::string u(1, Unbroken);
-  const std::string parts[] = {
-      "Xel needs a terminal of at least 80 x 25; this one is " + std::to_string(columns) + u + "x" +
-          u + std::to_string(rows) + ".",
-      // A stock xterm takes no window operations (resize -s sends one): the window is made
-      // larger by hand, or started at the size.
-      "Make the window larger by dragging its edge, or start one of that size: xterm" + u +
-          "-geometry" + u + "80x25",
-      "In tmux: make the window taller, or turn the status line off: tmux" + u + "set" + u +
-          "status" + u + "off",
-  };
+  const std::string need = "Xel needs a terminal of at least 80 x 25; this one is " +
+                           std::to_string(columns) + u + "x" + u + std::to_string(rows) + ".";
+  // A stock xterm takes no window operations (resize -s sends one): the window is made larger
+  // by hand, or started at the size.
+  const std::string todo =
+      advice == SizeAdvice::Tmux
+          ? "In tmux: make the window larger, or turn the status line off: tmux" + u + "set" + u +
+                "status" + u + "off"
+      : advice == SizeAdvice::Xterm
+          ? "Make the window larger by dragging its edge, or start one of that size: xterm" + u +
+                "-geometry" + u + "80x25"
+          : std::string("Make the window larger by dragging its edge, or its font smaller.");
+  const std::string parts[] = {need, todo};
   // Wider lines are hard to read; a terminal of a few columns still gets the start.
   const auto width = static_cast<std::size_t>(std::clamp(columns, 1, 76));
   std::vector<std::string> lines;
@@ -389,7 +392,7 @@ std::string RenderNotice(int rows, int columns, ShownScreen& shown, const Termin
   if (shown.NoticeRows == rows && shown.NoticeColumns == columns) return {};
   std::string out = "\x1b[0m\x1b[H\x1b[2J";
   if (shown.CursorVisible) out += kind.HideCursor;
-  const std::vector<std::string> lines = NoticeLines(rows, columns);
+  const std::vector<std::string> lines = NoticeLines(rows, columns, kind.Advice);
   const int top = std::max(1, (rows - static_cast<int>(lines.size())) / 2 + 1);
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const int column = std::max(1, (columns - static_cast<int>(lines[index].size())) / 2 + 1);

@@ -43,11 +43,11 @@ std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, Show
                        const TerminalKind& kind, const PlaneCell* plane = nullptr);
 
 // The lines of the notice that a terminal of `rows` x `columns`, smaller than the page, shows
-// instead of it: the size needed and the size found, then what to do (a window made larger
-// by hand or started at the size, `xterm -geometry 80x25`; in tmux its status line off or a
-// taller window), wrapped to the columns,
-// with blank lines between the parts where the rows allow, and cut to the rows.
-std::vector<std::string> NoticeLines(int rows, int columns);
+// instead of it: the size needed and the size found, then what to do there (SizeAdvice: the
+// window made larger; in xterm also one started at the size, `xterm -geometry 80x25`; in tmux
+// a larger window or its status line off), wrapped to the columns, with a blank line between
+// the parts where the rows allow, and cut to the rows.
+std::vector<std::string> NoticeLines(int rows, int columns, SizeAdvice advice);
 
 // The notice, each line centred in a screen of `rows` x `columns`; empty when it is already
 // shown at that size. Leaves `shown` unknown, so that the page is repainted whole once the

@@ -224,3 +224,34 @@ TEST(TerminalKind, GrowRequestOnlyForASmallXterm) {
   }
   EXPECT_EQ(ResizeRequest(24, 80), "\x1b[8;24;80t");
 }
+
+// The small-terminal notice advises what works in the terminal Xel runs in: tmux's command
+// inside tmux (wherever tmux itself runs), xterm's in xterm itself, the window's own size in
+// every other terminal, those that call themselves xterm included.
+TEST(TerminalKind, SizeAdviceIsTheTerminalsOwn) {
+  const struct {
+    const char* Term;
+    bool InTmux, InScreen, Xterm;
+    SizeAdvice Advice;
+  } cases[] = {
+      {"tmux-256color", true, false, false, SizeAdvice::Tmux},
+      {"tmux-256color", true, false, true, SizeAdvice::Tmux},  // tmux started in an xterm
+      {"xterm-256color", true, false, false, SizeAdvice::Tmux},
+      {"xterm", false, false, true, SizeAdvice::Xterm},
+      {"xterm-256color", false, false, true, SizeAdvice::Xterm},
+      {"screen-256color", false, true, true, SizeAdvice::Window},
+      {"xterm-256color", false, false, false, SizeAdvice::Window},  // VTE, Konsole, ...
+      {"xterm-kitty", false, false, false, SizeAdvice::Window},
+      {"rxvt-unicode-256color", false, false, false, SizeAdvice::Window},
+      {"linux", false, false, false, SizeAdvice::Window},
+  };
+  for (const auto& c : cases) {
+    TerminalFacts facts = Facts(c.Term, 256);
+    facts.InTmux = c.InTmux;
+    facts.Multiplexer = c.InTmux || c.InScreen;
+    facts.Xterm = c.Xterm;
+    EXPECT_EQ(ChooseTerminalKind(facts).Advice, c.Advice)
+        << c.Term << (c.InTmux ? " in tmux" : "") << (c.InScreen ? " in screen" : "")
+        << (c.Xterm ? " in xterm" : "");
+  }
+}

@@ -418,8 +418,8 @@ TEST(TerminalOutput, SmallTerminalShowsACentredNoticeUntilThePageFits) {
   const std::string notice = RenderNotice(20, 70, shown, kind);
   VirtualTerminal terminal(20, 70);
   terminal.Feed(notice);
-  const std::vector<std::string> lines = NoticeLines(20, 70);
-  ASSERT_GE(lines.size(), 5u);  // three parts, blank lines between
+  const std::vector<std::string> lines = NoticeLines(20, 70, kind.Advice);
+  ASSERT_GE(lines.size(), 3u);  // two parts, a blank line between
   // The block stands in the middle rows, each line centred.
   const int top = (20 - static_cast<int>(lines.size())) / 2 + 1;
   for (std::size_t index = 0; index < lines.size(); ++index) {
@@ -441,55 +441,74 @@ TEST(TerminalOutput, SmallTerminalShowsACentredNoticeUntilThePageFits) {
   EXPECT_TRUE(Shows(large, page, kind));
 }
 
-// The notice names the size found and the ways out; nothing is lost where there is room.
-TEST(TerminalOutput, NoticeNamesTheSizeAndWhatToDo) {
-  std::string text;
-  for (const std::string& line : NoticeLines(24, 80)) text += line + "|";
-  EXPECT_EQ(text,
-            "Xel needs a terminal of at least 80 x 25; this one is 80 x 24.||"
-            "Make the window larger by dragging its edge, or start one of that size:|"
-            "xterm -geometry 80x25||"
-            "In tmux: make the window taller, or turn the status line off:|"
-            "tmux set status off|");
+// The notice names the size found and the way out of the terminal it is shown in; nothing is
+// lost where there is room.
+struct NoticeCase {
+  SizeAdvice Advice;
+  std::string Text;     // NoticeLines(24, 80), each line ended by '|'
+  std::string Command;  // kept on one line wherever it fits
+};
+const NoticeCase NoticeCases[] = {
+    {SizeAdvice::Window,
+     "Xel needs a terminal of at least 80 x 25; this one is 80 x 24.||"
+     "Make the window larger by dragging its edge, or its font smaller.|",
+     ""},
+    {SizeAdvice::Xterm,
+     "Xel needs a terminal of at least 80 x 25; this one is 80 x 24.||"
+     "Make the window larger by dragging its edge, or start one of that size:|"
+     "xterm -geometry 80x25|",
+     "xterm -geometry 80x25"},
+    {SizeAdvice::Tmux,
+     "Xel needs a terminal of at least 80 x 25; this one is 80 x 24.||"
+     "In tmux: make the window larger, or turn the status line off:|tmux set status off|",
+     "tmux set status off"},
+};
+
+TEST(TerminalOutput, NoticeNamesTheSizeAndWhatToDoThere) {
+  for (const NoticeCase& notice : NoticeCases) {
+    std::string text;
+    for (const std::string& line : NoticeLines(24, 80, notice.Advice)) text += line + "|";
+    EXPECT_EQ(text, notice.Text);
+  }
 }
 
 // Every size gets a notice that fits it: no more lines than rows, none wider than the
 // terminal (or 76 columns), and its first line begins with what Xel needs. With rows to spare
-// every word is there, and the commands are never split.
+// every word is there, and the command is never split.
 TEST(TerminalOutput, NoticeFitsEveryTerminal) {
-  const std::string whole = [] {
-    std::string words;
-    for (const std::string& line : NoticeLines(24, 80)) {
-      if (!line.empty()) words += (words.empty() ? "" : " ") + line;
+  for (const NoticeCase& notice : NoticeCases) {
+    std::string whole;
+    for (const std::string& line : NoticeLines(24, 80, notice.Advice)) {
+      if (!line.empty()) whole += (whole.empty() ? "" : " ") + line;
     }
-    return words;
-  }();
-  for (int rows : {1, 2, 3, 5, 10, 24}) {
-    for (int columns : {1, 2, 9, 20, 21, 40, 79, 200}) {
-      SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
-      const std::vector<std::string> lines = NoticeLines(rows, columns);
-      ASSERT_FALSE(lines.empty());
-      EXPECT_LE(lines.size(), static_cast<std::size_t>(rows));
-      EXPECT_EQ(lines[0].substr(0, 3), std::string("Xel").substr(0, std::min(columns, 3)));
-      std::string words;
-      for (const std::string& line : lines) {
-        EXPECT_LE(line.size(), static_cast<std::size_t>(std::min(columns, 76)));
-        if (!line.empty()) words += (words.empty() ? "" : " ") + line;
-        if (columns >= 21) {  // the longest command fits
-          EXPECT_EQ(line.find("xterm -geometry 80x25"), line.find("xterm"));
-          EXPECT_EQ(line.find("set status off"), line.find("set status"));
+    for (int rows : {1, 2, 3, 5, 10, 24}) {
+      for (int columns : {1, 2, 9, 20, 21, 40, 79, 200}) {
+        SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows) + ": " + whole);
+        const std::vector<std::string> lines = NoticeLines(rows, columns, notice.Advice);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_LE(lines.size(), static_cast<std::size_t>(rows));
+        EXPECT_EQ(lines[0].substr(0, 3), std::string("Xel").substr(0, std::min(columns, 3)));
+        std::string words;
+        for (const std::string& line : lines) {
+          EXPECT_LE(line.size(), static_cast<std::size_t>(std::min(columns, 76)));
+          if (!line.empty()) words += (words.empty() ? "" : " ") + line;
+          if (columns >= 21 && !notice.Command.empty()) {  // the longest command fits
+            const std::string start = notice.Command.substr(0, notice.Command.find(' '));
+            EXPECT_EQ(line.find(notice.Command), line.find(start + ' ')) << line;
+          }
         }
-      }
-      if (rows >= 24 && columns >= 21) {
-        std::string expected = whole;
-        const std::string found = std::to_string(columns) + " x " + std::to_string(rows) + ".";
-        expected.replace(expected.find("80 x 24."), 8, found);
-        EXPECT_EQ(words, expected);
+        if (rows >= 24 && columns >= 21) {
+          std::string expected = whole;
+          const std::string found = std::to_string(columns) + " x " + std::to_string(rows) + ".";
+          expected.replace(expected.find("80 x 24."), 8, found);
+          EXPECT_EQ(words, expected);
+        }
       }
     }
   }
   // A terminal of one row keeps the start of the first line.
-  EXPECT_EQ(NoticeLines(1, 30), std::vector<std::string>{"Xel needs a terminal of at"});
+  EXPECT_EQ(NoticeLines(1, 30, SizeAdvice::Window),
+            std::vector<std::string>{"Xel needs a terminal of at"});
 }
 
 TEST(TerminalOutput, PageTextKeepsRowsDownToTheLastThatIsNotBlank) {
