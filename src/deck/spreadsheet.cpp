@@ -110,10 +110,7 @@ class XmlStream {
     if (error == nullptr || error->level < XML_ERR_ERROR || !stream->message_.empty()) return;
     std::string_view what = error->message ? error->message : "";
     while (!what.empty() && (what.back() == '\n' || what.back() == ' ')) what.remove_suffix(1);
-    std::string& message = stream->message_;
-    message = "line " + std::to_string(error->line) + ": ";
-    for (const char c : what)
-      message += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    stream->message_ = "line " + std::to_string(error->line) + ": " + std::string(what);
   }
 
   ZipEntry entry_;

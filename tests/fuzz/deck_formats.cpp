@@ -2,10 +2,17 @@
 // the readers end, a refusal says why, a deck's cards are numbered from 1 in order, and
 // nothing is left in the temporary folder.
 //
+// A sheet also yields within a bound of its XML's size: what its XML spells out, and what
+// repetition may add (MaxRepeatedBytes), no more; and what the reading holds at any row stays
+// within a bound of the input's size, so that a small input that yields or takes gigabytes is
+// a finding.
+//
 // The first byte chooses what the rest is: 0 a plain collection (collection.anki2), 1 a
-// compressed one (collection.anki21b), 2 an ods content.xml, 3 an xlsx worksheet; anything
-// else a card template, then after a 0x1F a note's fields (Front, Back, Text) split at 0x1F.
+// compressed one (collection.anki21b), 2 an ods content.xml, 3 an xlsx worksheet, then after a
+// 0x1F its shared strings (xl/sharedStrings.xml); anything else a card template, then after a
+// 0x1F a note's fields (Front, Back, Text) split at 0x1F.
 #include <dirent.h>
+#include <sanitizer/allocator_interface.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,20 +68,40 @@ void ReadPackage(const std::string& path) {
   }
 }
 
-void ReadSheet(const std::string& path, SpreadsheetKind kind) {
+// The heap in use (the sanitizer's count, libxml2's and libzip's allocations among it).
+FUZZ_ORACLE std::size_t HeapInUse() { return __sanitizer_get_current_allocated_bytes(); }
+
+// Reads the sheet of an archive whose XML is size bytes.
+void ReadSheet(const std::string& path, SpreadsheetKind kind, std::size_t size) {
+  // What a reading may hold: its XML's nodes and buffers, and a row three times over (the
+  // one read, a repeated one, the caller's), each at most MaxRowBytes and a string per column.
+  const std::size_t heldBound = HeapInUse() + 16 * size +
+                                3 * (MaxRowBytes + MaxSheetColumns * sizeof(std::string)) +
+                                (std::size_t{4} << 20);
   SpreadsheetReader reader;
   std::string error;
   if (!reader.Open(path, kind, "", error)) {
     FUZZ_CHECK(!error.empty());
     return;
   }
+  FUZZ_CHECK(HeapInUse() <= heldBound);
   SheetRow row;
   long last = 0;
+  std::size_t yielded = 0;  // text bytes and one per cell
   while (reader.Next(row)) {
     FUZZ_CHECK(row.Number > last && row.Number <= MaxSheetRows);
     FUZZ_CHECK(!row.Cells.empty() && !row.Cells.back().empty());
     FUZZ_CHECK(static_cast<long>(row.Cells.size()) <= MaxSheetColumns);
+    std::size_t bytes = 0;
+    for (const std::string& cell : row.Cells) bytes += cell.size();
+    FUZZ_CHECK(bytes <= MaxRowBytes);
+    yielded += bytes + row.Cells.size();
+    FUZZ_CHECK(yielded <= 4 * size + MaxRepeatedBytes);
+    FUZZ_CHECK(HeapInUse() <= heldBound);
     last = row.Number;
+  }
+  for (const UnreadRows& rows : reader.Unread()) {
+    FUZZ_CHECK(rows.Rows > 0 && rows.First > last && !rows.Why.empty());
   }
 }
 
@@ -132,18 +159,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     case 2:
       WriteZip(path, {{"content.xml", std::string(bytes.View())}});
-      ReadSheet(path, SpreadsheetKind::Ods);
+      ReadSheet(path, SpreadsheetKind::Ods, bytes.View().size());
       break;
-    case 3:
-      WriteZip(path, {{"xl/workbook.xml",
-                       "<workbook><sheets><sheet name=\"S\" r:id=\"rId1\" "
-                       "xmlns:r=\"r\"/></sheets></workbook>"},
-                      {"xl/_rels/workbook.xml.rels",
-                       "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
-                       "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-                      {"xl/worksheets/sheet1.xml", std::string(bytes.View())}});
-      ReadSheet(path, SpreadsheetKind::Xlsx);
+    case 3: {
+      const std::string_view sheet = bytes.View().substr(0, bytes.View().find('\x1F'));
+      std::vector<ZipFixtureEntry> entries = {
+          {"xl/workbook.xml",
+           "<workbook><sheets><sheet name=\"S\" r:id=\"rId1\" xmlns:r=\"r\"/></sheets></workbook>"},
+          {"xl/_rels/workbook.xml.rels",
+           "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+           "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+          {"xl/worksheets/sheet1.xml", std::string(sheet)}};
+      if (sheet.size() < bytes.View().size()) {
+        entries.push_back(
+            {"xl/sharedStrings.xml", std::string(bytes.View().substr(sheet.size() + 1))});
+      }
+      WriteZip(path, entries);
+      ReadSheet(path, SpreadsheetKind::Xlsx, size - 1);
       break;
+    }
     default:
       RenderTemplate(bytes.View());
   }

@@ -286,7 +286,8 @@ def disk_name_seeds():
 
 
 # deck_formats: a choice byte (0 collection.anki2, 1 collection.anki21b, 2 ods content.xml,
-# 3 xlsx worksheet, else a card template and fields split at 0x1F), then the bytes.
+# 3 xlsx worksheet and after a 0x1F its shared strings, else a card template and fields split
+# at 0x1F), then the bytes.
 def legacy_collection():
     import json
     import sqlite3
@@ -331,6 +332,10 @@ def deck_format_seeds():
     sheet = ('<worksheet><sheetData><row r="1"><c r="B1" t="inlineStr"><is><t>x</t></is></c>'
              '<c t="b"><v>1</v></c></row><row><c><v>0.1</v></c></row></sheetData></worksheet>')
     write("deck_formats", "xlsx", b"\3" + sheet.encode())
+    shared = ('<worksheet><sheetData><row><c t="s"><v>0</v></c><c t="s"><v>1</v></c></row>'
+              '<row r="1048577"><c t="s"><v>0</v></c></row></sheetData></worksheet>\x1f'
+              '<sst><si><t>Haus</t></si><si><r><t>ho</t></r><r><t>use</t></r></si></sst>')
+    write("deck_formats", "xlsx-shared-strings", b"\3" + shared.encode())
     write("deck_formats", "template",
           b"\4{{#Front}}{{text:Front}}{{/Front}}{{^Back}}-{{/Back}}<hr id=answer>{{cloze:Text}}"
           b"\x1f<b>chien</b>\x1f\x1f{{c1::x}}")
