@@ -129,6 +129,12 @@ bool HasText(const std::vector<std::string>& cells) {
   return std::any_of(cells.begin(), cells.end(), [](const std::string& c) { return !c.empty(); });
 }
 
+// Counts rows with text that are not read, the first of them named.
+void CountUnread(UnreadRows& unread, long first, long rows) {
+  if (unread.Rows == 0) unread.First = first;
+  unread.Rows = std::min(unread.Rows + rows, RowCeiling);
+}
+
 // What a cell costs beside its text.
 constexpr std::size_t CellCost = sizeof(std::string);
 
@@ -332,12 +338,6 @@ bool SpreadsheetReader::Charge(std::size_t cost) {
   }
   budget_ -= cost;
   return true;
-}
-
-// Counts rows with text that are not read, the first of them named.
-void CountUnread(UnreadRows& unread, long first, long rows) {
-  if (unread.Rows == 0) unread.First = first;
-  unread.Rows = std::min(unread.Rows + rows, RowCeiling);
 }
 
 std::vector<UnreadRows> SpreadsheetReader::Unread() const {
