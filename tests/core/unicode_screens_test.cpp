@@ -167,6 +167,30 @@ TEST_F(UnicodeScreensTest, ATitleOfDoubleWidthCharactersIsCutToWholeCharacters) 
   EXPECT_TRUE(RunsToTheEnd([] { ShowScores(0); }));
 }
 
+// Glyphs of the control range in a UTF-8 deck: each is its code page 437 byte on the page,
+// drawn with its glyph, and the box corner after the → stays two characters.
+TEST(UnicodeScreens, BrowseShowsTheGlyphsOfTheControlRange) {
+  StartQuestionTest(0);
+  TemporaryTree tree;
+  const std::string arrowBox = "\xE2\x86\x92\xE2\x94\x80\xE2\x94\x90 box";  // →─┐ box
+  tree.WriteFile("glyphs.xel", "Glyphs \xE2\x99\xAA\r\n" + arrowBox +
+                                   " : corner\r\n\xE2\x86\x90\xE2\x97\x8B left : circle\r\n");
+  Database.QuestionCount = LoadQuestionFile(tree.Path("glyphs.xel"));
+  ASSERT_EQ(Database.QuestionCount, 2);
+  State.FileLoaded = true;
+  Check([&] {
+    const int row = RowWith(arrowBox);
+    ASSERT_GT(row, 0);
+    int column = 1;
+    while (column < PageColumns && CharacterAt(row, column) != 26) ++column;
+    EXPECT_EQ(CharacterAt(row, column + 1), 0xC4);
+    EXPECT_EQ(CharacterAt(row, column + 2), 0xBF);
+    EXPECT_GT(RowWith("\xE2\x86\x90\xE2\x97\x8B left"), row);  // ← (27) after → (26)
+  });
+  Key(Keys::Esc);
+  EXPECT_TRUE(RunsToTheEnd(BrowseQuestions));
+}
+
 struct Typing {
   const char* Name;
   EntryKind Kind;
@@ -210,6 +234,13 @@ TEST(UnicodeInputBox, TypesMovesOverAndDeletesWholeCharacters) {
        {},
        nihon + nihon + nihon,
        12},
+      {"glyphs of the control range are characters, not Esc, Enter, Tab",
+       AnyText,
+       20,
+       "\xE2\x86\x90\xE2\x99\xAA\xE2\x97\x8B\xE2\x86\x92x",
+       {Keys::Left, 8},
+       "\xE2\x86\x90\xE2\x99\xAA\xE2\x97\x8Bx",
+       3},
       {"a double-width character that would pass the field is dropped",
        AnyText,
        5,

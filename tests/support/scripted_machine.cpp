@@ -151,7 +151,11 @@ void TypeUtf8(const std::string& utf8) {
   Utf8Decoder decoder;
   for (const char byte : utf8) {
     if (FeedUtf8(decoder, static_cast<std::uint8_t>(byte)) != Utf8Step::Character) continue;
-    const auto character = UnicodeToCp437(decoder.CodePoint);
+    // As the terminal's keys come: a glyph of the control range as its code point, never as
+    // the control of its byte.
+    auto character = UnicodeToCp437(decoder.CodePoint);
+    if (decoder.CodePoint >= 0x80 && character && (*character < ' ' || *character == 127))
+      character.reset();
     Step step = MakeStep(Step::KeyStep);
     step.Character = character.value_or(0);
     step.CodePoint = character ? 0 : decoder.CodePoint;

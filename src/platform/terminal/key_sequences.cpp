@@ -130,15 +130,22 @@ ParsedInput SingleByteKey(std::uint8_t byte) {
   return CharacterResult(byte, 1);
 }
 
-// A typed character of 128 and up: UTF-8 or Latin-1, as code page 437 where the code page has
-// it, else as its code point; a control is dropped.
+// A character typed as a code point: its code page 437 byte where the code page has it, else
+// the code point. A glyph of the control range (← ♪ ○ →, ¶ §) stays the code point: the key of
+// a control byte is the terminal's byte, never a character's.
+ParsedInput TypedCodePoint(char32_t codePoint, std::size_t length) {
+  const auto character = UnicodeToCp437(codePoint);
+  if (character && *character >= ' ' && *character != 127) {
+    return CharacterResult(*character, length);
+  }
+  return KeyResult(KeyStroke{0, 0, codePoint}, length);
+}
+
+// A typed character of 128 and up: UTF-8 or Latin-1, as TypedCodePoint gives it; a control is
+// dropped.
 ParsedInput TypedCharacter(std::string_view bytes, const KeyDecoding& decoding, bool timedOut) {
   const std::uint8_t lead = Byte(bytes, 0);
-  if (!decoding.Utf8) {
-    const auto character = Latin1ToCp437(lead);
-    if (character) return CharacterResult(*character, 1);
-    return lead >= 0xA0 ? KeyResult(KeyStroke{0, 0, lead}, 1) : SkipResult(1);
-  }
+  if (!decoding.Utf8) return lead >= 0xA0 ? TypedCodePoint(lead, 1) : SkipResult(1);
   Utf8Decoder decoder;
   for (std::size_t index = 0;; ++index) {
     if (index >= bytes.size()) return timedOut ? SkipResult(bytes.size()) : NeedMoreResult();
@@ -149,10 +156,8 @@ ParsedInput TypedCharacter(std::string_view bytes, const KeyDecoding& decoding, 
     if (step == Utf8Step::Invalid) {
       return SkipResult(index > 0 && !IsUtf8Continuation(byte) ? index : index + 1);
     }
-    const auto character = UnicodeToCp437(decoder.CodePoint);
-    if (character) return CharacterResult(*character, index + 1);
     if (decoder.CodePoint < 0xA0) return SkipResult(index + 1);  // a C1 control
-    return KeyResult(KeyStroke{0, 0, decoder.CodePoint}, index + 1);
+    return TypedCodePoint(decoder.CodePoint, index + 1);
   }
 }
 

@@ -12,6 +12,8 @@ constexpr KeyStroke Char(int character) {
   return KeyStroke{static_cast<std::uint8_t>(character), 0};
 }
 constexpr KeyStroke Scan(int scanCode) { return KeyStroke{0, static_cast<std::uint8_t>(scanCode)}; }
+// A typed character that comes as its code point.
+constexpr KeyStroke Typed(char32_t codePoint) { return KeyStroke{0, 0, codePoint}; }
 
 struct KeyCase {
   const char* Name;
@@ -28,6 +30,7 @@ void ExpectKeys(const std::vector<KeyCase>& cases, const KeyDecoding& decoding =
     EXPECT_EQ(parsed.Length, test.Bytes.size());
     EXPECT_EQ(parsed.Key.Character, test.Key.Character);
     EXPECT_EQ(parsed.Key.ScanCode, test.Key.ScanCode);
+    EXPECT_EQ(parsed.Key.CodePoint, test.Key.CodePoint);
   }
 }
 
@@ -174,7 +177,14 @@ TEST(KeySequences, TypedUtf8BecomesCodePage437) {
       {"sharp s", "\xc3\x9f", Char(225)},
       {"pound", "\xc2\xa3", Char(156)},
       {"light shade", "\xe2\x96\x91", Char(176)},
-      {"smiling face", "\xe2\x98\xba", Char(1)},
+      // A glyph of the control range is a character, never the control of its byte (Esc,
+      // Enter, Tab, Ctrl-Z, Ctrl-A).
+      {"left arrow", "\xe2\x86\x90", Typed(U'\u2190')},
+      {"eighth note", "\xe2\x99\xaa", Typed(U'\u266A')},
+      {"white circle", "\xe2\x97\x8b", Typed(U'\u25CB')},
+      {"right arrow", "\xe2\x86\x92", Typed(U'\u2192')},
+      {"smiling face", "\xe2\x98\xba", Typed(U'\u263A')},
+      {"pilcrow", "\xc2\xb6", Typed(U'\u00B6')},
       {"Alt with e acute", "\x1b\xc3\xa9", Char(130)},
   });
 }
@@ -182,7 +192,10 @@ TEST(KeySequences, TypedUtf8BecomesCodePage437) {
 TEST(KeySequences, Latin1LocaleTypesLatin1) {
   KeyDecoding latin1;
   latin1.Utf8 = false;
-  ExpectKeys({{"e acute", "\xe9", Char(130)}, {"degree", "\xb0", Char(248)}}, latin1);
+  ExpectKeys({{"e acute", "\xe9", Char(130)},
+              {"degree", "\xb0", Char(248)},
+              {"section sign, byte 21 of the code page", "\xa7", Typed(U'\u00A7')}},
+             latin1);
   // A character code page 437 lacks comes as its code point, for the input box.
   const ParsedInput oSlash = ParseInput("\xf8", latin1, false);
   EXPECT_EQ(oSlash.What, InputKind::Key);
