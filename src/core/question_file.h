@@ -13,5 +13,7 @@ extern QuestionDatabase Database;
 // file cannot be read or holds no question. Only regular files are read, in bounded memory
 // whatever their size; a file that is valid UTF-8 and holds a character beyond ASCII is read
 // as UTF-8, every other one as code page 437. Shows the loading notice first and leaves it on
-// the screen.
+// the screen. With openName, the file opened is the one openName names (the file dialog's
+// entry as listed), and fileName only names it, in the notice and the no-title message.
 std::int16_t LoadQuestionFile(const std::string& fileName);
+std::int16_t LoadQuestionFile(const std::string& fileName, const std::string& openName);

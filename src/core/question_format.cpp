@@ -153,8 +153,8 @@ std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& dat
 }
 
 std::int16_t ReadQuestionFile(int handle, const std::string& fileName, QuestionDatabase& database,
-                              QuestionFileReading& reading) {
-  reading.Reader.Abandoned = nullptr;
+                              QuestionFileReading& reading, bool (*abandoned)()) {
+  reading.Reader.Abandoned = abandoned;
   const bool opened = OpenLines(reading.Reader, handle);
   return ReadOpenedQuestionFile(opened, fileName, database, reading);
 }

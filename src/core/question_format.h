@@ -95,7 +95,7 @@ struct QuestionFileReading {
 };
 std::int16_t ReadQuestionFile(const std::string& fileName, QuestionDatabase& database,
                               QuestionFileReading& reading, bool (*abandoned)() = nullptr);
-// The same through a file already open for reading, which it takes over and closes; fileName
-// only names it in the no-title message.
+// The same through a file already open for reading (a handle below 0: one that did not open),
+// which it takes over and closes; fileName only names it in the no-title message.
 std::int16_t ReadQuestionFile(int handle, const std::string& fileName, QuestionDatabase& database,
-                              QuestionFileReading& reading);
+                              QuestionFileReading& reading, bool (*abandoned)() = nullptr);

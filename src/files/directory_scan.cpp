@@ -1,6 +1,8 @@
 #include "files/directory_scan.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/disk.h"
@@ -22,8 +24,9 @@ bool BelowRoot(const std::string& spec) {
 }
 
 // Walks the search once and returns the number of entries it gives. With a list, stores them
-// at next + 1, next + 2, ... as long as there are places.
-int WalkMatches(const std::string& spec, bool withDirectories, FileList* list, int& next) {
+// at next + 1, next + 2, ... as long as there are places, and in found as they were found.
+int WalkMatches(const std::string& spec, bool withDirectories, FileList* list, int& next,
+                FileList* found = nullptr) {
   const auto store = [&](const char* kind, const std::string& name) {
     if (list == nullptr || next + 1 >= static_cast<int>(list->size())) return;
     std::string& entry = (*list)[++next];
@@ -31,14 +34,15 @@ int WalkMatches(const std::string& spec, bool withDirectories, FileList* list, i
     entry.clear();
     entry += kind;
     entry += name;
+    if (found != nullptr) (*found)[static_cast<std::size_t>(next)] = entry;
     if (!withDirectories) ConvertToLowerCase(entry);
   };
-  int found = 0;
+  int count = 0;
   // The parent first: when directories appear between the counting and the filling pass, the
   // places run out for them, never for the way up.
   if (withDirectories && BelowRoot(spec)) {
     store("\\", "..");
-    ++found;
+    ++count;
   }
   SearchRecord record;
   bool more = FindFirstEntry(spec, withDirectories ? DirectoryMask : FileMask, record);
@@ -46,9 +50,9 @@ int WalkMatches(const std::string& spec, bool withDirectories, FileList* list, i
     const bool directory = (record.Attribute & DirectoryAttribute) != 0;
     if (withDirectories ? !directory || record.Name.front() == '.' : directory) continue;
     store(withDirectories ? "\\" : FileMark, record.Name);
-    ++found;
+    ++count;
   }
-  return found;
+  return count;
 }
 
 }  // namespace
@@ -58,28 +62,46 @@ int CountMatches(const std::string& spec, bool withDirectories) {
   return WalkMatches(spec, withDirectories, nullptr, unused);
 }
 
-void AddMatches(const std::string& spec, FileList& list, bool withDirectories, int& next) {
-  WalkMatches(spec, withDirectories, &list, next);
+void AddMatches(const std::string& spec, FileList& list, bool withDirectories, int& next,
+                FileList* found) {
+  WalkMatches(spec, withDirectories, &list, next, found);
 }
 
-int BuildFileList(std::string& path, const std::string& pattern, FileList& list) {
+int BuildFileList(std::string& path, const std::string& pattern, FileList& list, FileList* found) {
+  FileList ownFound;
+  if (found == nullptr) found = &ownFound;
   if (!path.empty() && path.back() != '\\') path += '\\';
   const int counted = CountMatches(path + pattern, false) + CountMatches(path + "*.*", true);
   list.assign(counted + 1, std::string());
+  found->assign(list.size(), std::string());
   int next = 0;
   if (counted > 0) {
-    AddMatches(path + "*.*", list, true, next);
-    AddMatches(path + pattern, list, false, next);
+    AddMatches(path + "*.*", list, true, next, found);
+    AddMatches(path + pattern, list, false, next, found);
   }
   // Places the filling pass did not find (the directory changed meanwhile) are left out.
   list.resize(next + 1);
+  found->resize(list.size());
   if (next == 0) {
     list.push_back(NoFilesEntry);
+    found->push_back(NoFilesEntry);
     return 1;
   }
-  // Characters beyond code page 437 after every code page byte, as questions are sorted.
-  std::sort(list.begin() + 1, list.end(),
-            [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+  // Characters beyond code page 437 after every code page byte, as questions are sorted; names
+  // listed alike in the order of their names as found.
+  std::vector<std::pair<std::string, std::string>> entries;
+  entries.reserve(list.size() - 1);
+  for (std::size_t place = 1; place < list.size(); ++place) {
+    entries.emplace_back(std::move(list[place]), std::move((*found)[place]));
+  }
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    const int difference = CompareText(a.first, b.first);
+    return difference < 0 || (difference == 0 && CompareText(a.second, b.second) < 0);
+  });
+  for (std::size_t place = 1; place < list.size(); ++place) {
+    list[place] = std::move(entries[place - 1].first);
+    (*found)[place] = std::move(entries[place - 1].second);
+  }
   return next;
 }
 

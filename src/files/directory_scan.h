@@ -16,7 +16,10 @@ using FileList = std::vector<std::string>;
 // least 1. When the directory changes between counting and filling, the list holds what the
 // filling found within the counted number of places: what was gone is left out, what was new
 // is dropped.
-int BuildFileList(std::string& path, const std::string& pattern, FileList& list);
+// With found, it holds each entry as the search found it, place by place: a file's name as the
+// disk shows it, not lower-cased, which opens that file and no other.
+int BuildFileList(std::string& path, const std::string& pattern, FileList& list,
+                  FileList* found = nullptr);
 
 // The number of entries AddMatches would store for the same arguments.
 int CountMatches(const std::string& spec, bool withDirectories);
@@ -25,7 +28,9 @@ int CountMatches(const std::string& spec, bool withDirectories);
 // last place used. With directories: the subdirectories whose names do not begin with "."
 // as "\" + name, then "\.." when spec names a directory below a root. Without: the files, as
 // character 255 + name in lower case. Never stores past the end of the list.
-void AddMatches(const std::string& spec, FileList& list, bool withDirectories, int& next);
+// With found, the entries as found are stored there too, at the same places.
+void AddMatches(const std::string& spec, FileList& list, bool withDirectories, int& next,
+                FileList* found = nullptr);
 
 // True when the search for name finds a file (a directory does not count). A relative name is
 // looked up in the working directory; a name with wildcards exists when any file matches.

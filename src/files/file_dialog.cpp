@@ -104,8 +104,8 @@ bool RunPasses(std::string& fileName, const std::string& pattern, const ColourSe
   for (;;) {
     int button = OpenButton;
     DrawPathLine(path, frameColours);
-    FileList entries;
-    const int count = BuildFileList(path, pattern, entries);
+    FileList entries, found;
+    const int count = BuildFileList(path, pattern, entries, &found);
     const FileList shown = CutEntries(entries);
     const FileList& listed = shown.empty() ? entries : shown;
     const int chosen = RunDialog({.Title = title,
@@ -120,7 +120,7 @@ bool RunPasses(std::string& fileName, const std::string& pattern, const ColourSe
     if (chosen == 0 || button == DialogCancelled) return false;
     switch (button) {
       case OpenButton: {
-        const std::string& entry = entries.at(static_cast<std::size_t>(chosen));
+        const std::string& entry = found.at(static_cast<std::size_t>(chosen));
         if (entry == ParentEntry) {
           GoUp(path);
         } else if (entry.starts_with('\\')) {
@@ -146,7 +146,8 @@ bool RunPasses(std::string& fileName, const std::string& pattern, const ColourSe
 }  // namespace
 
 bool FileOpenDialog(std::string& fileName, const std::string& pattern,
-                    const ColourSet& messageColours, const ColourSet& frameColours) {
+                    const ColourSet& messageColours, const ColourSet& frameColours,
+                    std::string* openName) {
   const ScreenCopy saved = SaveScreen();
   bool accepted = false;
   try {
@@ -155,6 +156,7 @@ bool FileOpenDialog(std::string& fileName, const std::string& pattern,
     PutCentred(" Open ", FrameTop, frameColours.frame);
     ShowPointer();
     accepted = RunPasses(fileName, pattern, messageColours, frameColours);
+    if (accepted && openName != nullptr) *openName = fileName;
     ConvertToUpperCase(fileName);
   } catch (const std::bad_alloc&) {
     // Running out of memory for a listing ends the dialog as a cancel, with the name as it

@@ -61,16 +61,21 @@ const char* Openable(const std::string& directory) {
   return directory.empty() ? "." : directory.c_str();
 }
 
-// The Unix name in the directory that a DOS name stands for: the name itself when the
-// directory has it, else the entry shown as exactly that name, else one shown as it without
-// regard to case (of several, the first in byte order, so that the choice does not depend on
-// the order the directory keeps).
+// The Unix name in the directory that a DOS name stands for: the name itself when it is
+// plain (it shows as itself) and the directory has it, else the entry shown as exactly that
+// name, else one shown as it without regard to case (of several, the first in byte order, so
+// that the choice does not depend on the order the directory keeps), else, for a caller that
+// names a file by its Unix bytes, the name itself. Shown names come before Unix bytes: "é.xel"
+// in UTF-8 is listed as the code page's byte 130, which upper-cased (144) or as a byte of its
+// own may be the Unix name of another file.
 std::optional<std::string> EntryNamed(const std::string& directory, const std::string& name) {
   if (name == "." || name == "..") return name;
   struct stat status {};
-  if (fstatat(AT_FDCWD, Joined(directory, name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-    return name;
-  }
+  const auto exists = [&] {
+    return fstatat(AT_FDCWD, Joined(directory, name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  };
+  const bool plain = ShownName(name) == name;
+  if (plain && exists()) return name;
   DIR* stream = opendir(Openable(directory));
   if (stream == nullptr) return std::nullopt;
   std::optional<std::string> exact;
@@ -86,7 +91,10 @@ std::optional<std::string> EntryNamed(const std::string& directory, const std::s
     if (found != nullptr && (!*found || **found > entry->d_name)) *found = entry->d_name;
   }
   closedir(stream);
-  return exact ? exact : folded;
+  if (exact) return exact;
+  if (folded) return folded;
+  if (!plain && exists()) return name;
+  return std::nullopt;
 }
 
 // The Unix path of the first count names of the DOS path; no value when one is not found.

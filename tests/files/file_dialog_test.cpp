@@ -11,6 +11,7 @@
 
 #include "core/global_commands.h"
 #include "input/input_events.h"
+#include "platform/disk.h"
 #include "support/page_reading.h"
 #include "support/scripted_machine.h"
 #include "support/temporary_tree.h"
@@ -32,6 +33,7 @@ struct DialogOutcome {
   bool Returned = false;
   bool Accepted = false;
   std::string Name;
+  std::string OpenName;
 };
 
 // The tree, made afresh for each test, with the process's working directory in it:
@@ -57,7 +59,7 @@ class FileDialogTest : public ::testing::Test {
     outcome.Name = name;
     RunScripted([&] {
       outcome.Accepted = FileOpenDialog(outcome.Name, "*.xel", ColourPalette.MessageColours,
-                                        ColourPalette.MenuColours);
+                                        ColourPalette.MenuColours, &outcome.OpenName);
       outcome.Returned = true;
     });
     EXPECT_TRUE(outcome.Returned);
@@ -160,6 +162,34 @@ TEST_F(FileDialogTest, OpeningAListedFileHandsBackItsFullNameInUpperCase) {
   const DialogOutcome outcome = Run("C:\\OLD.XEL");
   EXPECT_TRUE(outcome.Accepted);
   EXPECT_EQ(outcome.Name, Upper(DosRoot + "\\alpha.xel"));
+}
+
+// Neighbours alike but for case, and a name whose bytes are another's upper case read as code
+// page 437 (é.xel in UTF-8 is listed as byte 130, É is byte 144): each entry opens its own file.
+TEST_F(FileDialogTest, AListedEntryOpensItsOwnFileAmongLookAlikes) {
+  const struct {
+    const char* Name;
+    const char* Content;
+    int Downs;  // from "\..": "\GAMES", "?.xel", "a.xel" (A.XEL), "a.xel", alpha, quiz, "é.xel"
+  } files[] = {{"\x90.XEL", "byte", 2},
+               {"A.XEL", "upper", 3},
+               {"a.xel", "lower", 4},
+               {"\xC3\xA9.xel", "utf8", 7}};
+  for (const auto& file : files) Tree.WriteFile(file.Name, file.Content);
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.Content);
+    FreshScreen();
+    for (int down = 0; down < file.Downs; ++down) Key(Keys::Down);
+    Key(Keys::Enter);
+    const DialogOutcome outcome = Run();
+    ASSERT_TRUE(outcome.Accepted);
+    const int handle = DiskOpenFile(outcome.OpenName);
+    ASSERT_GE(handle, 0);
+    char buffer[8];
+    const long count = DiskReadFile(handle, buffer, sizeof buffer);
+    DiskCloseFile(handle);
+    EXPECT_EQ(std::string(buffer, count > 0 ? count : 0), file.Content);
+  }
 }
 
 TEST_F(FileDialogTest, ByMouseABarMoveThenAChoice) {

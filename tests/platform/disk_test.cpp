@@ -71,6 +71,13 @@ TEST(Disk, AnExactNameIsPreferredToOneThatDiffersInCase) {
   EXPECT_EQ(contentOf("QUIZ.XEL"), "exact");
   EXPECT_EQ(contentOf("qUIZ.xEL"),
             "exact");  // of those alike but for case, the first in byte order
+  // A name beyond ASCII is the name shown, never the Unix bytes: É.XEL (code page 437 byte
+  // 144) is é.xel in UTF-8 upper-cased, not the file whose name is the byte 144.
+  tree.WriteFile("\xC3\xA9.xel", "utf8");
+  tree.WriteFile("\x90.XEL", "byte");
+  EXPECT_EQ(contentOf("\x90.XEL"), "utf8");
+  EXPECT_EQ(contentOf("\x82.xel"), "utf8");
+  EXPECT_EQ(contentOf("?.XEL"), "byte");
 }
 
 TEST(Disk, OnlyDriveCHasACurrentDirectory) {
