@@ -4,9 +4,13 @@
 // end-to-end scripts read every colour through xel_screen_cells, which prints this.
 #pragma once
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <array>
 #include <cstdint>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,11 +91,53 @@ inline std::string CellToken(const VirtualRendition& rendition) {
   return token;
 }
 
+// The cells a terminal draws a character in, as tmux and xterm count them: the C library's
+// wcwidth in C.UTF-8; one for a character its table does not know.
+inline int TerminalWidth(char32_t glyph) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  if (utf8 == locale_t{}) return 1;
+  const locale_t previous = uselocale(utf8);
+  const int width = wcwidth(static_cast<wchar_t>(glyph));
+  uselocale(previous);
+  return width < 0 ? 1 : width;
+}
+
+// The screen a terminal's log of a program's output leaves (from its first whole repaint on,
+// the modes set before it being no cells), each row as its cells' characters in UTF-8: the
+// characters a terminal counting by TerminalWidth shows there, a blank where nothing is; a
+// character of no width (a combining mark) is left out.
+inline std::vector<std::string> ScreenText(std::istream& log, int rows, int columns) {
+  VirtualTerminal terminal(rows, columns);
+  terminal.AnySgr = true;
+  terminal.WidthOf = TerminalWidth;
+  const std::string bytes{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+  const std::size_t repaint = bytes.find("\x1b[2J");
+  terminal.Feed(std::string_view(bytes).substr(repaint == std::string::npos ? 0 : repaint));
+  std::vector<std::string> text(static_cast<std::size_t>(rows));
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const char32_t glyph = terminal.At(row, column).Glyph;
+      std::string& line = text[row - 1];
+      if (glyph == 0) continue;  // the right half of a double-width character
+      if (glyph < 0x80) {
+        line += static_cast<char>(glyph);
+      } else {  // UTF-8 of at most four bytes
+        const int length = glyph < 0x800 ? 2 : glyph < 0x10000 ? 3 : 4;
+        line += static_cast<char>((0xF00 >> length) | (glyph >> (6 * (length - 1))));
+        for (int part = length - 2; part >= 0; --part)
+          line += static_cast<char>(0x80 | ((glyph >> (6 * part)) & 0x3F));
+      }
+    }
+  }
+  return text;
+}
+
 // The capture's rows, each as its cells' tokens separated by blanks. The rendition carries
 // over from one line to the next, as tmux writes it.
 inline std::vector<std::string> ScreenCells(std::istream& capture, int rows, int columns) {
   VirtualTerminal terminal(rows, columns);
   terminal.AnySgr = true;
+  terminal.WidthOf = TerminalWidth;
   std::string line;
   for (int row = 1; row <= rows && std::getline(capture, line); ++row) {
     terminal.Row = row;

@@ -169,6 +169,51 @@ end_in chosen && sleep 0.5 && has_size chosen 100x30
 check "keeps the user's size after Xel" $?
 close_xterm chosen
 
+# Keys as the user types them, to the focused xterm.
+keys_to() {
+  local name=$1 key
+  shift
+  xdotool windowfocus --sync "$(cat "$work/$name.window")" 2> /dev/null
+  for key in "$@"; do
+    xdotool key "$key"
+    sleep 0.3
+  done
+  sleep 0.7
+}
+
+# ---- A Devanagari deck ---------------------------------------------------------------------
+# Browse of a Hindi deck: its spacing vowel signs take a cell each in xterm's table (the C
+# library's), and so in Xel's, so that every letter stays on the screen: the screen Xel's output
+# leaves, read with those widths (xel_screen_cells --text), holds each word whole.
+screen_cells=${XEL_SCREEN_CELLS:-$(dirname "$xel")/xel_screen_cells}
+if [ ! -x "$screen_cells" ]; then
+  echo "not checked: the Devanagari deck (needs xel_screen_cells beside xel or XEL_SCREEN_CELLS)"
+else
+  mkdir "$work/hindi"
+  printf '%s\r\n' 'भाषा' 'जाना:to go' 'आदमी:man' 'किताब:book' > "$work/hindi/hindi.xel"
+  cd "$work/hindi" || exit 1
+  start_xterm hindi false 80x25 "$xel"
+  sleep 1.5
+  keys_to hindi Return Return Return Down Return Return Down Return
+  # Tried for up to three seconds, as the screen may still be on its way.
+  hindi_shown() {
+    local screen _
+    for _ in $(seq 10); do
+      screen=$("$screen_cells" --text < "$work/hindi.log") &&
+        grep -qF "║ जाना " <<< "$screen" && grep -qF "║ आदमी " <<< "$screen" &&
+        grep -qF "║ किताब " <<< "$screen" && grep -qF " भाषा " <<< "$screen" && return 0
+      sleep 0.3
+    done
+    echo "$screen"
+    return 1
+  }
+  hindi_shown
+  check "Browse of a Devanagari deck: each word whole, its vowel signs in cells of their own" $?
+  end_in hindi
+  close_xterm hindi
+  cd "$work" || exit 1
+fi
+
 # ---- The Japanese sample deck, by screenshot -------------------------------------------------
 # Browse and a single-answer question in a UTF-8 xterm drawing with GNU Unifont: every cell
 # that Xel's output leaves holding a character shows ink in the window's picture, every blank
@@ -183,17 +228,6 @@ if [ ! -r "$deck" ] || [ ! -x "$shot_cells" ] || ! command -v xwd > /dev/null ||
 else
   mkdir "$work/deck"
   cp "$deck" "$work/deck/"
-  # Keys as the user types them, to the focused xterm.
-  keys_to() {
-    local name=$1 key
-    shift
-    xdotool windowfocus --sync "$(cat "$work/$name.window")" 2> /dev/null
-    for key in "$@"; do
-      xdotool key "$key"
-      sleep 0.3
-    done
-    sleep 0.7
-  }
   # Takes xterm NAME's picture and checks it against what Xel sent, with at least WIDE
   # double-width characters among the cells, each Unifont's glyph; the report in NAME.cells.
   # Tried for up to three seconds, as the screen may still be on its way.
