@@ -32,7 +32,8 @@ class XmlStream {
     if (!entry_) return false;
     name_ = name;
     message_.clear();
-    reader_ = xmlReaderForIO(&XmlStream::Read, nullptr, entry_.get(), name.c_str(), nullptr,
+    readError_.clear();
+    reader_ = xmlReaderForIO(&XmlStream::Read, nullptr, this, name.c_str(), nullptr,
                              XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
     if (!reader_) {
       error = name + " cannot be read";
@@ -53,8 +54,9 @@ class XmlStream {
   // The next Step() leaves the current element's contents out.
   void Skip() { skip_ = true; }
   bool Failed() const { return failed_; }
-  // What a damaged document is, in libxml2's words where it gave some.
+  // What a damaged document is: the archive's failure, else libxml2's words where it gave some.
   std::string Damaged() const {
+    if (!readError_.empty()) return "is damaged: " + name_ + ": " + readError_;
     return "is damaged: " + name_ + " is not well-formed XML" +
            (message_.empty() ? "" : " (" + message_ + ")");
   }
@@ -99,8 +101,10 @@ class XmlStream {
 
  private:
   static int Read(void* context, char* buffer, int length) {
+    auto* stream = static_cast<XmlStream*>(context);
     const zip_int64_t got =
-        ReadZipStream(static_cast<ZipStream*>(context), buffer, static_cast<std::size_t>(length));
+        ReadZipStream(stream->entry_.get(), buffer, static_cast<std::size_t>(length));
+    if (got < 0) stream->readError_ = ZipStreamError(stream->entry_.get());
     return got < 0 ? -1 : static_cast<int>(got);
   }
 
@@ -116,6 +120,7 @@ class XmlStream {
   ZipEntry entry_;
   xmlTextReaderPtr reader_ = nullptr;
   std::string message_;
+  std::string readError_;  // the entry could not be read (inflated past its declared size)
   std::string name_;
   bool skip_ = false;
   bool failed_ = false;

@@ -224,6 +224,7 @@ TEST(SpreadsheetTest, DamagedSpreadsheetsGiveAMessage) {
     SpreadsheetKind Kind;
     std::vector<ZipFixtureEntry> Entries;  // none: not a zip
     std::string Message;
+    std::uint32_t Declared = 0;  // content.xml's size as the archive lies about it; 0: the truth
   };
   const std::string cut = std::string(OdsHead) + "<table:table table:name=\"S\"><table:table-row>" +
                           Cell("a") + "</table:table-row><table:table-row>" + Cell("b");
@@ -239,6 +240,11 @@ TEST(SpreadsheetTest, DamagedSpreadsheetsGiveAMessage) {
        {{"content.xml", std::string(OdsHead) + "<table:table table:name=\"S\"><table:table-row>" +
                             Cell(std::string(std::size_t{11} << 20, 'x')) + "</table:table-row>"}},
        "not well-formed XML (line 1: xmlSAX2Characters: huge text node)"},
+      {"lies.ods",
+       SpreadsheetKind::Ods,
+       {{"content.xml", cut}},
+       "is damaged: content.xml: it holds more than the 100 bytes the archive declares for it",
+       100},
       {"notables.ods",
        SpreadsheetKind::Ods,
        {{"content.xml", OdsHead + std::string(OdsTail)}},
@@ -257,6 +263,7 @@ TEST(SpreadsheetTest, DamagedSpreadsheetsGiveAMessage) {
       tree.WriteFile(test.Name, "a;b\n");
     } else {
       WriteZip(tree.Path(test.Name), test.Entries);
+      if (test.Declared > 0) DeclareZipSize(tree.Path(test.Name), "content.xml", test.Declared);
     }
     SpreadsheetReader reader;
     std::string error;
