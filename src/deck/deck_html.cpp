@@ -314,31 +314,60 @@ std::string_view AnswerSide(std::string_view field) {
   return back == std::string_view::npos ? field : field.substr(back);
 }
 
-ClozeNote::ClozeNote(std::string_view text) : text_(text) {
-  std::size_t from = 0;
-  while (deletions_.size() < 1000) {
-    const std::size_t start = text.find("{{c", from);
-    if (start == std::string_view::npos) break;
-    std::size_t index = start + 3;
-    int number = 0;
-    while (index < text.size() && text[index] >= '0' && text[index] <= '9' && number < 100000) {
-      number = number * 10 + (text[index++] - '0');
+ClozeNote::ClozeNote(std::string_view text) {
+  constexpr std::size_t None = std::string_view::npos;
+  struct Opening {
+    std::size_t Piece, Marker, Body, Hint;  // its piece; where its marker, body and hint start
+  };
+  std::vector<Opening> open;  // the deletions opened and not yet closed, innermost last
+  std::size_t plain = 0;      // where the plain text not yet a piece starts
+  const auto flush = [&](std::size_t end) {
+    if (end > plain) pieces_.push_back({text.substr(plain, end - plain), 0, {}});
+  };
+  int deletions = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const bool inHint = !open.empty() && open.back().Hint != None;
+    if (!inHint && deletions < 1000 && text.compare(at, 3, "{{c") == 0) {
+      std::size_t index = at + 3;
+      int number = 0;
+      while (index < text.size() && text[index] >= '0' && text[index] <= '9' && number < 100000) {
+        number = number * 10 + (text[index++] - '0');
+      }
+      if (number > 0 && text.compare(index, 2, "::") == 0) {
+        flush(at);
+        open.push_back({pieces_.size(), at, index + 2, None});
+        pieces_.push_back({{}, number, {}});
+        ++deletions;
+        at = plain = index + 2;
+        continue;
+      }
     }
-    const std::size_t end = text.find("}}", index);
-    if (number == 0 || text.substr(index, 2) != "::" || end == std::string_view::npos) {
-      from = start + 1;
+    if (!open.empty() && !inHint && text.compare(at, 2, "::") == 0) {
+      flush(at);
+      open.back().Hint = at = plain = at + 2;
       continue;
     }
-    std::string_view body = text.substr(index + 2, end - index - 2);
-    std::string_view hint;
-    const std::size_t hintAt = body.find("::");
-    if (hintAt != std::string_view::npos) {
-      hint = body.substr(hintAt + 2);
-      body = body.substr(0, hintAt);
+    if (!open.empty() && text.compare(at, 2, "}}") == 0) {
+      const Opening& closed = open.back();
+      Piece& opening = pieces_[closed.Piece];
+      if (inHint) {
+        opening.Hint = text.substr(closed.Hint, at - closed.Hint);
+      } else {
+        flush(at);
+      }
+      numbers_.push_back(opening.Number);
+      pieces_.push_back({{}, -1, {}});
+      open.pop_back();
+      at = plain = at + 2;
+      continue;
     }
-    deletions_.push_back({start, end + 2, number, body, hint});
-    numbers_.push_back(number);
-    from = end + 2;
+    ++at;
+  }
+  // What was opened and never closed is text, a hint begun with its "::".
+  if (!open.empty() && open.back().Hint != None) plain = open.back().Hint - 2;
+  flush(text.size());
+  for (const Opening& opening : open) {
+    pieces_[opening.Piece] = {text.substr(opening.Marker, opening.Body - opening.Marker), 0, {}};
   }
   std::sort(numbers_.begin(), numbers_.end());
   numbers_.erase(std::unique(numbers_.begin(), numbers_.end()), numbers_.end());
@@ -348,19 +377,23 @@ void ClozeNote::Card(int index, std::string& question, std::string& answer) cons
   const int number = numbers_[static_cast<std::size_t>(index)];
   question.clear();
   answer.clear();
-  std::size_t at = 0;
-  for (const Deletion& deletion : deletions_) {
-    question.append(text_.substr(at, deletion.Start - at));
-    if (deletion.Number == number) {
-      question += '[';
-      question.append(deletion.Hint.empty() ? std::string_view("...") : deletion.Hint);
-      question += ']';
-      if (!answer.empty()) answer += ", ";
-      answer.append(deletion.Text);
+  int depth = 0;
+  int asked = 0;  // the depth of the deletion asked for while inside it; 0 outside
+  for (const Piece& piece : pieces_) {
+    if (piece.Number > 0) {
+      ++depth;
+      if (asked == 0 && piece.Number == number) {
+        asked = depth;
+        question += '[';
+        question.append(piece.Hint.empty() ? std::string_view("...") : piece.Hint);
+        question += ']';
+        if (!answer.empty()) answer += ", ";
+      }
+    } else if (piece.Number < 0) {
+      if (depth == asked) asked = 0;
+      --depth;
     } else {
-      question.append(deletion.Text);
+      (asked > 0 ? answer : question).append(piece.Text);
     }
-    at = deletion.End;
   }
-  question.append(text_.substr(at));
 }

@@ -62,8 +62,11 @@ std::string_view AnswerSide(std::string_view field);
 
 // A cloze note ({{c1::text}} or {{c1::text::hint}}): one card per cloze number, in number
 // order, its question the text with that number's deletions shown as "[...]" (or "[hint]")
-// and the others as their text, its answer the deleted text (several joined by ", "). The
-// cards are made one at a time, so that a note of many numbers costs the memory of one.
+// and the others as their text, its answer the deleted text (several joined by ", "). A
+// deletion may hold others ({{c1::a{{c2::b}}c}}): the card of the outer one asks for all of
+// it ("abc"), the inner one's shows the outer one as text ("a[...]c"). An opening never closed
+// is text. The cards are made one at a time, so that a note of many numbers costs the memory
+// of one.
 class ClozeNote {
  public:
   // The text is kept by reference: it must outlive the note.
@@ -72,12 +75,13 @@ class ClozeNote {
   void Card(int index, std::string& question, std::string& answer) const;
 
  private:
-  struct Deletion {
-    std::size_t Start, End;  // the whole {{...}} in the text
-    int Number;
-    std::string_view Text, Hint;
+  // The text in order: plain pieces, and each deletion's opening and closing (its markers and
+  // its hint are no piece's text).
+  struct Piece {
+    std::string_view Text;  // a plain piece's
+    int Number = 0;         // an opening's cloze number; -1 for a closing, 0 for plain text
+    std::string_view Hint;  // an opening's
   };
-  std::string_view text_;
-  std::vector<Deletion> deletions_;
+  std::vector<Piece> pieces_;
   std::vector<int> numbers_;  // the cloze numbers, in order, each once
 };

@@ -198,6 +198,15 @@ TEST(DeckHtmlTest, AClozeNoteGivesOneCardPerNumber) {
   EXPECT_EQ(ClozeCards("{{c3::late}} {{c1::early}}"),
             (Cards{{"late [...]", "early"}, {"[...] early", "late"}}));
   EXPECT_EQ(ClozeCards("{{c::broken}} {{cx::no}}"), Cards{});
+  // Nested deletions: each card asks for its own, the others shown as text.
+  EXPECT_EQ(ClozeCards("{{c1::a{{c2::b}}c}}"), (Cards{{"[...]", "abc"}, {"a[...]c", "b"}}));
+  EXPECT_EQ(ClozeCards("x {{c1::a{{c2::b::h2}}c::h1}} {{c2::d}}"),
+            (Cards{{"x [h1] d", "abc"}, {"x a[h2]c [...]", "b, d"}}));
+  EXPECT_EQ(ClozeCards("{{c1::a{{c1::b}}c}}"), (Cards{{"[...]", "abc"}}));
+  // Openings never closed, and closings never opened, are text.
+  EXPECT_EQ(ClozeCards("}} {{c1::open {{c2::b}} and {{c3::x::hint"),
+            (Cards{{"}} {{c1::open [...] and {{c3::x::hint", "b"}}));
+  EXPECT_EQ(ClozeCards("{{c1::a::h"), Cards{});
 }
 
 // The UTF-8 form keeps every character Xel shows, in NFC; what it cannot show becomes '?'.
