@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -328,41 +329,33 @@ bool ResolveOutput(const std::string& name, Target& target, std::string& error) 
   target.Folder = OpenFolder(AT_FDCWD, target.FolderPath);
   for (int hop = 0; target.Folder >= 0; ++hop) {
     struct stat link {};
-    const int found = fstatat(target.Folder, target.Base.c_str(), &link, AT_SYMLINK_NOFOLLOW);
-    if (found == 0 ? !S_ISLNK(link.st_mode) : errno == ENOENT) return true;
-    std::string to(4096, '\0');
-    const ssize_t length = found == 0 && hop < 40 ? readlinkat(target.Folder, target.Base.c_str(),
-                                                               to.data(), to.size())
-                                                  : -1;
-    if (found == 0 && hop == 40) errno = ELOOP;
-    if (length > 0 && static_cast<std::size_t>(length) >= to.size()) errno = ENAMETOOLONG;
     struct stat folder {};
-    std::string refusal;
-    if (length <= 0 || static_cast<std::size_t>(length) >= to.size()) {
-      refusal = SystemError(name);
-    } else if (fstat(target.Folder, &folder) == 0 && ProtectedLink(folder, link)) {
-      refusal = name + " leads through another user's link in a sticky folder open to all: " +
-                "such links are not followed";
-    }
-    if (!refusal.empty()) {
+    const bool found = fstatat(target.Folder, target.Base.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0;
+    if (found ? !S_ISLNK(link.st_mode) : errno == ENOENT) return true;
+    std::string to(4096, '\0');  // a link's text is shorter (PATH_MAX)
+    const ssize_t length =
+        found && hop < 40 ? readlinkat(target.Folder, target.Base.c_str(), to.data(), to.size())
+                          : -1;
+    if (found && hop == 40) errno = ELOOP;
+    if (length <= 0 || (fstat(target.Folder, &folder) == 0 && ProtectedLink(folder, link))) {
+      error = length <= 0 ? SystemError(name)
+                          : name + " leads through another user's link in a sticky folder " +
+                                "open to all: such links are not followed";
       close(target.Folder);
       target.Folder = -1;
-      error = refusal;
       return false;
     }
     target.ViaLink = true;
     to.resize(static_cast<std::size_t>(length));
-    const int next = OpenFolder(target.Folder, FolderOf(to));
-    const int opening = errno;
-    close(target.Folder);
-    target.Folder = next;
-    errno = opening;
-    if (to[0] == '/') {
-      target.FolderPath = FolderOf(to);
-    } else if (to.find('/') != std::string::npos) {
-      target.FolderPath += "/" + FolderOf(to);
+    if (to.find('/') != std::string::npos) {
+      target.FolderPath = to[0] == '/' ? FolderOf(to) : target.FolderPath + "/" + FolderOf(to);
     }
     target.Base = BaseOf(to);
+    const int next = OpenFolder(target.Folder, FolderOf(to));
+    const int failure = errno;
+    close(target.Folder);
+    target.Folder = next;
+    errno = failure;
   }
   error = errno == ENOENT || errno == ENOTDIR ? "no folder " + target.FolderPath + " for " + name
                                               : SystemError("cannot write " + name);
@@ -499,6 +492,12 @@ bool UndoJournal(int folder, const std::string& folderPath, const Leftover& jour
   const auto number = [](std::string_view text) {
     return std::strtoull(std::string(text).c_str(), nullptr, 10);
   };
+  std::map<std::pair<dev_t, ino_t>, const char*> writers;  // the writer's hidden files
+  for (const Leftover& each : leftovers) {
+    if (each.Mark == journal.Mark && !each.Journal) {
+      writers[{each.Status.st_dev, each.Status.st_ino}] = each.Name.c_str();
+    }
+  }
   bool undone = true;
   for (std::size_t part = parts; part-- > 0;) {
     const std::string_view* step = &fields[3 + part * PartFields];
@@ -510,17 +509,9 @@ bool UndoJournal(int folder, const std::string& folderPath, const Leftover& jour
     placed.st_dev = number(step[1]);
     placed.st_ino = number(step[2]);
     placed.st_uid = geteuid();
-    const char* older = nullptr;
-    if (step[4] != "0") {
-      for (const Leftover& each : leftovers) {
-        if (each.Mark == journal.Mark && !each.Journal &&
-            SameFile(each.Status, number(step[3]), number(step[4]))) {
-          older = each.Name.c_str();
-        }
-      }
-      if (older == nullptr) continue;  // no longer found: the new part stays
-    }
-    undone = UndoPlacing(folder, name, placed, older) && undone;
+    const auto older = writers.find({number(step[3]), number(step[4])});
+    if (step[4] != "0" && older == writers.end()) continue;  // no longer found: it stays
+    undone = UndoPlacing(folder, name, placed, step[4] == "0" ? nullptr : older->second) && undone;
   }
   return undone && SyncFolder(folder);
 }
