@@ -2,9 +2,9 @@
 // loader with the number of cards it said, filled to 1000 but for the last, and keeps the
 // file format's rules; a refusal writes nothing, and nothing temporary is left behind.
 //
-// The first byte chooses: bits 0-2 the format (guessed, xel, text, tsv, csv), bit 3 --reverse,
-// bits 4-5 the input's name (.txt, .xel, .csv, .tsv), bit 6 ';' as the separator. The rest is
-// the deck.
+// The first byte chooses: bits 0-2 the format (guessed, xel, text, tsv, csv, json, yaml, md),
+// bit 3 --reverse, bits 4-5 the input's name (.txt, .xel, .csv, .tsv; with bit 7 .md, .org,
+// .json, .yaml), bit 6 ';' as the separator. The rest is the deck.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -101,14 +101,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::uint8_t choice = data[0];
-  static const char* Extensions[] = {".txt", ".xel", ".csv", ".tsv"};
-  static const DeckFormat Formats[] = {DeckFormat::Guess, DeckFormat::Xel, DeckFormat::Text,
-                                       DeckFormat::Tsv, DeckFormat::Csv};
+  static const char* Extensions[] = {".txt", ".xel", ".csv",  ".tsv",
+                                     ".md",  ".org", ".json", ".yaml"};
+  static const DeckFormat Formats[] = {DeckFormat::Guess, DeckFormat::Xel,     DeckFormat::Text,
+                                       DeckFormat::Tsv,   DeckFormat::Csv,     DeckFormat::Json,
+                                       DeckFormat::Yaml,  DeckFormat::Markdown};
   RemoveFiles();
-  const std::string input = Directory + "/deck" + Extensions[(choice >> 4) & 3];
+  const std::string input =
+      Directory + "/deck" + Extensions[((choice >> 4) & 3) + ((choice & 128) ? 4 : 0)];
   WriteWholeFile(input, data + 1, size - 1);
   ConvertOptions options;
-  options.From = Formats[(choice & 7) % 5];
+  options.From = Formats[choice & 7];
   options.Reverse = (choice & 8) != 0;
   if (choice & 64) options.Separator = ";";
   options.Input = input;

@@ -9,8 +9,9 @@
 //
 // The first byte chooses what the rest is: 0 a plain collection (collection.anki2), 1 a
 // compressed one (collection.anki21b), 2 an ods content.xml, 3 an xlsx worksheet, then after a
-// 0x1F its shared strings (xl/sharedStrings.xml); anything else a card template, then after a
-// 0x1F a note's fields (Front, Back, Text) split at 0x1F.
+// 0x1F its shared strings (xl/sharedStrings.xml), 5 a JSON, 6 a YAML, 7 a Markdown, 8 an
+// org-mode file; anything else a card template, then after a 0x1F a note's fields (Front,
+// Back, Text) split at 0x1F.
 #include <dirent.h>
 #include <sanitizer/allocator_interface.h>
 #include <sys/stat.h>
@@ -25,6 +26,9 @@
 #include "deck/anki_package.h"
 #include "deck/card_template.h"
 #include "deck/file_kind.h"
+#include "deck/formats/readers.h"
+#include "deck/line_source.h"
+#include "deck/row_source.h"
 #include "deck/spreadsheet.h"
 #include "deck/zip_fixture.h"
 #include "fuzz/fuzz_checks.h"
@@ -105,6 +109,33 @@ void ReadSheet(const std::string& path, SpreadsheetKind kind, std::size_t size) 
   }
 }
 
+// A notes or data file through its reader: refused with a message, or rows numbered from 1
+// that read the same on every pass.
+void ReadNotes(const std::string& path, RowsOpener open) {
+  LineSource source;
+  std::string error;
+  FUZZ_CHECK(source.Open(path, error));
+  ConvertOptions options;
+  options.Input = path;
+  const std::unique_ptr<RowSource> rows = open(options, &source, error);
+  if (!rows) {
+    FUZZ_CHECK(!error.empty());
+    return;
+  }
+  std::vector<std::vector<std::string>> passes[2];
+  std::vector<std::string> fields;
+  for (auto& pass : passes) {
+    FUZZ_CHECK(rows->Rewind());
+    long line = 0;
+    while (rows->NextRow(fields, line)) {
+      FUZZ_CHECK(line >= 1);
+      pass.push_back(fields);
+    }
+    FUZZ_CHECK(!rows->Failed());
+  }
+  FUZZ_CHECK(!passes[0].empty() && passes[0] == passes[1]);
+}
+
 void RenderTemplate(std::string_view bytes) {
   const std::size_t end = bytes.find('\x1F');
   const std::string_view format = bytes.substr(0, end);
@@ -176,6 +207,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       WriteZip(path, entries);
       ReadSheet(path, SpreadsheetKind::Xlsx, size - 1);
+      break;
+    }
+    case 5:
+    case 6:
+    case 7:
+    case 8: {
+      WriteWholeFile(path, reinterpret_cast<const std::uint8_t*>(bytes.View().data()),
+                     bytes.View().size());
+      constexpr RowsOpener Openers[] = {OpenJsonRows, OpenYamlRows, OpenMarkdownRows, OpenOrgRows};
+      ReadNotes(path, Openers[data[0] - 5]);
       break;
     }
     default:

@@ -336,6 +336,10 @@ def deck_format_seeds():
               '<row r="1048577"><c t="s"><v>0</v></c></row></sheetData></worksheet>\x1f'
               '<sst><si><t>Haus</t></si><si><r><t>ho</t></r><r><t>use</t></r></si></sst>')
     write("deck_formats", "xlsx-shared-strings", b"\3" + shared.encode())
+    write("deck_formats", "json", b"\5" + '{"title": "T", "cards": [{"front": "Haus", "back": ["house", 1]}, ["a", null], {"x": {"y": [[]]}}]}'.encode())
+    write("deck_formats", "yaml", b"\6" + "%YAML 1.1\n---\n- Haus: house\n- &a [q, *a]\n- {k: v, w: [1, 2]}\n? [complex]\n: key\n".encode())
+    write("deck_formats", "markdown", b"\7" + "---\nx: y\n---\n# T\n## H\nbody\n\nq::a\nb:::c\n```\nz::z\n```\nQ: one\nA: two\n\nl1\nl2\n??\nans\n".encode())
+    write("deck_formats", "org", b"\x08" + "#+TITLE: T\n* Q :drill:\n:PROPERTIES:\n:ID: 1\n:END:\nbody\n** A\nans\n*** deeper\n** B\n* R :x:fc:\nr\n".encode())
     write("deck_formats", "template",
           b"\4{{#Front}}{{text:Front}}{{/Front}}{{^Back}}-{{/Back}}<hr id=answer>{{cloze:Text}}"
           b"\x1f<b>chien</b>\x1f\x1f{{c1::x}}")

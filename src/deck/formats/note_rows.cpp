@@ -3,18 +3,23 @@
 #include "deck/deck_text.h"
 
 bool NoteRows::Open(std::string& error) {
-  if (!Rewind()) {
-    error = "cannot be read";
-    return false;
-  }
   long cards = 0;
-  std::vector<std::string> fields;
-  long line = 0;
-  while (NextRow(fields, line)) ++cards;
-  if (Failed()) {
-    error = "cannot be read";
-    return false;
-  }
+  // Read again when the pass, read as UTF-8, learned that the input is in another encoding.
+  do {
+    title_.clear();
+    if (!Rewind()) {
+      error = "cannot be read";
+      return false;
+    }
+    cards = 0;
+    std::vector<std::string> fields;
+    long line = 0;
+    while (NextRow(fields, line)) ++cards;
+    if (Failed()) {
+      error = "cannot be read";
+      return false;
+    }
+  } while (source_.WholeInputSeen() && source_.LearnedEncoding() != source_.Encoding());
   if (cards == 0) {
     error = NoCard();
     return false;
