@@ -69,6 +69,32 @@ bool PlainAsciiWord(const char* bytes) {
   return ((word | ((endOfText - Ones) & ~endOfText)) & HighBits) == 0;
 }
 
+// 16 when the sixteen bytes at the start are valid UTF-8 of ASCII other than 26 and two-byte
+// characters, none cut at the block's end, with one of them at least (the text of European
+// languages); else 0.
+std::size_t TwoByteBlock(const char* bytes, std::size_t length) {
+#ifdef __SSE2__
+  if (length < 16) return 0;
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+  // As signed bytes: leads 0xC2-0xDF are -62 to -33, continuations 0x80-0xBF -128 to -65.
+  const auto leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+      _mm_cmpgt_epi8(block, _mm_set1_epi8(-63)), _mm_cmplt_epi8(block, _mm_set1_epi8(-32)))));
+  const auto continuations =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, _mm_set1_epi8(-64))));
+  const bool endOfText = _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(EndOfText))) != 0;
+  if (high == 0 || endOfText || (leads | continuations) != high ||
+      continuations != ((leads << 1) & 0xFFFF) || (leads & 0x8000) != 0) {
+    return 0;
+  }
+  return 16;
+#else
+  (void)bytes;
+  (void)length;
+  return 0;
+#endif
+}
+
 // Carriage returns among the bytes: lines counted for InvalidUtf8Line.
 long CarriageReturns(const char* bytes, std::size_t length) {
   return static_cast<long>(std::count(bytes, bytes + length, CarriageReturn));
@@ -89,7 +115,16 @@ bool LearnKind(LineReader& reader) {
     reader.Position = reader.Length;
     for (std::size_t index = 0; index < length; ++index) {
       if (decoder.Missing == 0) {
-        while (index + 8 <= length && PlainAsciiWord(bytes + index)) index += 8;
+        for (;;) {
+          if (index + 8 <= length && PlainAsciiWord(bytes + index)) {
+            index += 8;
+          } else if (const std::size_t block = TwoByteBlock(bytes + index, length - index)) {
+            index += block;
+            beyondAscii = true;
+          } else {
+            break;
+          }
+        }
         if (index == length) break;
       }
       const auto byte = static_cast<std::uint8_t>(bytes[index]);
@@ -139,6 +174,43 @@ std::size_t PlainRun(const char* bytes, std::size_t length, bool utf8) {
     if (byte == CarriageReturn || byte == EndOfText || (utf8 && byte >= 0x80)) break;
   }
   return run;
+}
+
+// Takes the text at the start of bytes that is ASCII (but a carriage return or 26) or two-byte
+// UTF-8 of a character code page 437 has (below U+0300, which NFC never changes), at most room
+// characters, appending each as its byte (never 26, which no such character is); line feeds
+// taken are counted in lineFeeds. Returns the bytes taken. The text of European languages
+// is read this way, without the decoder.
+std::size_t TakeLatinText(const char* bytes, std::size_t length, std::size_t room,
+                          std::string& line, std::size_t& lineFeeds) {
+  const auto firstLead = static_cast<std::uint8_t>(bytes[0]);
+  if (firstLead < 0xC2 || firstLead > 0xCB) return 0;  // Japanese, Chinese: not here
+  // Written in place, a piece at a time: a character is never more than a byte of the line.
+  const std::size_t start = line.size();
+  line.resize(start + std::min({length, room, std::size_t{256}}));
+  char* const first = line.data() + start;
+  char* const last = line.data() + line.size();
+  char* out = first;
+  std::size_t at = 0;
+  while (out < last && at < length) {
+    const auto lead = static_cast<std::uint8_t>(bytes[at]);
+    if (lead < 0x80) {
+      if (lead == CarriageReturn || lead == EndOfText) break;
+      lineFeeds += lead == LineFeed;
+      *out++ = static_cast<char>(lead);
+      ++at;
+      continue;
+    }
+    if (lead < 0xC2 || lead > 0xCB || at + 1 >= length) break;
+    const auto next = static_cast<std::uint8_t>(bytes[at + 1]);
+    if (!IsUtf8Continuation(next)) break;
+    const auto byte = UnicodeToCp437(static_cast<char32_t>(((lead & 0x1F) << 6) | (next & 0x3F)));
+    if (!byte) break;
+    *out++ = static_cast<char>(*byte);
+    at += 2;
+  }
+  line.resize(start + static_cast<std::size_t>(out - first));
+  return at;
 }
 
 void NoteReplaced(LineReader& reader, char32_t codePoint) {
@@ -241,6 +313,17 @@ bool ReadNextLine(LineReader& reader, std::string& line, std::size_t bound,
       continue;
     }
     const std::size_t run = PlainRun(bytes, length, utf8);
+    if (run == 0 && reader.Decoder.Missing == 0) {
+      // Code page 437 letters in UTF-8 (ü, é, ñ) and the ASCII between them.
+      std::size_t lineFeeds = 0;
+      const std::size_t taken =
+          TakeLatinText(bytes, length, bound - (line.size() - markBytes), line, lineFeeds);
+      if (reader.CountLineEnds) reader.BareLineFeeds += lineFeeds;
+      if (taken > 0) {
+        reader.Position += taken;
+        continue;
+      }
+    }
     if (run == 0) {
       ++reader.Position;
       const char32_t character = DecodedCharacter(reader, static_cast<std::uint8_t>(bytes[0]));

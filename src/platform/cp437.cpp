@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -133,6 +134,25 @@ const std::array<GlyphByte, 254>& GlyphsInOrder() {
   return table;
 }
 
+// The byte of each code point U+0080 to U+00FF, 0 where the code page lacks it: the letters of
+// most European text, found without a search.
+constexpr std::array<std::uint8_t, 128> Latin1Bytes = [] {
+  std::array<std::uint8_t, 128> bytes{};
+  for (std::size_t byte = 128; byte < 255; ++byte) {
+    const char32_t glyph = UpperGlyphs[byte - 128];
+    if (glyph >= 0x80 && glyph < 0x100) bytes[glyph - 0x80] = static_cast<std::uint8_t>(byte);
+  }
+  for (std::size_t byte = 0; byte < 32; ++byte) {
+    const char32_t glyph = ControlGlyphs[byte];
+    if (glyph >= 0x80 && glyph < 0x100) bytes[glyph - 0x80] = static_cast<std::uint8_t>(byte);
+  }
+  for (const LookAlike& alike : LookAlikes) {
+    if (alike.CodePoint >= 0x80 && alike.CodePoint < 0x100)
+      bytes[alike.CodePoint - 0x80] = alike.Byte;
+  }
+  return bytes;
+}();
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t byte) {
@@ -144,6 +164,11 @@ char32_t Cp437ToUnicode(std::uint8_t byte) {
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
   if (codePoint < 128) return static_cast<std::uint8_t>(codePoint);
+  if (codePoint < 0x100) {
+    const std::uint8_t byte = Latin1Bytes[codePoint - 0x80];
+    if (byte != 0) return byte;
+    return std::nullopt;
+  }
   const auto& glyphs = GlyphsInOrder();
   if (codePoint > glyphs.back().CodePoint) return std::nullopt;  // CJK, kana, emoji: at once
   const auto found = std::lower_bound(
@@ -210,20 +235,20 @@ bool ConvertToLowerCase(std::string& text) {
   // up (negative as a signed byte) goes through the table.
   for (; index + 16 <= text.size(); index += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
-    if (_mm_movemask_epi8(block) != 0) {
-      if (marked()) {
-        ConvertCodePageBytes(text, LowerCaseTable, CharacterStart(text, index));
-        return true;
-      }
-      for (std::size_t at = index; at < index + 16; ++at) {
-        bytes[at] = static_cast<char>(LowerCaseTable[static_cast<std::uint8_t>(bytes[at])]);
-      }
-      continue;
+    auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    if (high != 0 && marked()) {
+      ConvertCodePageBytes(text, LowerCaseTable, CharacterStart(text, index));
+      return true;
     }
     const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('A' - 1)),
                                         _mm_cmplt_epi8(block, _mm_set1_epi8('Z' + 1)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + index),
                      _mm_add_epi8(block, _mm_and_si128(upper, _mm_set1_epi8(32))));
+    // The bytes of 128 and up (negative, so never taken for A-Z) through the table.
+    for (; high != 0; high &= high - 1) {
+      char& byte = bytes[index + static_cast<std::size_t>(std::countr_zero(high))];
+      byte = static_cast<char>(LowerCaseTable[static_cast<std::uint8_t>(byte)]);
+    }
   }
 #endif
   for (; index < text.size(); ++index) {
