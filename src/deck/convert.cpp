@@ -46,6 +46,10 @@ std::string ExtensionOf(const std::string& name) {
   return name.substr(stem.size());
 }
 
+// The most records that the passes over an export of several decks read (decks times
+// records): a hundred decks of 100,000 cards, within a second or two.
+constexpr double ExportDeckReads = 2e7;
+
 // The longest file name the file systems Xel's decks live on take, in bytes (NAME_MAX).
 constexpr std::size_t NameBytes = 255;
 
@@ -373,11 +377,19 @@ std::optional<int> PlanConvert(const ConvertOptions& options, ConvertPlan& plan)
   }
   if (!reader.Open(first, error)) return Trouble(input, error);
   if (!plan.Package) {
-    decks = reader.DeckNames();
+    long records = 0;
+    decks = reader.DeckNames(&records);
     if (!options.Deck.empty() && !decks.empty()) {
       const std::string* named = FindDeckName(decks, options.Deck);
       if (!named) return Trouble(input, "has no deck \"" + options.Deck + "\"" + DeckList(decks));
       decks = {*named};
+    }
+    // Each deck of an export is read in passes over the whole file.
+    if (static_cast<double>(decks.size()) * static_cast<double>(records) > ExportDeckReads) {
+      return Trouble(input, "holds " + std::to_string(decks.size()) + " decks in " +
+                                std::to_string(records) +
+                                " records, more than one conversion splits (each deck is a "
+                                "pass over the file): pick decks with --deck NAME");
     }
   }
   if (const std::string unusable = UnusableOption(options, reader, !decks.empty());

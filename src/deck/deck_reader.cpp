@@ -459,7 +459,7 @@ std::string DeckReader::RecordDeck(const std::vector<std::string>& fields) const
   return std::string(deck.empty() ? "Default" : deck);
 }
 
-std::vector<std::string> DeckReader::DeckNames() {
+std::vector<std::string> DeckReader::DeckNames(long* records) {
   std::set<std::string> names;
   if (rows_) return {};
   for (;;) {
@@ -471,9 +471,11 @@ std::vector<std::string> DeckReader::DeckNames() {
     }
     long line = 0;
     const bool skipNames = options_.Header == HeaderChoice::Header;
-    for (long record = 0; NextRecord(fields_, line); ++record) {
+    long record = 0;
+    for (; NextRecord(fields_, line); ++record) {
       if (record > 0 || !skipNames) names.insert(RecordDeck(fields_));
     }
+    if (records) *records = record;
     if (Failed()) return {};
     // Listed again when the pass turned out to be read in the wrong encoding.
     if (!source_.WholeInputSeen() || source_.LearnedEncoding() == source_.Encoding()) break;

@@ -43,7 +43,8 @@ class DeckReader {
   bool Restart(bool report);
   // The decks of an export whose header names them (a "#deck column:", else "#deck:"), by
   // full name, sorted; empty for any other input (a package's decks are the package's).
-  std::vector<std::string> DeckNames();
+  // records, when given, is set to the records that pass read.
+  std::vector<std::string> DeckNames(long* records = nullptr);
   // From the next Restart on, only the cards of that deck: one of DeckNames, or a package's.
   // False with a message when the package has no such deck.
   bool SelectDeck(const std::string& name, std::string& error);

@@ -160,6 +160,20 @@ TEST(ConvertFormatsTest, EachDeckOfAnExportIsAFileNamedAfterIt) {
   EXPECT_NE(failed.Err.find("holds 3 decks: name a folder as OUTPUT"), std::string::npos)
       << failed.Err;
   EXPECT_FALSE(std::filesystem::exists(tree.Path("one.xel")));
+
+  // Each deck a pass over the file: so many decks in so many records are refused at once.
+  std::string many = "#deck column:3\n";
+  for (int deck = 0; deck < 5000; ++deck) {
+    many += "question " + std::to_string(deck) + "\tanswer\tdeck " + std::to_string(deck) + "\n";
+  }
+  tree.WriteFile("many.txt", many);
+  tree.MakeDirectory("many");
+  failed = Convert(OptionsFor(tree, "many.txt", "many"));
+  EXPECT_EQ(failed.Status, ExitTrouble);
+  EXPECT_NE(failed.Err.find("holds 5000 decks in 5000 records, more than one conversion splits"),
+            std::string::npos)
+      << failed.Err;
+  EXPECT_TRUE(FolderBytes(tree.Path("many")).empty());
 }
 
 TEST(ConvertFormatsTest, AnOptionThatCannotApplyIsAnError) {
