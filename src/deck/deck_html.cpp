@@ -348,14 +348,14 @@ ClozeNote::ClozeNote(std::string_view text) {
       continue;
     }
     if (!open.empty() && text.compare(at, 2, "}}") == 0) {
-      const Opening& closed = open.back();
-      Piece& opening = pieces_[closed.Piece];
+      // By index: flush may grow pieces_ and move what a reference would hold.
+      const Opening closed = open.back();
       if (inHint) {
-        opening.Hint = text.substr(closed.Hint, at - closed.Hint);
+        pieces_[closed.Piece].Hint = text.substr(closed.Hint, at - closed.Hint);
       } else {
         flush(at);
       }
-      numbers_.push_back(opening.Number);
+      numbers_.push_back(pieces_[closed.Piece].Number);
       pieces_.push_back({{}, -1, {}});
       open.pop_back();
       at = plain = at + 2;
