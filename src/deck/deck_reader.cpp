@@ -423,12 +423,13 @@ bool DeckReader::Next(DeckCard& card) {
 void DeckReader::Finished() {
   if (!report_ || Failed()) return;
   // Rows of a sheet that were not read are the file's: dropped once, not in each deck's pass.
-  for (const UnreadRows& unread :
-       fileNotes_&& rows_ ? rows_->Unread() : std::vector<UnreadRows>()) {
-    rules_.Drop(unread.First,
-                std::to_string(unread.Rows) + (unread.Rows == 1 ? " row" : " rows") +
-                    " with text not read: " + unread.Why,
-                unread.Rows);
+  if (fileNotes_ && rows_) {
+    for (const UnreadRows& unread : rows_->Unread()) {
+      rules_.Drop(unread.First,
+                  std::to_string(unread.Rows) + (unread.Rows == 1 ? " row" : " rows") +
+                      " with text not read: " + unread.Why,
+                  unread.Rows);
+    }
   }
   if (fileNotes_ && source_.TextAfterEndOfText()) {
     rules_.Note(source_.LineNumber() + 1, "a Ctrl-Z ends the text here: nothing after it is read");
