@@ -237,12 +237,12 @@ void CardRules::TakeTexts(std::string_view question, std::string_view answer, lo
   line_ = line;
   DroppedMedia media;
   const auto read = [this, &media](std::string_view text, std::string& out) {
-    if (text.find_first_of("<>") == std::string_view::npos) {
+    if (!HoldsEither(text, '<', '>')) {
       out.assign(text);
     } else {
       out = WithLiteralBrackets(text, form_, media.Brackets);
     }
-    if (out.find_first_of("\\[") != std::string::npos) ReadFormulas(out, media);
+    if (HoldsEither(out, '\\', '[')) ReadFormulas(out, media);
   };
   read(question, clozeText_);
   read(answer, texts_[1]);

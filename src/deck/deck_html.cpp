@@ -232,7 +232,7 @@ std::string WithLiteralBrackets(std::string_view text, const CardTextForm& form,
 }
 
 void BalanceEmphasis(std::string& text) {
-  if (text.find_first_of("<>") == std::string::npos) return;
+  if (!HoldsEither(text, '<', '>')) return;
   std::size_t open = std::string::npos;  // the '<' open, if any
   std::string out;
   for (std::size_t at = 0; at < text.size(); ++at) {

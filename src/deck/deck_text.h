@@ -69,6 +69,11 @@ std::size_t CharactersEnd(std::string_view text, std::size_t count);
 
 // A blank of a field: a space or a tab.
 inline bool IsBlank(char character) { return character == ' ' || character == '\t'; }
+// True when the text holds either character: two scans of memchr's speed, where
+// find_first_of would call memchr once per byte of the text.
+inline bool HoldsEither(std::string_view text, char one, char other) {
+  return text.find(one) != std::string_view::npos || text.find(other) != std::string_view::npos;
+}
 // The text without its leading and trailing blanks.
 std::string_view TrimmedView(std::string_view text);
 // The length of the run of printable ASCII at the start of text: bytes that are the same
