@@ -13,6 +13,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -134,6 +135,7 @@ bool ReadCollection(zip_t* archive, const std::string& name, bool compressed, st
 struct CardTemplate {
   std::string Front, Back;
   std::string Damage;
+  std::string Name;  // "Card 2"; empty when the collection names none
 };
 
 struct NoteType {
@@ -144,11 +146,11 @@ struct NoteType {
 
 // A template as read: a missing front, or a side over the bound, is damage.
 CardTemplate TemplateOf(const std::optional<std::string_view>& front, std::string_view back) {
-  if (!front) return {{}, {}, "has no front template"};
+  if (!front) return {{}, {}, "has no front template", {}};
   if (front->size() > MaxTemplateBytes || back.size() > MaxTemplateBytes) {
-    return {{}, {}, "is longer than " + Megabytes(MaxTemplateBytes)};
+    return {{}, {}, "is longer than " + Megabytes(MaxTemplateBytes), {}};
   }
-  return {std::string(*front), std::string(back), {}};
+  return {std::string(*front), std::string(back), {}, {}};
 }
 
 // A JSON document read as a stream, each scalar handed to Found with the path to it: the
@@ -262,8 +264,33 @@ std::string_view LastName(std::string_view fullName) {
 // original one), its note and its template's number.
 struct CardPlace {
   long long Deck, Note, Ord;
+  long long Type;  // its note's note type; 0 for a card without its note
   auto operator<=>(const CardPlace&) const = default;
 };
+
+// A template's name is cut to this many bytes: it names a file.
+constexpr std::size_t MaxTemplateNameBytes = 80;
+
+// Each deck of one direction read whole; the directions of one deck named apart, by their
+// templates' names where those differ, else as "Card 1", "Card 2"... The entries of a deck
+// follow one another.
+void SplitDirections(std::vector<PackageDeck>& decks) {
+  for (std::size_t first = 0, end = 0; first < decks.size(); first = end) {
+    while (end < decks.size() && decks[end].Id == decks[first].Id) ++end;
+    std::set<std::string> names;
+    for (std::size_t at = first; at < end; ++at) names.insert(decks[at].Template);
+    const bool apart = names.size() == end - first && names.count("") == 0;
+    for (std::size_t at = first; at < end; ++at) {
+      PackageDeck& deck = decks[at];
+      if (end - first == 1) {
+        deck.Direction = -1;
+        deck.Template.clear();
+      } else if (!apart) {
+        deck.Template = "Card " + std::to_string(deck.Direction + 1);
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -407,15 +434,17 @@ struct AnkiPackage::Collection {
               [&fields](sqlite3_stmt* row) {
                 fields[sqlite3_column_int64(row, 0)].emplace_back(ColumnText(row, 1));
               }) ||
-        !Each("SELECT ntid, config FROM templates ORDER BY ntid, ord", error,
+        !Each("SELECT ntid, config, name FROM templates ORDER BY ntid, ord", error,
               [this](sqlite3_stmt* row) {
                 std::string_view front, back;
                 const std::string_view config = ColumnBlob(row, 1);
                 const bool whole = ProtobufBytes(config, 1, front);
                 ProtobufBytes(config, 2, back);
-                Types[sqlite3_column_int64(row, 0)].Templates.push_back(
+                CardTemplate shown =
                     whole ? TemplateOf(front, back)
-                          : CardTemplate{{}, {}, "cannot be read (its settings are damaged)"});
+                          : CardTemplate{{}, {}, "cannot be read (its settings are damaged)", {}};
+                shown.Name = ColumnText(row, 2).substr(0, MaxTemplateNameBytes);
+                Types[sqlite3_column_int64(row, 0)].Templates.push_back(std::move(shown));
               }) ||
         !Each("SELECT id, name FROM decks", error, [&deckNames](sqlite3_stmt* row) {
           // The parts of a name are kept apart by 0x1F in this form.
@@ -503,9 +532,22 @@ struct AnkiPackage::Collection {
       noteType.Fields = PlacesOfFields(names);
       for (const Item& card : lists[1]) {
         noteType.Templates.push_back(TemplateOf(card.Front, card.Back));
+        noteType.Templates.back().Name = card.Name.substr(0, MaxTemplateNameBytes);
       }
     }
     return true;
+  }
+
+  // The direction a card is read in: its template's number; 0 for a cloze card and one of no
+  // known note type. The template itself when it has one.
+  int DirectionOf(const CardPlace& card, const CardTemplate** shown = nullptr) const {
+    const auto type = Types.find(card.Type);
+    if (type == Types.end() || type->second.Cloze || card.Ord < 0 ||
+        card.Ord >= static_cast<long long>(type->second.Templates.size())) {
+      return 0;
+    }
+    if (shown) *shown = &type->second.Templates[static_cast<std::size_t>(card.Ord)];
+    return static_cast<int>(card.Ord);
   }
 
   // Every card's place, in one pass over the cards, sorted.
@@ -514,10 +556,11 @@ struct AnkiPackage::Collection {
               [this](sqlite3_stmt* row) {
                 Cards.reserve(static_cast<std::size_t>(sqlite3_column_int64(row, 0)));
               }) ||
-        !Each("SELECT CASE WHEN odid != 0 THEN odid ELSE did END, nid, ord FROM cards", error,
-              [this](sqlite3_stmt* row) {
+        !Each("SELECT CASE WHEN odid != 0 THEN odid ELSE did END, nid, ord, (SELECT mid FROM "
+              "notes WHERE notes.id = cards.nid) FROM cards",
+              error, [this](sqlite3_stmt* row) {
                 Cards.push_back({sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1),
-                                 sqlite3_column_int64(row, 2)});
+                                 sqlite3_column_int64(row, 2), sqlite3_column_int64(row, 3)});
               })) {
       return false;
     }
@@ -570,46 +613,68 @@ bool AnkiPackage::Open(const std::string& path, std::string& error) {
       !collection->ReadCards(error)) {
     return false;
   }
+  // Each deck's cards counted by direction: the entries of the deck being counted are last.
+  std::size_t deckFirst = 0;
   for (const CardPlace& card : collection->Cards) {
-    if (decks_.empty() || decks_.back().Id != card.Deck) {
+    if (decks_.empty() || decks_.back().Id != card.Deck) deckFirst = decks_.size();
+    const CardTemplate* shown = nullptr;
+    const int direction = collection->DirectionOf(card, &shown);
+    auto entry =
+        std::find_if(decks_.begin() + static_cast<std::ptrdiff_t>(deckFirst), decks_.end(),
+                     [direction](const PackageDeck& d) { return d.Direction == direction; });
+    if (entry == decks_.end()) {
       PackageDeck deck;
       deck.Id = card.Deck;
+      deck.Direction = direction;
       const auto name = deckNames.find(deck.Id);
       deck.Name = name != deckNames.end() && !name->second.empty()
                       ? name->second
                       : "Deck " + std::to_string(deck.Id);
       decks_.push_back(std::move(deck));
+      entry = decks_.end() - 1;
     }
-    ++decks_.back().Cards;
+    if (shown && entry->Template.empty()) {
+      entry->Template = shown->Name.empty() ? "Card " + std::to_string(card.Ord + 1) : shown->Name;
+    }
+    ++entry->Cards;
   }
-  std::stable_sort(decks_.begin(), decks_.end(),
-                   [](const PackageDeck& a, const PackageDeck& b) { return a.Name < b.Name; });
+  std::stable_sort(decks_.begin(), decks_.end(), [](const PackageDeck& a, const PackageDeck& b) {
+    return a.Name != b.Name ? a.Name < b.Name
+           : a.Id != b.Id   ? a.Id < b.Id
+                            : a.Direction < b.Direction;
+  });
+  SplitDirections(decks_);
   collection_ = std::move(collection);
   return true;
 }
 
 const PackageDeck* AnkiPackage::FindDeck(std::string_view name) const {
   for (const PackageDeck& deck : decks_) {
+    if (deck.Key() == name) return &deck;
+  }
+  for (const PackageDeck& deck : decks_) {
     if (deck.Name == name) return &deck;
   }
   const PackageDeck* found = nullptr;
   for (const PackageDeck& deck : decks_) {
-    if (LastName(deck.Name) == name) {
-      if (found) return nullptr;  // two decks of that last name: the full name is needed
-      found = &deck;
-    }
+    if (LastName(deck.Name) != name) continue;
+    // two decks of that last name: the full name is needed
+    if (found && found->Id != deck.Id) return nullptr;
+    if (!found) found = &deck;
   }
   return found;
 }
 
-bool AnkiPackage::Start(long long deckId) {
+bool AnkiPackage::Start(const PackageDeck& deck) {
+  const long long deckId = deck.Id;
   error_.clear();
   number_ = skipped_ = 0;
+  direction_ = deck.Direction;
   clozeNote_ = 0;
   if (!collection_) return false;
   const std::vector<CardPlace>& cards = collection_->Cards;
   const auto first =
-      std::lower_bound(cards.begin(), cards.end(), CardPlace{deckId, 0, 0},
+      std::lower_bound(cards.begin(), cards.end(), CardPlace{deckId, 0, 0, 0},
                        [](const CardPlace& a, const CardPlace& b) { return a.Deck < b.Deck; });
   collection_->At = static_cast<std::size_t>(first - cards.begin());
   collection_->End = collection_->At;
@@ -626,6 +691,7 @@ bool AnkiPackage::Next(PackageCard& card) {
   while (collection.At < collection.End) {
     const CardPlace place = collection.Cards[collection.At++];
     if (place.Note == clozeNote_) continue;  // the cloze note given, whose cards it makes
+    if (direction_ >= 0 && collection.DirectionOf(place) != direction_) continue;  // another's
     sqlite3_reset(note);
     sqlite3_bind_int64(note, 1, place.Note);
     const int result = sqlite3_step(note);

@@ -9,11 +9,17 @@
 #include <string_view>
 #include <vector>
 
-// One deck of the collection that holds cards.
+// One deck of the collection that holds cards, or one direction of it: a deck whose note types
+// give a note several cards ("Basic (and reversed card)") is read one card template at a time,
+// so that each test draws its answers from one side.
 struct PackageDeck {
   long long Id = 0;
-  std::string Name;  // the full name, its parts joined by "::" ("Languages::French")
-  long Cards = 0;    // its cards in the collection (each number of a cloze note one)
+  std::string Name;      // the full name, its parts joined by "::" ("Languages::French")
+  long Cards = 0;        // its cards read this way (each number of a cloze note one)
+  int Direction = -1;    // the template number its cards are of (cloze cards: 0); -1: all
+  std::string Template;  // that template's name ("Card 2"); empty when Direction is -1
+  // The name it is picked by: the deck's, and the template's in brackets after it.
+  std::string Key() const { return Template.empty() ? Name : Name + " (" + Template + ")"; }
 };
 
 // One card of a deck, as the note type's templates show it.
@@ -45,15 +51,17 @@ class AnkiPackage {
   // ("is not a zip archive", "has no flash-card collection ...") when it cannot be read.
   bool Open(const std::string& path, std::string& error);
 
-  // The decks that hold cards, by name.
+  // The decks that hold cards, by name, each deck's directions in template order.
   const std::vector<PackageDeck>& Decks() const { return decks_; }
-  // The deck of that full name, or else the only one of that last name; null when none.
+  // The deck of that key (PackageDeck::Key), or else of that full name, or else the only one of
+  // that last name; of a deck read in directions, its first. Null when none.
   const PackageDeck* FindDeck(std::string_view name) const;
   // The collection entry read ("collection.anki21b").
   const std::string& CollectionName() const { return collectionName_; }
 
-  // Reads the deck's cards from the first again, in note order (by note id, then card).
-  bool Start(long long deckId);
+  // Reads the deck's cards (of its direction) from the first again, in note order (by note id,
+  // then card).
+  bool Start(const PackageDeck& deck);
   // The next card of the deck; false at its end or on an error (Error() then says which).
   bool Next(PackageCard& card);
   // What went wrong in reading; empty when nothing.
@@ -70,5 +78,6 @@ class AnkiPackage {
   std::string error_;
   long number_ = 0;
   long skipped_ = 0;
+  int direction_ = -1;       // the template number read, -1 for all
   long long clozeNote_ = 0;  // the cloze note last given, whose further cards are passed over
 };

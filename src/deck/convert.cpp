@@ -158,7 +158,8 @@ int Trouble(const std::string& file, const std::string& message) {
   return ExitTrouble;
 }
 
-// A package's decks, each converted as a deck of its own, by their full names: the one --deck
+// A package's decks, each converted as a deck of its own, by their keys (PackageDeck::Key, a
+// deck's name and, for one direction of a deck read in several, its template's): those --deck
 // names, else all of them. Empty when the input is no package, or its decks cannot be listed
 // (the reader then says why); --deck's own name when it names none (likewise).
 std::vector<std::string> PackageDecks(const ConvertOptions& options,
@@ -170,12 +171,15 @@ std::vector<std::string> PackageDecks(const ConvertOptions& options,
   std::string error;
   package = OpenPackage(options.Input, error);
   if (!package) return {};
-  if (!options.Deck.empty()) {
-    const PackageDeck* deck = package->FindDeck(options.Deck);
-    return {deck ? deck->Name : options.Deck};
-  }
   std::vector<std::string> names;
-  for (const PackageDeck& deck : package->Decks()) names.push_back(deck.Name);
+  const PackageDeck* named = options.Deck.empty() ? nullptr : package->FindDeck(options.Deck);
+  if (!options.Deck.empty() && (!named || named->Key() == options.Deck)) {
+    return {named ? named->Key() : options.Deck};
+  }
+  // Every deck, or each direction of the one named.
+  for (const PackageDeck& deck : package->Decks()) {
+    if (!named || deck.Id == named->Id) names.push_back(deck.Key());
+  }
   return names;
 }
 
@@ -227,8 +231,8 @@ std::string UnusableOption(const ConvertOptions& options, const DeckReader& read
 }
 
 // A deck's file name without its extension: its full name, "::" as "-" and what a file name
-// should not hold (controls and bidi controls among it) as "_".
-std::string DeckStem(const std::string& deck) {
+// should not hold (controls and bidi controls among it) as "_", blanks too unless kept.
+std::string DeckStem(const std::string& deck, bool keepBlanks = false) {
   const std::string shown = ShownText(deck, ControlShown::Underscore);
   std::string name;
   for (std::size_t at = 0; at < shown.size(); ++at) {
@@ -238,7 +242,7 @@ std::string DeckStem(const std::string& deck) {
       ++at;
     } else if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') ||
                (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-               c == '(' || c == ')') {
+               c == '(' || c == ')' || (c == ' ' && keepBlanks)) {
       name += c;
     } else {
       name += '_';
@@ -248,6 +252,22 @@ std::string DeckStem(const std::string& deck) {
   return name;
 }
 
+// The file stem of a deck as convert picks it (a package's deck key): the deck's stem, and for
+// one direction of a deck read in several, its template's name in brackets after it, blanks
+// kept, "French (Card 2)", apart from the numbers of a split deck's parts ("French-2").
+std::string DirectionStem(const std::string& key, const std::string& templateName) {
+  if (templateName.empty() || key.size() < templateName.size() + 3) return DeckStem(key);
+  const std::string deck = key.substr(0, key.size() - templateName.size() - 3);
+  return DeckStem(deck) + " (" + DeckStem(templateName, true) + ")";
+}
+
+// OUTPUT as named, for one direction of a deck read in several: the template's name in
+// brackets before its extension ("b (Card 2).xel").
+std::string DirectionOutput(const std::string& output, const std::string& templateName) {
+  if (templateName.empty()) return output;
+  return WithoutExtension(output) + " (" + DeckStem(templateName, true) + ")" + ExtensionOf(output);
+}
+
 bool IsDirectory(const std::string& name) {
   struct stat status;
   return stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -255,7 +275,9 @@ bool IsDirectory(const std::string& name) {
 
 // One deck to convert: its cards counted and the files they go to.
 struct DeckPlan {
-  std::string Deck;  // a package's deck or an export's; empty for any other input
+  std::string Deck;      // a package's deck (its key) or an export's; empty for any other input
+  std::string Template;  // of a package's deck read in directions, this one's template
+  bool Apart = false;    // one of several directions converted: OUTPUT names it with Template
   long Total = 0;
   std::string Folder;  // where the names xel-deck makes go: empty, or ending in '/'
   std::string Stem;    // the stem of those names; empty when the user named the output
@@ -290,7 +312,7 @@ bool NameDeckFiles(const ConvertOptions& options, bool folder, const DeckReader&
   const long files = (plan.Total + MaximumQuestions - 1) / MaximumQuestions;
   if (!plan.Deck.empty() && (options.Output.empty() || folder)) {
     plan.Folder = folder ? options.Output + "/" : "";
-    plan.Stem = DeckStem(plan.Deck);
+    plan.Stem = DirectionStem(plan.Deck, plan.Template);
   } else if (options.Output.empty() && input != "-") {
     plan.Stem = ShownText(WithoutExtension(BaseName(input)), ControlShown::Underscore);
   } else {
@@ -300,7 +322,7 @@ bool NameDeckFiles(const ConvertOptions& options, bool folder, const DeckReader&
               " question files of 1000: name an OUTPUT instead of -";
       return false;
     }
-    plan.Names = OutputNames(output, files);
+    plan.Names = OutputNames(plan.Apart ? DirectionOutput(output, plan.Template) : output, files);
   }
 
   std::string title = options.Title;
@@ -401,15 +423,28 @@ std::optional<int> PlanConvert(const ConvertOptions& options, ConvertPlan& plan)
   plan.DecksFound = std::max<std::size_t>(decks.size(), 1);
   const bool folder =
       !options.Output.empty() && options.Output != "-" && IsDirectory(options.Output);
-  if (decks.size() > 1 && !options.Output.empty() && !folder) {
+  // The directions of one deck may go to files named after OUTPUT.
+  const PackageDeck* firstDeck =
+      plan.Package && !decks.empty() ? plan.Package->FindDeck(decks.front()) : nullptr;
+  const bool directions =
+      firstDeck && std::all_of(decks.begin(), decks.end(), [&](const std::string& key) {
+        const PackageDeck* deck = plan.Package->FindDeck(key);
+        return deck && deck->Id == firstDeck->Id && !deck->Template.empty();
+      });
+  if (decks.size() > 1 && !options.Output.empty() && !folder &&
+      (!directions || options.Output == "-")) {
     return Trouble(input, "holds " + std::to_string(decks.size()) +
-                              " decks: name a folder as OUTPUT, or pick one with --deck NAME");
+                              (directions ? " card directions (one file each)" : " decks") +
+                              ": name a folder as OUTPUT, or pick one with --deck NAME");
   }
   for (std::size_t index = 0; index < plan.DecksFound; ++index) {
     auto deck = std::make_unique<DeckPlan>();
     if (!decks.empty()) {
       deck->Deck = decks[index];
       if (!reader.SelectDeck(deck->Deck, error)) return Trouble(input, error);
+      const PackageDeck* unit = plan.Package ? plan.Package->FindDeck(deck->Deck) : nullptr;
+      if (unit) deck->Template = unit->Template;
+      deck->Apart = directions && decks.size() > 1;
     }
     deck->Total = reader.CountCards();
     if (deck->Total < 0) return Trouble(input, "cannot be read");

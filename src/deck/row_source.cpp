@@ -16,7 +16,7 @@ class PackageRows : public RowSource {
 
   bool Rewind() override {
     failed_ = false;
-    return package_->Start(deck_.Id);
+    return package_->Start(deck_);
   }
   bool NextRow(std::vector<std::string>& fields, long& line) override {
     if (!package_->Next(card_)) {
@@ -37,7 +37,10 @@ class PackageRows : public RowSource {
   bool Failed() const override { return failed_; }
   std::string Damage() const override { return card_.Damage; }
   bool IsTable() const override { return false; }
-  std::string Title() const override { return TitleOfDeckName(deck_.Name); }
+  std::string Title() const override {
+    const std::string title = TitleOfDeckName(deck_.Name);
+    return deck_.Template.empty() ? title : title + " (" + deck_.Template + ")";
+  }
 
  private:
   std::shared_ptr<AnkiPackage> package_;
@@ -105,7 +108,7 @@ std::unique_ptr<RowSource> OpenRowSource(const ConvertOptions& options, DeckForm
     deck = package->FindDeck(options.Deck);
     if (!deck) {
       error = "has no deck \"" + options.Deck + "\" (its decks:";
-      for (const PackageDeck& each : package->Decks()) error += " \"" + each.Name + "\"";
+      for (const PackageDeck& each : package->Decks()) error += " \"" + each.Key() + "\"";
       error += ")";
       return nullptr;
     }

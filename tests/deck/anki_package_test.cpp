@@ -20,7 +20,7 @@ namespace {
 
 using CardRecord = std::tuple<long long, std::string, std::string, bool>;
 
-std::vector<CardRecord> ReadDeck(AnkiPackage& package, long long deck) {
+std::vector<CardRecord> ReadDeck(AnkiPackage& package, const PackageDeck& deck) {
   std::vector<CardRecord> cards;
   EXPECT_TRUE(package.Start(deck));
   PackageCard card;
@@ -49,12 +49,18 @@ TEST_P(AnkiPackageTest, EachDeckGivesItsCardsAsTheTemplatesShowThem) {
   // The collection's copy has no name: nothing is in the temporary folder, even while open.
   EXPECT_TRUE(std::filesystem::is_empty(tree.Path("tmp")));
 
-  std::vector<std::tuple<long long, std::string, long>> decks;
-  for (const PackageDeck& deck : package.Decks())
-    decks.emplace_back(deck.Id, deck.Name, deck.Cards);
-  EXPECT_EQ(decks, (std::vector<std::tuple<long long, std::string, long>>{{20, "A::B", 4},
-                                                                          {10, "Geography", 3}}));
-  EXPECT_EQ(package.FindDeck("A::B")->Id, 20);
+  // A::B holds a reversed note: read one direction (card template) at a time, its cloze
+  // cards with the first.
+  using Listed = std::tuple<long long, std::string, long, int>;
+  std::vector<Listed> decks;
+  for (const PackageDeck& deck : package.Decks()) {
+    decks.emplace_back(deck.Id, deck.Key(), deck.Cards, deck.Direction);
+  }
+  EXPECT_EQ(decks, (std::vector<Listed>{{20, "A::B (Card 1)", 3, 0},
+                                        {20, "A::B (Card 2)", 1, 1},
+                                        {10, "Geography", 3, -1}}));
+  EXPECT_EQ(package.FindDeck("A::B")->Key(), "A::B (Card 1)");  // a deck's first direction
+  EXPECT_EQ(package.FindDeck("A::B (Card 2)")->Direction, 1);
   EXPECT_EQ(package.FindDeck("B")->Id, 20);  // the last name, when only one deck has it
   EXPECT_EQ(package.FindDeck("A"), nullptr);
 
@@ -62,17 +68,21 @@ TEST_P(AnkiPackageTest, EachDeckGivesItsCardsAsTheTemplatesShowThem) {
       {1001, "France", "\n\nParis", false},
       {1004, "<b>Rome</b>", "\n\nItaly", false},
   };
-  const std::vector<CardRecord> ab = {
+  const std::vector<CardRecord> forward = {
       {1002, "dog", "\n\nHund", false},
-      {1002, "Hund", "dog", false},
       // One record for the cloze note: ClozeCards makes its cards.
       {1003, "{{c1::Paris}} is in {{c2::France}}", "<br>\n<i>extra</i>", true},
   };
-  EXPECT_EQ(ReadDeck(package, 10), geography);
+  const std::vector<CardRecord> backward = {{1002, "Hund", "dog", false}};
+  const PackageDeck& geographyDeck = *package.FindDeck("Geography");
+  EXPECT_EQ(ReadDeck(package, geographyDeck), geography);
   EXPECT_EQ(package.Skipped(), 1);  // the note of a missing note type
-  EXPECT_EQ(ReadDeck(package, 20), ab);
-  EXPECT_EQ(ReadDeck(package, 10), geography);  // read again from the start
-  EXPECT_TRUE(ReadDeck(package, 30).empty());
+  EXPECT_EQ(ReadDeck(package, *package.FindDeck("A::B (Card 1)")), forward);
+  EXPECT_EQ(ReadDeck(package, *package.FindDeck("A::B (Card 2)")), backward);
+  EXPECT_EQ(ReadDeck(package, geographyDeck), geography);  // read again from the start
+  PackageDeck parent;                                      // A, a deck without cards of its own
+  parent.Id = 30;
+  EXPECT_TRUE(ReadDeck(package, parent).empty());
   EXPECT_TRUE(std::filesystem::is_empty(tree.Path("tmp")));
   if (saved) {
     setenv("TMPDIR", savedTmp.c_str(), 1);
@@ -126,7 +136,7 @@ TEST(AnkiPackageDamageTest, BadPackagesGiveAMessage) {
     // A database cut short may open, and then fail while its cards are read.
     for (const PackageDeck& deck : package.Decks()) {
       PackageCard card;
-      package.Start(deck.Id);
+      package.Start(deck);
       while (package.Next(card)) {
       }
       if (!package.Error().empty()) {
@@ -157,7 +167,7 @@ bool ReadAll(const std::string& path, std::string& error,
   AnkiPackage package;
   if (!package.Open(path, error)) return false;
   for (const PackageDeck& deck : package.Decks()) {
-    package.Start(deck.Id);
+    package.Start(deck);
     PackageCard card;
     while (package.Next(card)) {
       if (cards) cards->push_back(card);
@@ -305,7 +315,7 @@ TEST(AnkiPackageHostileTest, ManyDecksEachGiveTheirCards) {
   ASSERT_EQ(package.Decks().size(), 2000u);
   for (const PackageDeck& deck : package.Decks()) {
     ASSERT_EQ(deck.Cards, 1);
-    ASSERT_TRUE(package.Start(deck.Id));
+    ASSERT_TRUE(package.Start(deck));
     PackageCard card;
     ASSERT_TRUE(package.Next(card));
     EXPECT_EQ("D" + card.Question.substr(1), deck.Name);

@@ -27,41 +27,51 @@ TEST(ConvertFormatsTest, EachDeckOfAPackageIsAFileNamedAfterIt) {
   tree.MakeDirectory("out");
   const ConvertRun run = Convert(OptionsFor(tree, "shared.apkg", "out"));
   EXPECT_EQ(run.Status, ExitLoads) << run.Err;
-  EXPECT_EQ(FolderBytes(tree.Path("out")).size(), 2u);
+  EXPECT_EQ(FolderBytes(tree.Path("out")).size(), 3u);
+  // A::B's reversed note type: one file per card template, its cloze cards with the first.
   std::string title;
-  EXPECT_EQ(LoadedCards(tree.Path("out/A-B.xel"), &title),
+  EXPECT_EQ(LoadedCards(tree.Path("out/A-B (Card 1).xel"), &title),
             (CardList{{"Dog", "Hund"},
-                      {"Hund", "Dog"},
                       {"Paris is in [...]", "France"},
                       {"[...] is in france", "Paris"}}));  // as the loader keeps them
-  EXPECT_EQ(title, "B");                                   // the deck's last name
+  EXPECT_EQ(title, "B (Card 1)");                          // the deck's last name, the template's
+  EXPECT_EQ(LoadedCards(tree.Path("out/A-B (Card 2).xel"), &title), (CardList{{"Hund", "Dog"}}));
+  EXPECT_EQ(title, "B (Card 2)");
   EXPECT_EQ(LoadedCards(tree.Path("out/Geography.xel"), &title),
             (CardList{{"France", "Paris"}, {"Rome", "Italy"}}));
   EXPECT_EQ(title, "Geography");
-  EXPECT_NE(run.Out.find("wrote " + tree.Path("out/A-B.xel") + ": 4 cards"), std::string::npos)
+  EXPECT_NE(run.Out.find("wrote " + tree.Path("out/A-B (Card 1).xel") + ": 3 cards"),
+            std::string::npos)
       << run.Out;
 
   // --deck picks one, by its full or its last name, named after the deck unless OUTPUT is
-  // given; several decks need a folder.
+  // given (each direction after OUTPUT then), or one direction by its own name; several decks
+  // need a folder.
   ConvertOptions options = OptionsFor(tree, "shared.apkg", "b.xel");
   options.Deck = "B";
   EXPECT_EQ(Convert(options).Status, ExitLoads);
-  EXPECT_EQ(LoadedCards(tree.Path("b.xel")).size(), 4u);
+  EXPECT_EQ(LoadedCards(tree.Path("b (Card 1).xel")).size(), 3u);
+  EXPECT_EQ(LoadedCards(tree.Path("b (Card 2).xel")).size(), 1u);
+  options.Deck = "A::B (Card 2)";
+  EXPECT_EQ(Convert(options).Status, ExitLoads);
+  EXPECT_EQ(LoadedCards(tree.Path("b.xel")), (CardList{{"Hund", "Dog"}}));
   {
     WorkingDirectory here(tree.Path());
     options.Output.clear();
+    options.Deck = "B";
     EXPECT_EQ(Convert(options).Status, ExitLoads);
-    EXPECT_EQ(LoadedCards(tree.Path("A-B.xel")).size(), 4u);
+    EXPECT_EQ(LoadedCards(tree.Path("A-B (Card 1).xel")).size(), 3u);
   }
   options.Deck = "Nowhere";
   ConvertRun failed = Convert(options);
   EXPECT_EQ(failed.Status, ExitTrouble);
-  EXPECT_NE(failed.Err.find("has no deck \"Nowhere\" (its decks: \"A::B\" \"Geography\")"),
+  EXPECT_NE(failed.Err.find("has no deck \"Nowhere\" (its decks: \"A::B (Card 1)\" \"A::B (Card "
+                            "2)\" \"Geography\")"),
             std::string::npos)
       << failed.Err;
   failed = Convert(OptionsFor(tree, "shared.apkg", "one.xel"));
   EXPECT_EQ(failed.Status, ExitTrouble);
-  EXPECT_NE(failed.Err.find("holds 2 decks: name a folder as OUTPUT, or pick one with --deck"),
+  EXPECT_NE(failed.Err.find("holds 3 decks: name a folder as OUTPUT, or pick one with --deck"),
             std::string::npos)
       << failed.Err;
   EXPECT_FALSE(std::filesystem::exists(tree.Path("one.xel")));
@@ -77,11 +87,15 @@ TEST(ConvertFormatsTest, ADamagedTemplateIsNamed) {
   WritePackage(tree.Path("damaged.apkg"), collection, CollectionForm::Anki21);
   const ConvertRun run = Convert(OptionsFor(tree, "damaged.apkg", "out.xel"));
   EXPECT_EQ(run.Status, ExitLost) << run.Err;
-  EXPECT_NE(run.Err.find("damaged.apkg:2: warning: its card template 2 is longer than 1 MB"),
+  // Each template is a direction of its own: the second's only card is the damaged one.
+  EXPECT_NE(run.Err.find("damaged.apkg:1: warning: its card template 2 is longer than 1 MB"),
             std::string::npos)
       << run.Err;
+  EXPECT_NE(run.Err.find("no card in deck \"A::B (Card 2)\"; no file for it"), std::string::npos)
+      << run.Err;
   EXPECT_EQ(run.Err.find("empty"), std::string::npos) << run.Err;
-  EXPECT_EQ(LoadedCards(tree.Path("out.xel")), (CardList{{"Dog", "Hund"}}));
+  EXPECT_EQ(LoadedCards(tree.Path("out (Card 1).xel")), (CardList{{"Dog", "Hund"}}));
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("out (Card 2).xel")));
 }
 
 // words.ods: a sheet "Skip" of one row, then "Words" of two cards.

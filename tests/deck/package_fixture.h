@@ -168,7 +168,8 @@ inline std::string CollectionBytes(const FixtureCollection& collection, Collecti
         const std::string config = ProtoBytes(1, type.Templates[ord].first) +
                                    ProtoBytes(2, type.Templates[ord].second) + ProtoBytes(3, "");
         Insert(database, "INSERT INTO templates (ntid, ord, name, config) VALUES (?, ?, ?, ?)",
-               {std::to_string(type.Id), std::to_string(ord), "Card", config},
+               {std::to_string(type.Id), std::to_string(ord), "Card " + std::to_string(ord + 1),
+                config},
                {false, false, false, true});
       }
     }
@@ -195,7 +196,7 @@ inline std::string CollectionBytes(const FixtureCollection& collection, Collecti
         model["flds"].push_back({{"name", type.Fields[ord]}, {"ord", ord}, {"sticky", false}});
       }
       for (std::size_t ord = type.Templates.size(); ord-- > 0;) {
-        model["tmpls"].push_back({{"name", "Card"},
+        model["tmpls"].push_back({{"name", "Card " + std::to_string(ord + 1)},
                                   {"ord", ord},
                                   {"qfmt", type.Templates[ord].first},
                                   {"afmt", type.Templates[ord].second},

@@ -125,9 +125,11 @@ xel_checks() {
 section "xel: the converted deck opened and answered in a sequential test" xel_checks
 
 # An Anki package made as the unit tests make theirs (by MAKE_PACKAGE): four notes in two
-# decks, each deck its own question file.
-geography_loaded() { status_shows "$(upper "$SESSION_DIR/decks/Geography.xel")" && is_at 1 5 "File"; }
-first_of_five() { row_has 3 " Single Answer Testing " && is_at 6 6 "Question # 1 of 5"; }
+# decks, each deck its own question files, one per card template of a reversed note type.
+geography_loaded() {
+  status_shows "$(upper "$SESSION_DIR/decks/Geography (Card 1).xel")" && is_at 1 5 "File"
+}
+first_of_four() { row_has 3 " Single Answer Testing " && is_at 6 6 "Question # 1 of 4"; }
 package_checks() {
   if [ ! -x "$MAKE_PACKAGE" ]; then
     verify "xel_make_package is built ($MAKE_PACKAGE)" false
@@ -139,19 +141,20 @@ package_checks() {
   "$DECK" convert shared.apkg decks >package.out 2>package.err
   status=$?
   verify "convert of a package: exit status 0 (got $status)" test "$status" = 0
-  verify "convert: each deck a file named after it" \
-    test "$(cat package.out)" = "wrote decks/Geography.xel: 5 cards (0 changed, 0 dropped)
+  verify "convert: each deck a file named after it, each direction of it apart" \
+    test "$(cat package.out)" = "wrote decks/Geography (Card 1).xel: 4 cards (0 changed, 0 dropped)
+wrote decks/Geography (Card 2).xel: 1 cards (0 changed, 0 dropped)
 wrote decks/Languages-French-Verbs.xel: 1 cards (0 changed, 0 dropped)"
   verify "convert: the title is the deck's last name" \
     test "$(head -n 1 decks/Languages-French-Verbs.xel | tr -d '\r')" = "Verbs"
   start_xel package "package"
   keys Enter Enter Enter t
   sleep 0.3
-  tm send-keys -t "$TARGET" -l "$SESSION_DIR/decks/Geography.xel"
+  tm send-keys -t "$TARGET" -l "$SESSION_DIR/decks/Geography (Card 1).xel"
   keys Enter
   then_check "xel: a deck of the package opens; the status line names it" geography_loaded
   keys Right Enter Down Enter
-  then_check "single answer: the first of its 5 questions" first_of_five
+  then_check "single answer: the first of its 4 questions" first_of_four
   keys Escape M-x Enter
   then_check "Alt-X and Yes end Xel with status 0" status_is 0
 }
