@@ -345,6 +345,27 @@ def deck_format_seeds():
           b"\x1f<b>chien</b>\x1f\x1f{{c1::x}}")
 
 
+# user_text: the text at the front (a backslash doubled, as FuzzedDataProvider reads strings),
+# then from the back the setup (bit 0: a Latin-1 terminal; bits 1-2: read as UTF-8, as code
+# page 437 bytes, as code points, as carried text as it stands), the row and the column.
+def user_text(text, setup, row=5, column=10):
+    return text.replace(b"\\", b"\\\\") + bytes([column - 1, row - 1, setup])
+
+
+def user_text_seeds():
+    glyphs = "\u2192\u252c\u00a22J title \u2192\u2500\u2510 box \u2190\u266a\u25cb".encode()
+    bidi = "x\u202egpj.exe \u2066a\u2069 \u200f\u061c e\u0301 \u65e5\u672c \U0001f468\u200d\U0001f469".encode()
+    controls = "\x1b[2J\x07\u0085\u009b2J\t\x00".encode()
+    for name, text in (("glyphs", glyphs), ("bidi", bidi), ("controls", controls)):
+        write("user_text", f"utf8-{name}", user_text(text, 0))
+        write("user_text", f"utf8-{name}-latin1", user_text(text, 1, 25, 70))
+    write("user_text", "cp437-every-byte", user_text(bytes(range(256)), 2, 1, 1))
+    code_points = b"".join(n.to_bytes(4, "big") for n in (0, 2, 4, 20, 26, 2 * 0x202E + 1,
+                                                          2 * 0x85 + 1, 2 * 0x1F600 + 1, 34))
+    write("user_text", "typed", user_text(code_points, 4))
+    write("user_text", "forged-marks", user_text(b"\x1a\xc2\x9b2J\x1a\xe2\x80\xae\x1a\x1a\xe2\x86", 6))
+
+
 if __name__ == "__main__":
     key_seeds()
     mouse_seeds()
@@ -352,4 +373,5 @@ if __name__ == "__main__":
     question_seeds()
     disk_name_seeds()
     deck_format_seeds()
+    user_text_seeds()
     sys.exit(0)
