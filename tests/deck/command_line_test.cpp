@@ -145,7 +145,7 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"convert", "-x", "a"}, "unknown option '-x'"},
       {{"convert", "a", "--from"}, "--from needs a value"},
       {{"convert", "--from", "pdf", "a"},
-       "--from takes apkg, colpkg, ods, xlsx, json, yaml, yml, org, md, markdown, tsv, csv, xel "
+       "--from takes apkg, colpkg, ods, xlsx, json, yaml, yml, org, tsv, md, markdown, csv, xel "
        "or text, not 'pdf'"},
       {{"convert", "--encoding", "latin1", "a"}, "--encoding takes utf8 or cp437, not 'latin1'"},
       {{"convert", "--separator", "", "a"}, separatorError},

@@ -132,6 +132,9 @@ TEST(ConvertNotesTest, NotesAndDataAreToldByTheirLines) {
       {"#+title: Words\n* Haus :drill:\nhouse\n",
        "read as org (it holds an org-mode #+TITLE: line)"},
       {"Haus::house\nKatze::cat\n", "read as md (most lines are question::answer)"},
+      // An export whose deck column holds "::" is no Markdown.
+      {"#separator:semicolon\nHaus;house;Lang::German\nKatze;cat;Lang::German\n",
+       "read as tsv (it begins with #key:value header lines)"},
       // Text decks that only begin as these do stay text.
       {"[sound:a.mp3] Haus : house\n", "read as text"},
       {"{{c1::Haus}} is a house : German\n", "read as text"},

@@ -200,9 +200,7 @@ class MarkdownRows : public NoteRows {
 
 std::unique_ptr<RowSource> OpenMarkdownRows(const ConvertOptions&, LineSource* source,
                                             std::string& error) {
-  auto rows = std::make_unique<MarkdownRows>(*source);
-  if (!rows->Open(error)) return nullptr;
-  return rows;
+  return OpenNotes<MarkdownRows>(source, error);
 }
 
 // Notes of inline cards: most lines hold "question::answer".

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,14 @@ class NoteRows : public RowSource {
   bool ended_ = false;
   std::string line_;
 };
+
+// The notes reader Rows over source, opened: null with a message when it holds no card.
+template <class Rows>
+std::unique_ptr<RowSource> OpenNotes(LineSource* source, std::string& error) {
+  auto rows = std::make_unique<Rows>(*source);
+  if (!rows->Open(error)) return nullptr;
+  return rows;
+}
 
 // "- item", "* item", "+ item", "1. item": the item's text; any other line as it is.
 std::string_view WithoutListMark(std::string_view line);

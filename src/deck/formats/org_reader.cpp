@@ -127,9 +127,7 @@ class OrgRows : public NoteRows {
 
 std::unique_ptr<RowSource> OpenOrgRows(const ConvertOptions&, LineSource* source,
                                        std::string& error) {
-  auto rows = std::make_unique<OrgRows>(*source);
-  if (!rows->Open(error)) return nullptr;
-  return rows;
+  return OpenNotes<OrgRows>(source, error);
 }
 
 // Org-mode: a "#+TITLE:" line, or a heading tagged as a card.
