@@ -56,6 +56,15 @@ std::string TooLarge(std::uint64_t limit) {
          Megabytes(MaxCollectionBytes) + ")";
 }
 
+// Makes image size bytes long, its bytes kept, in a buffer of that size: the string's own
+// growth would double it, past the limit.
+void Grow(std::string& image, std::size_t size) {
+  std::string grown;
+  grown.reserve(size);
+  grown.append(image).resize(size);
+  image.swap(grown);
+}
+
 // Reads the collection entry into image, uncompressing zstd when compressed, at most limit
 // bytes of it. False with a message.
 bool ReadCollection(zip_t* archive, const std::string& name, bool compressed, std::uint64_t limit,
@@ -92,15 +101,16 @@ bool ReadCollection(zip_t* archive, const std::string& name, bool compressed, st
       // the image is not made again as it grows; a frame that declares none grows it.
       const unsigned long long declaredFrame =
           ZSTD_getFrameContentSize(input.data(), static_cast<std::size_t>(got));
-      if (declaredFrame <= limit) image.resize(declaredFrame + ZSTD_DStreamOutSize());
+      if (declaredFrame <= limit) Grow(image, declaredFrame + ZSTD_DStreamOutSize());
     }
     ZSTD_inBuffer in{input.data(), static_cast<std::size_t>(got), 0};
     // Called again while input is left, or while it fills the whole output of a frame not
     // yet ended: it may hold more to give.
     for (bool more = true; more;) {
       if (image.size() - size < ZSTD_DStreamOutSize() && image.size() <= limit) {
-        image.resize(
-            std::min<std::uint64_t>(limit + 1, std::max(image.size() * 2, std::size_t{1} << 20)));
+        // Doubled, or made one byte past the limit (which refuses it) once it would reach it.
+        const std::uint64_t doubled = std::max(image.size() * 2, std::size_t{1} << 20);
+        Grow(image, doubled >= limit ? limit + 1 : doubled);
       }
       ZSTD_outBuffer out{image.data() + size, image.size() - size, 0};
       pending = ZSTD_decompressStream(stream.get(), &out, &in);

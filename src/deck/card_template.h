@@ -19,7 +19,7 @@ enum class CardSide { Question, Answer };
 // past a question line's bound), or after this many tags: what a card can show is bounded
 // whatever the template repeats.
 constexpr std::size_t MaxRenderedBytes = 256 * 1024;
-constexpr long MaxRenderedTags = 20000;
+constexpr long MaxRenderedTags = 2000;
 
 // A note type's field names, each with its place (the first of a repeated name).
 using FieldPlaces = std::map<std::string, std::size_t, std::less<>>;

@@ -160,15 +160,14 @@ int Trouble(const std::string& file, const std::string& message) {
 
 // A package's decks, each converted as a deck of its own, by their keys (PackageDeck::Key, a
 // deck's name and, for one direction of a deck read in several, its template's): those --deck
-// names, else all of them. Empty when the input is no package, or its decks cannot be listed
-// (the reader then says why); --deck's own name when it names none (likewise).
+// names, else all of them. Empty when the input is no package, and with the error when the
+// package cannot be opened; --deck's own name when it names none (the reader then says so).
 std::vector<std::string> PackageDecks(const ConvertOptions& options,
-                                      std::shared_ptr<AnkiPackage>& package) {
+                                      std::shared_ptr<AnkiPackage>& package, std::string& error) {
   const bool isPackage = options.From == DeckFormat::AnkiPackage ||
                          (options.From == DeckFormat::Guess && options.Input != "-" &&
                           KindOfPath(options.Input) == FileKind::AnkiPackage);
   if (!isPackage) return {};
-  std::string error;
   package = OpenPackage(options.Input, error);
   if (!package) return {};
   std::vector<std::string> names;
@@ -390,7 +389,8 @@ std::optional<int> PlanConvert(const ConvertOptions& options, ConvertPlan& plan)
   std::string error;
   // A package's decks, or an export's, each go to a file named after the deck, in OUTPUT when
   // it is a folder; any other input is one deck.
-  std::vector<std::string> decks = PackageDecks(options, plan.Package);
+  std::vector<std::string> decks = PackageDecks(options, plan.Package, error);
+  if (!error.empty()) return Trouble(input, error);  // a package refused is not read again
   DeckReader& reader = plan.Reader;
   ConvertOptions first = options;
   if (!decks.empty()) {
@@ -447,7 +447,7 @@ std::optional<int> PlanConvert(const ConvertOptions& options, ConvertPlan& plan)
       deck->Apart = directions && decks.size() > 1;
     }
     deck->Total = reader.CountCards();
-    if (deck->Total < 0) return Trouble(input, "cannot be read");
+    if (deck->Total < 0) return Trouble(input, reader.FailureReason());
     if (deck->Total == 0) {
       reader.Restart(true);  // the reasons, told
       DeckCard card;

@@ -55,6 +55,11 @@ class DeckReader {
   long CountCards();
 
   bool Failed() const { return rows_ ? rows_->Failed() : source_.Failed(); }
+  // Why a package or a spreadsheet failed, in its reader's words; "cannot be read" for others.
+  std::string FailureReason() const {
+    const std::string reason = rows_ ? rows_->Error() : std::string();
+    return reason.empty() ? "cannot be read" : reason;
+  }
   // A table: its columns and its header row are chosen (--columns, --header apply).
   bool IsTable() const {
     return rows_ ? rows_->IsTable() : IsSplitBySeparator() && format_ != DeckFormat::Text;

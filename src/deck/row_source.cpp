@@ -35,6 +35,7 @@ class PackageRows : public RowSource {
     return true;
   }
   bool Failed() const override { return failed_; }
+  std::string Error() const override { return package_->Error(); }
   std::string Damage() const override { return card_.Damage; }
   bool IsTable() const override { return false; }
   std::string Title() const override {
@@ -63,6 +64,7 @@ class SheetRows : public RowSource {
     return true;
   }
   bool Failed() const override { return !reader_.Error().empty(); }
+  std::string Error() const override { return reader_.Error(); }
   bool IsTable() const override { return true; }
   std::vector<UnreadRows> Unread() const override { return reader_.Unread(); }
 

@@ -19,6 +19,8 @@ class RowSource {
   // note's place, from 1). False at the end, or on an error (then Failed()).
   virtual bool NextRow(std::vector<std::string>& fields, long& line) = 0;
   virtual bool Failed() const = 0;
+  // What went wrong when Failed() ("holds a damaged collection (...)"); empty when unknown.
+  virtual std::string Error() const { return {}; }
   // Why the row NextRow gave last cannot be made into cards (its note's card template is
   // damaged); empty when it can.
   virtual std::string Damage() const { return {}; }

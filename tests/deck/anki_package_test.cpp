@@ -149,18 +149,6 @@ TEST(AnkiPackageDamageTest, BadPackagesGiveAMessage) {
   }
 }
 
-// The collection's bytes after sql ran on them.
-std::string Changed(const std::string& bytes, const std::string& sql, const std::string& scratch) {
-  std::ofstream(scratch, std::ios::binary) << bytes;
-  sqlite3* database = nullptr;
-  sqlite3_open(scratch.c_str(), &database);
-  Exec(database, sql);
-  sqlite3_close(database);
-  std::string changed = FileContents(scratch);
-  std::remove(scratch.c_str());
-  return changed;
-}
-
 // Opens the package and reads all of its decks; false with the message when either fails.
 bool ReadAll(const std::string& path, std::string& error,
              std::vector<PackageCard>* cards = nullptr) {
@@ -180,64 +168,27 @@ bool ReadAll(const std::string& path, std::string& error,
   return true;
 }
 
-// Packages that would make SQLite run their code, or that lie about their sizes, are refused
-// with a message before they cost more than a bounded copy.
-TEST(AnkiPackageHostileTest, PackagesThatAreProgramsOrBombsAreRefused) {
+// The hostile packages: each is refused with its message, or read with every card within the
+// rendering's bound.
+TEST(AnkiPackageHostileTest, HostilePackagesAreRefusedOrBounded) {
   TemporaryTree tree;
-  const std::string scratch = tree.Path("s.db");
-  const std::string legacy = CollectionBytes(SampleCollection(), CollectionForm::Anki2, scratch);
-  const std::string endless = "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) ";
-  struct Case {
-    std::string Name;
-    std::vector<ZipFixtureEntry> Entries;
-    std::string Message;  // a part of the message
-  };
-  const Case cases[] = {
-      {"endless view",
-       {{"collection.anki2",
-         Changed(legacy,
-                 "DROP TABLE cards; CREATE VIEW cards AS " + endless +
-                     "SELECT x AS id, x AS nid, 10 AS did, 0 AS ord, 0 AS odid FROM r",
-                 scratch)}},
-       "its cards is missing or is not a table"},
-      {"huge string view",
-       {{"collection.anki2",
-         Changed(legacy,
-                 "DROP TABLE col; CREATE VIEW col AS SELECT "
-                 "replace(hex(zeroblob(450000000)), '0', '00') AS models, '{}' AS decks",
-                 scratch)}},
-       "its col is missing or is not a table"},
-      {"virtual table",
-       {{"collection.anki2",
-         Changed(legacy, "DROP TABLE notes; CREATE VIRTUAL TABLE notes USING fts4(id, mid, flds)",
-                 scratch)}},
-       "its notes is missing or is not a table"},
-      {"computed column",
-       {{"collection.anki2",
-         Changed(legacy,
-                 "DROP TABLE notes; CREATE TABLE notes (id integer primary key, mid integer, "
-                 "flds text AS (hex(zeroblob(10000000))))",
-                 scratch)}},
-       "notes table computes its values"},
-      {"value over the length bound",
-       {{"collection.anki2",
-         Changed(legacy, "UPDATE notes SET flds = zeroblob(40000000) WHERE id = 1001", scratch)}},
-       "a value larger than 32 MB"},
-      {"zstd bomb",
-       {{"collection.anki21b", ZstdZeros(std::size_t{80} << 20, 20)}},
-       "larger than 64 MB once uncompressed"},
-      {"zstd window",
-       {{"collection.anki21b", ZstdZeros(std::size_t{4} << 20, 27)}},
-       "window larger than 32 MB"},
-      {"declared size", {{"collection.anki2", legacy}}, "holds more than the 8192 bytes"},
-  };
-  for (const Case& test : cases) {
-    const std::string path = tree.Path("hostile.apkg");
-    WriteZip(path, test.Entries);
-    if (test.Name == "declared size") DeclareZipSize(path, "collection.anki2", 8192);
+  for (const HostilePackage& hostile : HostilePackages(tree.Path("s.db"))) {
+    const std::string path = tree.Path(hostile.Name);
+    WriteHostilePackage(path, hostile);
     std::string error;
-    EXPECT_FALSE(ReadAll(path, error)) << test.Name;
-    EXPECT_NE(error.find(test.Message), std::string::npos) << test.Name << ": " << error;
+    std::vector<PackageCard> cards;
+    const bool read = ReadAll(path, error, &cards);
+    if (!hostile.Refusal.empty()) {
+      EXPECT_FALSE(read) << hostile.Name;
+      EXPECT_NE(error.find(hostile.Refusal), std::string::npos) << hostile.Name << ": " << error;
+      continue;
+    }
+    EXPECT_TRUE(read) << hostile.Name << ": " << error;
+    EXPECT_FALSE(cards.empty()) << hostile.Name;
+    for (const PackageCard& card : cards) {
+      ASSERT_LE(card.Question.size(), MaxRenderedBytes) << hostile.Name;
+      ASSERT_LE(card.Answer.size(), MaxRenderedBytes) << hostile.Name;
+    }
   }
 }
 
@@ -269,45 +220,25 @@ TEST(AnkiPackageHostileTest, TemplatesAndNoteTypesAreReadWithinBounds) {
     EXPECT_EQ(cards[0].Damage, "its card template 1 is longer than 1 MB");
     EXPECT_EQ(cards[0].Question, "");
   }
-  // The settings of a template in the newest form damaged; in the legacy form a template
-  // without a front, and a note type whose unused parts nest deep.
+  // The settings of a template in the newest form damaged.
   const std::string scratch = tree.Path("s.db");
   const std::string newest =
       CollectionBytes(withTemplate("{{Front}}"), CollectionForm::Anki21b, scratch);
-  WriteZip(
-      path,
-      {{"collection.anki21b",
-        Zstd(Changed(newest, "UPDATE templates SET config = x'0a7f' WHERE ntid = 100", scratch))}});
+  WriteZip(path,
+           {{"collection.anki21b",
+             Zstd(ChangedDatabase(newest, "UPDATE templates SET config = x'0a7f' WHERE ntid = 100",
+                                  scratch))}});
   std::vector<PackageCard> cards;
   std::string error;
   ASSERT_TRUE(ReadAll(path, error, &cards)) << error;
   ASSERT_EQ(cards.size(), 1u);
   EXPECT_EQ(cards[0].Damage, "its card template 1 cannot be read (its settings are damaged)");
-
-  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  const std::string legacy =
-      CollectionBytes(withTemplate("{{Front}}"), CollectionForm::Anki2, scratch);
-  WriteZip(
-      path,
-      {{"collection.anki2",
-        Changed(legacy, "UPDATE col SET models = replace(models, '\".card {}\"', '" + deep + "')",
-                scratch)}});
-  cards.clear();
-  ASSERT_TRUE(ReadAll(path, error, &cards)) << error;
-  ASSERT_EQ(cards.size(), 1u);
-  EXPECT_EQ(cards[0].Question, "France");
 }
 
 // Many decks are read from one pass over the cards: each deck gives its own.
 TEST(AnkiPackageHostileTest, ManyDecksEachGiveTheirCards) {
   TemporaryTree tree;
-  FixtureCollection collection = SampleCollection();
-  collection.Decks.clear();
-  collection.Notes.clear();
-  for (int deck = 1; deck <= 2000; ++deck) {
-    collection.Decks.emplace_back(deck, "D" + std::to_string(deck));
-    collection.Notes.push_back({deck, 100, "q" + std::to_string(deck) + "\x1F" + "a", {{0, deck}}});
-  }
+  const FixtureCollection collection = ManyDecks(2000);
   WritePackage(tree.Path("decks.apkg"), collection, CollectionForm::Anki21b);
   AnkiPackage package;
   std::string error;

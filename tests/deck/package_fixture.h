@@ -302,3 +302,137 @@ inline void WritePackage(const std::string& path, const FixtureCollection& colle
   entries.push_back({"media", "{}"});
   WriteZip(path, entries);
 }
+
+// The database's bytes after sql ran on them.
+inline std::string ChangedDatabase(const std::string& bytes, const std::string& sql,
+                                   const std::string& scratch) {
+  {
+    std::ofstream file(scratch, std::ios::binary);
+    file << bytes;
+  }
+  sqlite3* database = nullptr;
+  if (sqlite3_open(scratch.c_str(), &database) != SQLITE_OK) throw std::runtime_error("open");
+  Exec(database, sql);
+  sqlite3_close(database);
+  std::string changed = FileContents(scratch);
+  std::remove(scratch.c_str());
+  return changed;
+}
+
+// Decks 1 to count, named D1..., each of one basic card ("q1" : "a").
+inline FixtureCollection ManyDecks(int count) {
+  FixtureCollection collection = SampleCollection();
+  collection.Decks.clear();
+  collection.Notes.clear();
+  for (int deck = 1; deck <= count; ++deck) {
+    collection.Decks.emplace_back(deck, "D" + std::to_string(deck));
+    collection.Notes.push_back({deck, 100, "q" + std::to_string(deck) + "\x1F" + "a", {{0, deck}}});
+  }
+  return collection;
+}
+
+// A package that makes a reader run its code, lies about its sizes, or would explode as it is
+// read; for the tests and bench/hostile_packages.sh.
+struct HostilePackage {
+  std::string Name;  // its file name
+  std::vector<ZipFixtureEntry> Entries;
+  std::string Refusal;           // a part of the message when it is refused; empty when read
+  std::uint32_t DeclaredAs = 0;  // when not 0, the size its first entry declares
+};
+
+inline void WriteHostilePackage(const std::string& path, const HostilePackage& package) {
+  WriteZip(path, package.Entries);
+  if (package.DeclaredAs) DeclareZipSize(path, package.Entries[0].Name, package.DeclaredAs);
+}
+
+inline std::vector<HostilePackage> HostilePackages(const std::string& scratch) {
+  const std::string legacy = CollectionBytes(SampleCollection(), CollectionForm::Anki2, scratch);
+  const auto changed = [&](const std::string& sql) {
+    return std::vector<ZipFixtureEntry>{
+        {"collection.anki2", ChangedDatabase(legacy, sql, scratch)}};
+  };
+  const auto package = [&](const FixtureCollection& collection) {
+    return std::vector<ZipFixtureEntry>{
+        {"collection.anki21b",
+         Zstd(CollectionBytes(collection, CollectionForm::Anki21b, scratch))}};
+  };
+  const auto repeated = [](const std::string& text, int times) {
+    std::string all;
+    for (int time = 0; time < times; ++time) all += text;
+    return all;
+  };
+  // A note type of 100,000 fields, its template one tag for each.
+  FixtureCollection manyFields = SampleCollection();
+  manyFields.Notes = {manyFields.Notes[0]};
+  manyFields.Types[0].Fields.clear();
+  std::string allFields;
+  for (int field = 0; field < 100000; ++field) {
+    manyFields.Types[0].Fields.push_back("F" + std::to_string(field));
+    allFields += "{{F" + std::to_string(field) + "}}";
+  }
+  manyFields.Types[0].Templates[0] = {allFields, "{{F1}}"};
+  // 2,000 notes shown by a template of 100,000 tags.
+  FixtureCollection manyTags = SampleCollection();
+  manyTags.Types[0].Templates[0].first = repeated("{{Front}}", 100000);
+  manyTags.Notes.clear();
+  for (int note = 1; note <= 2000; ++note)
+    manyTags.Notes.push_back({note, 100, "France\x1FParis", {{0, 10}}});
+  FixtureCollection longTemplate = manyTags;
+  longTemplate.Types[0].Templates[0].first = repeated("{{Front}}", 500000);
+  const std::string endless = "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) ";
+  return {
+      {"endless-view.apkg",
+       changed("DROP TABLE cards; CREATE VIEW cards AS " + endless +
+               "SELECT x AS id, x AS nid, 10 AS did, 0 AS ord, 0 AS odid FROM r"),
+       "its cards is missing or is not a table"},
+      {"huge-string-view.apkg",
+       changed("DROP TABLE col; CREATE VIEW col AS SELECT "
+               "replace(hex(zeroblob(450000000)), '0', '00') AS models, '{}' AS decks"),
+       "its col is missing or is not a table"},
+      {"virtual-table.apkg",
+       changed("DROP TABLE notes; CREATE VIRTUAL TABLE notes USING fts4(id, mid, flds)"),
+       "its notes is missing or is not a table"},
+      {"computed-column.apkg",
+       changed("DROP TABLE notes; CREATE TABLE notes (id integer primary key, mid integer, "
+               "flds text AS (hex(zeroblob(10000000))))"),
+       "notes table computes its values"},
+      {"value-over-length-bound.apkg",
+       changed("UPDATE notes SET flds = zeroblob(40000000) WHERE id = 1001"),
+       "a value larger than 32 MB"},
+      // Notes found by a scan each: the reading's work runs out.
+      {"notes-without-key.apkg",
+       changed("DROP TABLE notes; CREATE TABLE notes (id integer, mid integer, flds text); "
+               "DELETE FROM cards; WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM "
+               "r WHERE x < 30000) INSERT INTO notes SELECT x, 100, 'q' || x || char(31) || 'a' "
+               "FROM r; INSERT INTO cards (id, nid, did, ord, odid) SELECT id, id, 10, 0, 0 FROM "
+               "notes"),
+       "million SQLite instructions to read"},
+      {"zstd-bomb.apkg",
+       {{"collection.anki21b", ZstdZeros(std::size_t{200} << 20, 20)}},
+       "larger than 64 MB once uncompressed"},
+      {"zstd-window.apkg",
+       {{"collection.anki21b", ZstdZeros(std::size_t{4} << 20, 27)}},
+       "window larger than 32 MB"},
+      {"declared-size.apkg",
+       {{"collection.anki2",
+         ChangedDatabase(legacy,
+                         "UPDATE notes SET flds = flds || '" + std::string(1 << 20, 'x') + "'",
+                         scratch)}},
+       "holds more than the 8192 bytes",
+       8192},
+      // Note-type JSON whose unused parts are large and deep.
+      {"exploding-json.apkg",
+       changed("UPDATE col SET models = replace(models, '\".card {}\"', '[' || "
+               "replace(hex(zeroblob(300000)), '00', '[0,{\"a\":[]}],') || '0]')"),
+       ""},
+      {"deep-json.apkg",
+       changed("UPDATE col SET models = replace(models, '\".card {}\"', "
+               "replace(hex(zeroblob(500000)), '00', '[') || replace(hex(zeroblob(500000)), "
+               "'00', ']'))"),
+       ""},
+      {"many-fields.apkg", package(manyFields), ""},
+      {"many-tags.apkg", package(manyTags), ""},
+      {"long-template.apkg", package(longTemplate), ""},
+      {"many-decks.apkg", package(ManyDecks(8000)), ""},
+  };
+}
