@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "deck/check.h"
 #include "deck/convert.h"
 #include "deck/deck_test_support.h"
 #include "deck/findings.h"
@@ -117,6 +118,22 @@ TEST(ConvertNamesTest, AnInputNameWithControlsGivesAnOutputNameWithout) {
   EXPECT_NE(run.Err.find("x\\u202egpj\\x1b.tsv:1: warning: card changed"), std::string::npos)
       << run.Err;
   EXPECT_FALSE(HoldsRawControl(run.Err)) << run.Err;
+}
+
+// check's summary line names the file as every message does.
+TEST(ConvertNamesTest, CheckShowsAFileNameWithControlsEscaped) {
+  TemporaryTree tree;
+  const std::string name = "x\u202egpj\x1b.xel";
+  tree.WriteFile(name, "Quiz\r\nFrance : Paris\r\n");
+  WorkingDirectory here(tree.Path());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = RunCheck({name});
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, ExitLoads) << err;
+  EXPECT_EQ(out, "x\\u202egpj\\x1b.xel: loads: 1 question, title \"Quiz\"\n");
+  EXPECT_FALSE(HoldsRawControl(err)) << err;
 }
 
 }  // namespace
