@@ -405,12 +405,13 @@ void ReportNoQuestion(const FileCheck& check, const LineReader& reader) {
   } else if (check.LinesAfterTitle == 0 && check.TitleFeeds > 0) {
     check.Report(0, Severity::Error,
                  "its lines end in a line feed only, as on Unix: Xel ends lines only at a "
-                 "carriage return, so it reads the whole file as its title line; run xel-deck "
-                 "convert on it, into a new file");
+                 "carriage return, so it reads the whole file as its title line; run " +
+                     ConvertCommand(check.File));
   } else if (check.LineFeedsSeen) {
     check.Report(0, Severity::Error,
                  "no question line, as its lines end in line feeds without a carriage return: "
-                 "run xel-deck convert on it, into a new file");
+                 "run " +
+                     ConvertCommand(check.File));
   } else if (check.LinesAfterTitle == 0) {
     check.Report(0, Severity::Error,
                  "the file holds only its title line: Xel needs 'question : answer' lines after "

@@ -286,8 +286,8 @@ TEST(ConvertFormatsTest, AFileThatIsNoDeckIsNamedAsWhatItIs) {
   }
 }
 
-// check's one finding on a file that is no question file: what it is, and the convert to
-// run; its summary never says it loads.
+// check's one finding on a file that is no question file (what it is, and the convert to
+// run), or on a question file written on Unix; its summary never says it loads.
 TEST(ConvertFormatsTest, CheckNamesWhatAFileIsAndWhatToRun) {
   TemporaryTree tree;
   WorkingDirectory inTree(tree.Root);
@@ -320,6 +320,11 @@ TEST(ConvertFormatsTest, CheckNamesWhatAFileIsAndWhatToRun) {
        "a JSON file, not a question file: run xel-deck convert words.json words.xel"},
       {"words.yaml", "- Haus: house\r\n- Katze : cat\r\n",
        "a YAML file, not a question file: run xel-deck convert words.yaml words.xel"},
+      // A question file written on Unix is one: what to run to give it CR LF line ends.
+      {"capitals.txt", "Capitals\nFrance : Paris\n",
+       "its lines end in a line feed only, as on Unix: Xel ends lines only at a carriage return, "
+       "so it reads the whole file as its title line; run xel-deck convert --from xel "
+       "capitals.txt capitals.xel"},
       // Bytes that begin as an image's but load in Xel: check says what the loader does.
       {"tiff.xel", std::string("MM\0*Title\r\nsame : one\r\n", 23), ""},
       // A question file whose title reads like a question is one, as the loader takes it.
