@@ -300,6 +300,27 @@ class FileCheck : public QuestionFileObserver {
              "the question \"" + Utf8Text(question) + "\" is also on line " +
                  std::to_string(entry->second));
     }
+    CheckEmphasis(number, line);
+  }
+
+  // Xel draws a question and an answer each with its emphasis marks: a '<' with no '>' after
+  // it in its side turns the rest of that side to the emphasis colour.
+  void CheckEmphasis(long number, std::string_view line) const {
+    if (line.find('<') == std::string_view::npos) return;
+    const QuestionParts parts = SplitQuestionLine(line);
+    const std::pair<std::string_view, const char*> sides[] = {{parts.Question, "question"},
+                                                              {parts.Answer, "answer"}};
+    for (const auto& [side, name] : sides) {
+      const std::size_t open = side.rfind('<');
+      if (open == std::string_view::npos || side.find('>', open) != std::string_view::npos) {
+        continue;
+      }
+      Report(number, Severity::Warning,
+             std::string("a '<' in the ") + name +
+                 " with no '>' after it: Xel shows the rest of the " + name +
+                 " in the emphasis colour (a bracket that is text is written '\xE2\x80\xB9', "
+                 "U+2039)");
+    }
   }
 
   void ReadingStopped(LineReader& reader) override {
