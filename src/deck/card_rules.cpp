@@ -236,9 +236,15 @@ void CardRules::TellChanges(const DroppedMedia& media, long line) {
 void CardRules::TakeTexts(std::string_view question, std::string_view answer, long line) {
   line_ = line;
   DroppedMedia media;
+  // HTML read as in a table's fields, whatever split the line.
   const auto read = [this, &media](std::string_view text, std::string& out) {
-    if (!HoldsEither(text, '<', '>')) {
+    if (!HoldsEither(text, '<', '&')) {
       out.assign(text);
+      if (text.find('>') != std::string_view::npos) {
+        out = WithLiteralBrackets(text, form_, media.Brackets);
+      }
+    } else if (LooksLikeHtml(text)) {
+      out = HtmlToText(text, media, form_);
     } else {
       out = WithLiteralBrackets(text, form_, media.Brackets);
     }

@@ -65,6 +65,33 @@ constexpr std::string_view AnswerNames[] = {
     "відповідь",   "переклад",    "απάντηση",   "μετάφραση",   "答案",       "翻译",
     "意思",        "拼音",        "答え",       "意味",        "読み"};
 
+// The column a header names as the answer: one whose name is, or holds as a word of it
+// ("word_translation"), a name of the answer's; of several, the shortest name. 0 when none.
+int AnswerNamedBy(const std::vector<std::string>& header) {
+  int best = 0;
+  std::size_t bestLength = 0;
+  for (std::size_t column = 0; column < header.size(); ++column) {
+    const std::string name = LowerUtf8(TrimmedView(header[column]));
+    const auto apart = [&name](std::size_t place) {
+      return place >= name.size() ||
+             std::string_view(" _-.:/").find(name[place]) != std::string_view::npos;
+    };
+    const bool named =
+        std::any_of(std::begin(AnswerNames), std::end(AnswerNames), [&](std::string_view answer) {
+          for (std::size_t at = name.find(answer); at != std::string::npos;
+               at = name.find(answer, at + 1)) {
+            if ((at == 0 || apart(at - 1)) && apart(at + answer.size())) return true;
+          }
+          return false;
+        });
+    if (named && (best == 0 || name.size() < bestLength)) {
+      best = static_cast<int>(column) + 1;
+      bestLength = name.size();
+    }
+  }
+  return best;
+}
+
 bool Named(std::string_view cell, const std::string_view* first, const std::string_view* last) {
   return std::find(first, last, LowerUtf8(cell)) != last;
 }
@@ -270,7 +297,8 @@ bool DeckReader::ChooseLayout() {
   if (!given && plain && !sample.empty()) {
     const std::vector<std::vector<std::string>> below(sample.begin() + layout.SkipFirstRow,
                                                       sample.end());
-    const ColumnChoice choice = SniffColumns(below);
+    const ColumnChoice choice =
+        SniffColumns(below, layout.SkipFirstRow ? AnswerNamedBy(sample.front()) : 0);
     if (choice.Question > 0 &&
         (choice.Question != layout.QuestionColumn || choice.Answer != layout.AnswerColumn)) {
       layout.QuestionColumn = choice.Question;
@@ -303,7 +331,15 @@ void DeckReader::ReadHeaderLines() {
 }
 
 bool DeckReader::NextTableRow(std::vector<std::string>& fields, long& line) {
-  return rows_ ? rows_->NextRow(fields, line) : NextRecord(fields, line);
+  if (!(rows_ ? rows_->NextRow(fields, line) : NextRecord(fields, line))) return false;
+  // A table's list literals (['от'], a Python export's) read as their values.
+  if (!rows_ || rows_->IsTable()) {
+    for (std::string& field : fields) {
+      const std::size_t first = field.find_first_not_of(" \t");
+      if (first != std::string::npos && field[first] == '[') UnwrapListLiteral(field);
+    }
+  }
+  return true;
 }
 
 bool DeckReader::NextRecord(std::vector<std::string>& fields, long& line) {

@@ -118,6 +118,19 @@ std::string_view CellOf(const std::vector<std::string>& row, std::size_t column)
   return column < row.size() ? Trimmed(row[column]) : std::string_view();
 }
 
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+bool HasAsciiLetter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
 std::size_t WordsIn(std::string_view text) {
   std::size_t words = 0;
   bool inWord = false;
@@ -143,6 +156,8 @@ struct ColumnFacts {
   std::map<CellKind, std::size_t> Kinds;
   std::set<std::string_view> Values;              // the distinct non-empty values
   std::size_t ShortestText = 0, LongestText = 0;  // in code points, over Text cells
+  std::vector<std::size_t> TextLengths;           // each Text cell's, in code points
+  std::size_t LatinText = 0;                      // Text cells holding an ASCII letter
   std::size_t SeveralWords = 0;                   // Text cells of two words or more
   std::size_t Punctuated = 0;                     // Text cells ending in punctuation
 
@@ -175,6 +190,8 @@ ColumnFacts FactsOf(const std::vector<std::vector<std::string>>& rows, std::size
     facts.ShortestText = firstText ? length : std::min(facts.ShortestText, length);
     facts.LongestText = std::max(facts.LongestText, length);
     facts.SeveralWords += WordsIn(cell) >= 2;
+    facts.TextLengths.push_back(length);
+    facts.LatinText += HasAsciiLetter(cell);
     facts.Punctuated += EndsInPunctuation(cell);
   }
   return facts;
@@ -247,27 +264,107 @@ bool SniffHeader(const std::vector<std::vector<std::string>>& rows) {
     // Two values or fewer say too little of the column's lengths and words.
     if (texts < 3) continue;
     const std::size_t length = CodePointCount(cell);
+    // A name in Latin letters above values in another script ("Hindi" above Devanagari).
+    if (HasAsciiLetter(cell) && below.LatinText == 0) votes += 2;
     // Column names are short labels: one word where the values have several, no closing
-    // punctuation where the values have it, a length none of the values has.
-    if (length < below.ShortestText || length > below.LongestText) ++votes;
+    // punctuation where the values have it, a length none of the values has (one value of
+    // that length at either end, a common word, does not undo it).
+    std::vector<std::size_t> lengths = below.TextLengths;
+    std::sort(lengths.begin(), lengths.end());
+    const std::size_t spare = lengths.size() >= 5 ? 1 : 0;
+    if (length < lengths[spare] || length > lengths[lengths.size() - 1 - spare]) ++votes;
     if (WordsIn(cell) == 1 && below.SeveralWords * 3 >= texts * 2) ++votes;
     if (!EndsInPunctuation(cell) && below.Punctuated * 2 >= texts) ++votes;
   }
   return votes >= 2;
 }
 
-ColumnChoice SniffColumns(const std::vector<std::vector<std::string>>& rows) {
+ColumnChoice SniffColumns(const std::vector<std::vector<std::string>>& rows, int answerColumn) {
   std::vector<int> texts, repeated;
+  std::vector<bool> termLike(ColumnsOf(rows) + 1, false);
   for (std::size_t column = 0; column < ColumnsOf(rows); ++column) {
     const ColumnFacts facts = FactsOf(rows, 0, column);
     if (facts.Kind() != CellKind::Text) continue;
-    (facts.Repeated() ? repeated : texts).push_back(static_cast<int>(column) + 1);
+    const int number = static_cast<int>(column) + 1;
+    // Terms: mostly a word or two, not sentences ending in punctuation.
+    std::size_t sentences = 0;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+      const std::string_view cell = CellOf(rows[index], column);
+      sentences += WordsIn(cell) > 3 || (WordsIn(cell) > 1 && EndsInPunctuation(cell));
+    }
+    termLike[static_cast<std::size_t>(number)] = sentences * 3 < facts.NonEmpty;
+    (facts.Repeated() ? repeated : texts).push_back(number);
   }
   // Columns of repeated values only where too few others hold text (a true/false answer).
   if (texts.size() < 2) {
     texts.insert(texts.end(), repeated.begin(), repeated.end());
     std::sort(texts.begin(), texts.end());
   }
-  if (texts.size() < 2) return {};
-  return {texts[0], texts[1]};
+  if (answerColumn > 0) {
+    texts.erase(std::remove(texts.begin(), texts.end(), answerColumn), texts.end());
+    if (texts.empty()) return {};
+  } else if (texts.size() < 2) {
+    return {};
+  }
+  // Of several, term-like columns first, each group in column order.
+  if (texts.size() > 2 || answerColumn > 0) {
+    std::stable_partition(texts.begin(), texts.end(), [&termLike](int column) {
+      return termLike[static_cast<std::size_t>(column)];
+    });
+  }
+  const int question = texts.front();
+  if (answerColumn > 0) return {question, answerColumn};
+  // A column that mostly repeats the question's values (a search or sort copy, in any case of
+  // its ASCII letters) is no answer.
+  const auto copies = [&](int column) {
+    std::size_t same = 0, filled = 0;
+    for (const auto& row : rows) {
+      const std::string_view a = CellOf(row, static_cast<std::size_t>(question) - 1);
+      const std::string_view b = CellOf(row, static_cast<std::size_t>(column) - 1);
+      if (a.empty() && b.empty()) continue;
+      ++filled;
+      same += a.size() == b.size() && StartsWithLower(a, LowerAscii(b));
+    }
+    return same * 2 > filled;
+  };
+  // The two chosen, in column order.
+  const auto ordered = [question](int answer) {
+    return ColumnChoice{std::min(question, answer), std::max(question, answer)};
+  };
+  for (std::size_t index = 1; index < texts.size(); ++index) {
+    if (!copies(texts[index])) return ordered(texts[index]);
+  }
+  return ordered(texts[1]);
+}
+
+bool UnwrapListLiteral(std::string& field) {
+  const std::string_view text = Trimmed(field);
+  if (text.size() < 4 || text.front() != '[' || text.back() != ']') return false;
+  std::string values;
+  std::size_t at = 1;
+  const std::size_t end = text.size() - 1;
+  for (bool first = true;; first = false) {
+    while (at < end && text[at] == ' ') ++at;
+    if (at == end) {
+      if (first) return false;  // no value in it
+      field = std::move(values);
+      return true;
+    }
+    if (!first) {
+      if (text[at] != ',') return false;
+      ++at;
+      while (at < end && text[at] == ' ') ++at;
+    }
+    const char quote = text[at];
+    if (quote != '\'' && quote != '"') return false;
+    std::string value;
+    for (++at; at < end && text[at] != quote; ++at) {
+      if (text[at] == '\\' && at + 1 < end) ++at;  // an escaped quote or backslash
+      value += text[at];
+    }
+    if (at >= end) return false;
+    ++at;  // the closing quote
+    if (!values.empty()) values += ", ";
+    values += value;
+  }
 }

@@ -32,8 +32,15 @@ struct ColumnChoice {
   int Question = 0;  // counted from 1; 0 when fewer than two columns hold text
   int Answer = 0;
 };
-// The first two columns that hold text. Passed over: columns of numbers, identifiers, URLs,
-// sounds ([sound:x.mp3]) or images (<img ...>), mostly empty ones, and columns of tags or
-// categories (a handful of values repeated down the column) unless fewer than two others hold
-// text. rows are the records below any header.
-ColumnChoice SniffColumns(const std::vector<std::vector<std::string>>& rows);
+// The question and answer columns among those that hold text: of several, term-like ones
+// (short values, mostly a word or two) before columns of sentences, and a column that mostly
+// repeats the question's values passed over. Passed over too: columns of numbers, identifiers,
+// URLs, sounds ([sound:x.mp3]) or images (<img ...>), mostly empty ones, and columns of tags
+// or categories (a handful of values repeated down the column) unless fewer than two others
+// hold text. rows are the records below any header; answerColumn, when not 0, is the answer
+// a header named (counted from 1), and the question is then chosen among the others.
+ColumnChoice SniffColumns(const std::vector<std::vector<std::string>>& rows, int answerColumn = 0);
+
+// A field that is a list literal as Python or JSON write one (['от'], ["a", "b"]): its values,
+// unquoted and joined by ", ". False, the field left as it is, when it is none.
+bool UnwrapListLiteral(std::string& field);

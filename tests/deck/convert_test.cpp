@@ -330,6 +330,45 @@ const std::vector<DeckCase>& Cases() {
        ExitLoads,
        {"deck.csv:3: warning: card changed: padded with 3 blanks before the colon to the loader's "
         "shortest line"}},
+      // Sniffed: a '#' line of column names in any separator with HTML fields, a header above
+      // another script, list literals and a header's translation column.
+      {"a '|' export whose first line names the columns after a '#'",
+       "deck",
+       "#front|back\nHund|dog<br />a pet\nKatze|cat &amp; more\nMaus|mouse<br>grey\n",
+       DeckFormat::Guess,
+       "",
+       {{"Hund", "Dog / a pet"}, {"Katze", "Cat & more"}, {"Maus", "Mouse / grey"}},
+       ExitLoads,
+       {"deck: note: read as tsv (its first line names the columns after a '#'); --from chooses "
+        "another format",
+        "deck: note: separator '|' found (--separator sets another)"}},
+      {"a header of language names above Devanagari, one common word below",
+       "deck.csv",
+       "Hindi,English\n\xE0\xA4\xB9\xE0\xA4\xBE\xE0\xA4\x81,Yes\n\xE0\xA4\xB8\xE0\xA4\xB9"
+       "\xE0\xA5\x80,Correct\n\xE0\xA4\x97\xE0\xA4\xB2\xE0\xA4\xA4,Wrong\n",
+       DeckFormat::Csv,
+       "",
+       {{"\x1A\xE0\xA4\xB9\x1A\xE0\xA4\xBE\x1A\xE0\xA4\x81", "Yes"},
+        {"\x1A\xE0\xA4\xB8\x1A\xE0\xA4\xB9\x1A\xE0\xA5\x80", "Correct"},
+        {"\x1A\xE0\xA4\x97\x1A\xE0\xA4\xB2\x1A\xE0\xA4\xA4", "Wrong"}},
+       ExitLoads,
+       {"deck.csv:1: note: the first row names the columns ('Hindi', 'English'): not a card "
+        "(--no-header reads it as one)"}},
+      {"list literals, and the answer a header's translation column",
+       "deck.csv",
+       "word,examples,word_search,word_translation,example_translation\n"
+       "haus,\"['das Haus ist alt', 'im Haus']\",haus,['house'],['the house is old']\n"
+       "gehen,['wir gehen heim'],gehen,\"['to go', 'to walk']\",['we go home']\n"
+       "hund,['der Hund bellt laut'],hund,['dog'],['the dog barks']\n",
+       DeckFormat::Csv,
+       "",
+       {{"Haus", "House"}, {"Gehen", "To go, to walk"}, {"Hund", "Dog"}},
+       ExitLoads,
+       {"deck.csv: note: question and answer from columns 1 and 4 ('word', 'word_translation'); "
+        "--columns chooses others",
+        "deck.csv:1: note: the first row names the columns ('word', 'word_translation'): not a "
+        "card (--no-header reads it as one)",
+        "deck.csv: note: 9 further fields ignored (--columns chooses others)"}},
       {"csv column names skipped",
        "deck.csv",
        "Front,Back\nhouse,Haus\n",

@@ -120,6 +120,14 @@ const DeckCase Decks[] = {
      "2:1 : two to one\n"
      "Spain : Madrid\n",
      ":", 2, false, 1, 2},
+    {"a header in Latin letters above another script, a common word among the answers",
+     "Hindi,English\n"
+     "\xE0\xA4\xB9\xE0\xA4\xBE\xE0\xA4\x81,Yes\n"
+     "\xE0\xA4\xA8\xE0\xA4\xB9\xE0\xA5\x80\xE0\xA4\x82,No\n"
+     "\xE0\xA4\xB8\xE0\xA4\xB9\xE0\xA5\x80,Correct\n"
+     "\xE0\xA4\x97\xE0\xA4\xB2\xE0\xA4\xA4,Wrong\n"
+     "\xE0\xA4\x98\xE0\xA4\xB0,House\n",
+     ",", 2, true, 1, 2},
     {"no separator in most lines",
      "just words\n"
      "more words here\n"
@@ -172,11 +180,46 @@ TEST(Sniffer, ColumnsPassedOver) {
        1, 2},
       {"numbers and one text column: no choice", "1,Haus,12\n2,Hund,13\n3,Katze,14\n", 0, 0},
       {"rows of unequal length", "Haus,house\nHund\nKatze,cat,noun\n", 1, 2},
+      {"terms before sentences, a copy of the question passed over",
+       "Haus,Das Haus ist alt und gross.,haus,house\n"
+       "Hund,Der Hund bellt laut im Garten.,hund,dog\n"
+       "Katze,Die Katze schlaeft auf dem Sofa.,katze,cat\n"
+       "gehen,Wir gehen heute nach Hause.,gehen,to go\n",
+       1, 4},
   };
   for (const auto& c : cases) {
     const ColumnChoice columns = SniffColumns(Rows(c.Deck, ","));
     EXPECT_EQ(columns.Question, c.Question) << c.What;
     EXPECT_EQ(columns.Answer, c.Answer) << c.What;
+  }
+}
+
+// A header's answer column, named among others, and the question chosen beside it.
+TEST(Sniffer, AnAnswerAHeaderNames) {
+  const auto rows = Rows("Haus,Das Haus ist alt.,house\nHund,Der Hund bellt.,dog\n", ",");
+  const ColumnChoice columns = SniffColumns(rows, 3);
+  EXPECT_EQ(columns.Question, 1);
+  EXPECT_EQ(columns.Answer, 3);
+}
+
+TEST(Sniffer, ListLiteralsAreUnwrapped) {
+  const struct {
+    std::string Field, Read;
+    bool Unwrapped;
+  } cases[] = {
+      {"['\xD0\xBE\xD1\x82']", "\xD0\xBE\xD1\x82", true},
+      {" [\"a\", \"b\"] ", "a, b", true},
+      {"['it\\'s', \"x, y\"]", "it's, x, y", true},
+      {"[sound:a.mp3]", "[sound:a.mp3]", false},
+      {"[1, 2]", "[1, 2]", false},
+      {"['open'", "['open'", false},
+      {"['a' 'b']", "['a' 'b']", false},
+      {"[]", "[]", false},
+  };
+  for (const auto& c : cases) {
+    std::string field = c.Field;
+    EXPECT_EQ(UnwrapListLiteral(field), c.Unwrapped) << c.Field;
+    EXPECT_EQ(field, c.Read) << c.Field;
   }
 }
 

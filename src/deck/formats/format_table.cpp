@@ -4,10 +4,12 @@
 #include <cstdint>
 
 #include "core/question_format.h"
+#include "deck/csv_record.h"
 #include "deck/deck_text.h"
 #include "deck/formats/readers.h"
 #include "deck/line_source.h"
 #include "deck/row_source.h"
+#include "deck/sniffer.h"
 
 namespace {
 
@@ -52,6 +54,26 @@ LineKind KindAsLoaded(std::string_view line) {
   return ClassifyLine(shadow);
 }
 
+// A first line "#front|back" of column names, in a separator (tab, ';', ',' or '|') that
+// splits most of the lines below into as many fields: an export's header.
+bool NamesAfterHash(const LineSample& lines) {
+  if (lines.size() < 2 || lines.front().empty() || lines.front()[0] != '#') return false;
+  std::vector<std::string> records(lines.begin() + 1, lines.end());
+  const SeparatorChoice choice = SniffSeparator(records, SplitWholeRecord);
+  if (choice.Separator != "\t" && choice.Separator != ";" && choice.Separator != "," &&
+      choice.Separator != "|") {
+    return false;
+  }
+  std::vector<std::string> names;
+  SplitWholeRecord(std::string_view(lines.front()).substr(1), choice.Separator, names);
+  return static_cast<int>(names.size()) == choice.Fields &&
+         std::all_of(names.begin(), names.end(), [](const std::string& name) {
+           const std::string_view trimmed = TrimmedView(name);
+           return !trimmed.empty() && trimmed.size() <= 40 &&
+                  trimmed.find(':') == std::string_view::npos;
+         });
+}
+
 std::string_view TsvLines(const LineSample& lines) {
   if (lines.empty()) return {};
   std::string first;
@@ -61,7 +83,9 @@ std::string_view TsvLines(const LineSample& lines) {
     if (first.starts_with(key)) return "it begins with #key:value header lines";
   }
   const auto tabbed = std::count_if(lines.begin(), lines.end(), HoldsInnerTab);
-  return tabbed * 2 > static_cast<long>(lines.size()) ? "most lines hold tabs" : std::string_view();
+  if (tabbed * 2 > static_cast<long>(lines.size())) return "most lines hold tabs";
+  return NamesAfterHash(lines) ? "its first line names the columns after a '#'"
+                               : std::string_view();
 }
 
 // A question file whose lines end as on Unix: a title line without a colon, then mostly
