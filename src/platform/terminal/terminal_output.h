@@ -36,9 +36,10 @@ struct ShownScreen {
 // to match. Each run of changed cells starts with a cursor move, SGR is sent only where the
 // attribute changes, and the cursor is placed, shaped and shown or hidden last. An unknown
 // screen is cleared and repainted whole. A UTF-8 terminal is sent the characters of the plane
-// beside the page (null: none), each as it is, a double-width one over its two cells, and
-// the cell after one starts a run of its own; a Latin-1 terminal those that Latin-1 has; every
-// other character shows as its cell's page byte ("?").
+// beside the page (null: none), each as it is over its cells cleared first (ECH, or blanks),
+// a double-width one over its two, and the cell after one starts a run of its own, so that
+// a terminal that draws it narrower than Xel counts leaves blanks, never old cells; a Latin-1
+// terminal those that Latin-1 has; every other character shows as its cell's page byte ("?").
 std::string RenderPage(const std::uint8_t* page, const CursorState& cursor, ShownScreen& shown,
                        const TerminalKind& kind, const PlaneCell* plane = nullptr);
 
