@@ -584,6 +584,10 @@ struct AnkiPackage::Collection {
   }
 };
 
+std::uint64_t CollectionLimit(std::uint64_t packageBytes) {
+  return std::min(MaxCollectionBytes, std::max(CollectionFloor, CollectionRatio * packageBytes));
+}
+
 AnkiPackage::AnkiPackage() = default;
 AnkiPackage::~AnkiPackage() = default;
 
@@ -608,8 +612,7 @@ bool AnkiPackage::Open(const std::string& path, std::string& error) {
   struct stat status;
   const std::uint64_t packageBytes =
       stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-  const std::uint64_t limit =
-      std::min(MaxCollectionBytes, std::max(CollectionFloor, CollectionRatio * packageBytes));
+  const std::uint64_t limit = CollectionLimit(packageBytes);
   auto collection = std::make_unique<Collection>();
   bool newest = false;
   if (!ReadCollection(archive.get(), collectionName_, collectionName_ == CollectionNames[0], limit,

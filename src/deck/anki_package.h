@@ -36,6 +36,10 @@ struct PackageCard {
   std::string Damage;
 };
 
+// The most a collection in a package of that many bytes may hold once uncompressed: 64 times
+// the package, at least 64 MB, at most 1 GB.
+std::uint64_t CollectionLimit(std::uint64_t packageBytes);
+
 // Reads a package. The collection is copied (and uncompressed) into memory, within a bound of
 // the package's size, and read there by SQLite as data only: tables, no view, trigger or
 // function of the package's schema, each value and the whole reading's work bounded. The

@@ -2,6 +2,9 @@
 // the readers end, a refusal says why, a deck's cards are numbered from 1 in order, and
 // nothing is left in the temporary folder.
 //
+// A package's card is at most a rendering's bound, and what its reading holds stays within a
+// bound of the package's size (the collection it may hold, CollectionLimit).
+//
 // A sheet also yields within a bound of its XML's size: what its XML spells out, and what
 // repetition may add (MaxRepeatedBytes), no more; and what the reading holds at any row stays
 // within a bound of the input's size, so that a small input that yields or takes gigabytes is
@@ -55,25 +58,41 @@ FUZZ_ORACLE void RemoveAll() {
   rmdir(Directory.c_str());
 }
 
+// The heap in use (the sanitizer's count, libxml2's and libzip's allocations among it).
+FUZZ_ORACLE std::size_t HeapInUse() { return __sanitizer_get_current_allocated_bytes(); }
+
 void ReadPackage(const std::string& path) {
+  struct stat status;
+  FUZZ_CHECK(stat(path.c_str(), &status) == 0);
+  // What a reading may hold: the collection's image, its cards' places (24 bytes for each
+  // card row, which takes at least a few bytes of the image) and its note types (no more than
+  // the JSON or rows they come from), SQLite's page cache and a card or two.
+  const std::size_t heldBound = HeapInUse() +
+                                8 * CollectionLimit(static_cast<std::uint64_t>(status.st_size)) +
+                                (std::size_t{16} << 20);
   AnkiPackage package;
   std::string error;
   if (!package.Open(path, error)) {
     FUZZ_CHECK(!error.empty());
     return;
   }
+  FUZZ_CHECK(HeapInUse() <= heldBound);
   for (const PackageDeck& deck : package.Decks()) {
     FUZZ_CHECK(!deck.Name.empty() && deck.Cards > 0);
-    FUZZ_CHECK(package.Start(deck.Id));
+    FUZZ_CHECK(package.Start(deck));
     PackageCard card;
     long number = 0;
-    while (package.Next(card)) FUZZ_CHECK(card.Number == ++number);
+    while (package.Next(card)) {
+      FUZZ_CHECK(card.Number == ++number);
+      // A card is at most a rendering's bound, whatever its template repeats.
+      FUZZ_CHECK(card.Question.size() <= MaxRenderedBytes &&
+                 card.Answer.size() <= MaxRenderedBytes);
+      FUZZ_CHECK(card.Damage.empty() || (card.Question.empty() && card.Answer.empty()));
+      FUZZ_CHECK(HeapInUse() <= heldBound);
+    }
     FUZZ_CHECK(number <= deck.Cards);
   }
 }
-
-// The heap in use (the sanitizer's count, libxml2's and libzip's allocations among it).
-FUZZ_ORACLE std::size_t HeapInUse() { return __sanitizer_get_current_allocated_bytes(); }
 
 // Reads the sheet of an archive whose XML is size bytes.
 void ReadSheet(const std::string& path, SpreadsheetKind kind, std::size_t size) {
@@ -150,6 +169,7 @@ void RenderTemplate(std::string_view bytes) {
   const NoteFields fields{names, values};
   for (const CardSide side : {CardSide::Question, CardSide::Answer}) {
     const std::string shown = RenderCardTemplate(format, fields, side);
+    FUZZ_CHECK(shown.size() <= MaxRenderedBytes);
     const std::string_view back = AfterAnswerRule(shown);
     FUZZ_CHECK(back.data() >= shown.data() &&
                back.data() + back.size() == shown.data() + shown.size());
