@@ -148,8 +148,24 @@ struct CardTemplate {
   std::string Name;  // "Card 2"; empty when the collection names none
 };
 
+// A note type's style sheet as a card's HTML takes it, "<style>...</style>", when it may hide
+// something (display:none, visibility:hidden) and is no longer than this; else nothing.
+constexpr std::size_t MaxStyleBytes = 64 << 10;
+std::string HidingStyle(std::string_view css) {
+  if (css.size() > MaxStyleBytes) return {};
+  std::string lower(css);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (lower.find("none") == std::string::npos && lower.find("hidden") == std::string::npos) {
+    return {};
+  }
+  return "<style>" + std::string(css) + "</style>";
+}
+
 struct NoteType {
   bool Cloze = false;
+  std::string Style;   // HidingStyle of its style sheet, put before each side of its cards
   FieldPlaces Fields;  // the field names, each with its place
   std::vector<CardTemplate> Templates;
 };
@@ -437,8 +453,11 @@ struct AnkiPackage::Collection {
     if (!Each("SELECT id, config FROM notetypes", error,
               [this](sqlite3_stmt* row) {
                 std::uint64_t kind = 0;
+                std::string_view css;
                 ProtobufVarint(ColumnBlob(row, 1), 1, kind);
-                Types[sqlite3_column_int64(row, 0)].Cloze = kind == 1;
+                NoteType& type = Types[sqlite3_column_int64(row, 0)];
+                type.Cloze = kind == 1;
+                if (ProtobufBytes(ColumnBlob(row, 1), 3, css)) type.Style = HidingStyle(css);
               }) ||
         !Each("SELECT ntid, name FROM fields ORDER BY ntid, ord", error,
               [&fields](sqlite3_stmt* row) {
@@ -493,6 +512,7 @@ struct AnkiPackage::Collection {
     };
     struct Type {
       bool Cloze = false;
+      std::string Style;
       std::map<long long, Item> Lists[2];  // "flds", "tmpls"
     };
     std::map<long long, Type> types;
@@ -507,6 +527,8 @@ struct AnkiPackage::Collection {
                     }
                     Type& type = types[id];
                     if (path.size() == 2 && path[1] == "type") type.Cloze = !text && number == 1;
+                    if (path.size() == 2 && path[1] == "css" && text)
+                      type.Style = HidingStyle(*text);
                     if (path.size() != 4 || (path[1] != "flds" && path[1] != "tmpls")) return;
                     Item& item = type.Lists[path[1] == "tmpls"][std::atoll(path[2].c_str())];
                     const std::string& key = path[3];
@@ -531,6 +553,7 @@ struct AnkiPackage::Collection {
     for (auto& [id, type] : types) {
       NoteType& noteType = Types[id];
       noteType.Cloze = type.Cloze;
+      noteType.Style = std::move(type.Style);
       std::vector<Item> lists[2];
       for (int list = 0; list < 2; ++list) {
         for (auto& [place, item] : type.Lists[list]) lists[list].push_back(std::move(item));
@@ -744,8 +767,11 @@ bool AnkiPackage::Next(PackageCard& card) {
       fields.remove_prefix(end + 1);
     }
     const NoteFields noteFields{noteType.Fields, values};
-    card.Question = RenderCardTemplate(shown.Front, noteFields, CardSide::Question);
-    card.Answer = AfterAnswerRule(RenderCardTemplate(shown.Back, noteFields, CardSide::Answer));
+    card.Question =
+        noteType.Style + RenderCardTemplate(shown.Front, noteFields, CardSide::Question);
+    card.Answer =
+        noteType.Style +
+        std::string(AfterAnswerRule(RenderCardTemplate(shown.Back, noteFields, CardSide::Answer)));
     return true;
   }
   return false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -102,30 +103,82 @@ bool IsBreakElement(const char* name) {
 
 bool IsEmphasisElement(const char* name) { return NameIs(name, {"b", "strong", "i", "em", "u"}); }
 
-// True for an element a browser shows nothing of, or whose maker hid it.
-bool IsHiddenElement(xmlNode* node) {
+// Lower case, without blanks: CSS declarations as they are compared here.
+std::string Squeezed(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+      out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+  }
+  return out;
+}
+
+bool Hides(std::string_view declarations) {
+  const std::string squeezed = Squeezed(declarations);
+  return squeezed.find("display:none") != std::string::npos ||
+         squeezed.find("visibility:hidden") != std::string::npos;
+}
+
+// The classes a style sheet hides: each rule that hides, each of its selectors whose last part
+// names a class (".hint", "span.hint", ".card .hint").
+void AddHiddenClasses(std::string_view css, std::set<std::string>& classes) {
+  for (std::size_t at = 0; at < css.size() && classes.size() < 256;) {
+    const std::size_t open = css.find('{', at);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = std::min(css.find('}', open), css.size());
+    const std::string_view selectors = css.substr(at, open - at);
+    at = close + 1;
+    if (!Hides(css.substr(open + 1, close - open - 1))) continue;
+    for (std::size_t from = 0; from <= selectors.size();) {
+      const std::size_t comma = std::min(selectors.find(',', from), selectors.size());
+      std::string_view selector = selectors.substr(from, comma - from);
+      from = comma + 1;
+      const std::size_t end = selector.find_last_not_of(" \t\r\n");
+      selector = selector.substr(0, end == std::string_view::npos ? 0 : end + 1);
+      const std::size_t last = selector.find_last_of(" \t\r\n>+~");
+      if (last != std::string_view::npos) selector = selector.substr(last + 1);
+      const std::size_t dot = selector.rfind('.');
+      if (dot == std::string_view::npos ||
+          selector.find_first_of(":[#", dot) != std::string_view::npos) {
+        continue;
+      }
+      const std::string_view name = selector.substr(dot + 1);
+      if (!name.empty()) classes.emplace(name);
+    }
+  }
+}
+
+// True for an element a browser shows nothing of, or whose maker hid it (by an attribute, or by
+// a class a style sheet before it hides).
+bool IsHiddenElement(xmlNode* node, const std::set<std::string>& hiddenClasses) {
   const char* name = reinterpret_cast<const char*>(node->name);
   if (NameIs(name, {"script", "style", "button", "input", "select", "textarea", "template", "head",
                     "audio", "video", "object"})) {
     return true;
   }
   if (xmlHasProp(node, reinterpret_cast<const xmlChar*>("hidden")) != nullptr) return true;
-  xmlChar* style = xmlGetProp(node, reinterpret_cast<const xmlChar*>("style"));
-  if (style == nullptr) return false;
-  std::string declarations;  // lower case, without blanks
-  for (const xmlChar* at = style; *at != 0; ++at) {
-    const char c = static_cast<char>(*at);
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-      declarations += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+  bool hidden = false;
+  if (xmlChar* style = xmlGetProp(node, reinterpret_cast<const xmlChar*>("style"))) {
+    hidden = Hides(reinterpret_cast<const char*>(style));
+    xmlFree(style);
   }
-  xmlFree(style);
-  return declarations.find("display:none") != std::string::npos ||
-         declarations.find("visibility:hidden") != std::string::npos;
+  if (hidden || hiddenClasses.empty()) return hidden;
+  if (xmlChar* classes = xmlGetProp(node, reinterpret_cast<const xmlChar*>("class"))) {
+    const std::string_view names(reinterpret_cast<const char*>(classes));
+    for (std::size_t at = 0; at < names.size() && !hidden;) {
+      const std::size_t end = std::min(names.find_first_of(" \t\r\n", at), names.size());
+      hidden = end > at && hiddenClasses.count(std::string(names.substr(at, end - at))) > 0;
+      at = end + 1;
+    }
+    xmlFree(classes);
+  }
+  return hidden;
 }
 
 // Walks the tree in document order without recursion, so that no nesting is too deep.
 void WalkNodes(xmlNode* root, SlashedText& out, DroppedMedia& dropped, const CardTextForm& form) {
+  std::set<std::string> hiddenClasses;  // by the style sheets met so far
   xmlNode* node = root;
   while (node != nullptr) {
     bool descend = false;
@@ -135,9 +188,23 @@ void WalkNodes(xmlNode* root, SlashedText& out, DroppedMedia& dropped, const Car
       }
     } else if (node->type == XML_ELEMENT_NODE) {
       const char* name = reinterpret_cast<const char*>(node->name);
+      // A style sheet, in the head the parser puts one at the start in, or in the body.
+      const bool head = std::strcmp(name, "head") == 0;
+      for (xmlNode* sheet = head ? node->children : node; sheet != nullptr;
+           sheet = head ? sheet->next : nullptr) {
+        if (sheet->type != XML_ELEMENT_NODE ||
+            std::strcmp(reinterpret_cast<const char*>(sheet->name), "style") != 0) {
+          continue;
+        }
+        for (xmlNode* text = sheet->children; text != nullptr; text = text->next) {
+          if (text->content != nullptr) {
+            AddHiddenClasses(reinterpret_cast<const char*>(text->content), hiddenClasses);
+          }
+        }
+      }
       if (std::strcmp(name, "img") == 0) {
         ++dropped.Images;
-      } else if (!IsHiddenElement(node)) {
+      } else if (!IsHiddenElement(node, hiddenClasses)) {
         if (IsBreakElement(name)) out.Break();
         descend = node->children != nullptr;
         if (!descend && IsBreakElement(name)) out.Break();

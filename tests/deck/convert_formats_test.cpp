@@ -77,6 +77,26 @@ TEST(ConvertFormatsTest, EachDeckOfAPackageIsAFileNamedAfterIt) {
   EXPECT_FALSE(std::filesystem::exists(tree.Path("one.xel")));
 }
 
+// What the note type's style sheet hides stays hidden, in each collection form: a class it
+// hides, by any selector whose last part names it.
+TEST(ConvertFormatsTest, WhatANoteTypesStyleHidesStaysHidden) {
+  for (const CollectionForm form :
+       {CollectionForm::Anki2, CollectionForm::Anki21, CollectionForm::Anki21b}) {
+    TemporaryTree tree;
+    FixtureCollection collection = SampleCollection();
+    collection.Css[100] = ".card { color: red }\n.card .hint, span.tr{display : NONE}";
+    collection.Notes = {{1001,
+                         100,
+                         "Haus <span class=\"a hint\">(house)</span>\x1FHouse "
+                         "<span class='tr'>/ Translate</span><i class=\"x\">!</i>",
+                         {{0, 10}}}};
+    WritePackage(tree.Path("styled.apkg"), collection, form);
+    const ConvertRun run = Convert(OptionsFor(tree, "styled.apkg", "out.xel"));
+    EXPECT_EQ(run.Status, ExitLoads) << run.Err;
+    EXPECT_EQ(LoadedCards(tree.Path("out.xel")), (CardList{{"Haus", "House <!>"}}));
+  }
+}
+
 // A card whose template cannot be shown is dropped with the template named, not as an empty
 // question.
 TEST(ConvertFormatsTest, ADamagedTemplateIsNamed) {

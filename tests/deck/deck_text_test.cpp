@@ -125,6 +125,9 @@ TEST(DeckHtmlTest, FieldsAreReadAsBrowsersReadThem) {
       {"a<p style=\"visibility:hidden\">hid</p>", "a", 0},
       {"word <button onclick=\"x()\">Translate</button> <input type=text>", "word", 0},
       {"<style>.x{}</style>q<select><option>o</option></select>", "q", 0},
+      {"<style>.card .hint, b.tr { display: NONE }</style>a <span class=\"x hint\">h</span>"
+       "<b class=tr>t</b> b",
+       "a b", 0},
   };
   for (const Case& test : cases) {
     DroppedMedia dropped;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,12 @@ struct FixtureCollection {
   std::vector<FixtureNoteType> Types;
   std::vector<std::pair<long long, std::string>> Decks;  // names with "::"
   std::vector<FixtureNote> Notes;
+  std::map<long long, std::string> Css;  // a note type's style sheet, when not ".card {}"
+
+  std::string CssOf(long long type) const {
+    const auto found = Css.find(type);
+    return found == Css.end() ? ".card {}" : found->second;
+  }
 };
 
 inline void Exec(sqlite3* database, const std::string& sql) {
@@ -156,8 +163,8 @@ inline std::string CollectionBytes(const FixtureCollection& collection, Collecti
          "integer, common blob, kind blob);"
          "INSERT INTO col (id, models, decks) VALUES (1, '', '')");
     for (const FixtureNoteType& type : collection.Types) {
-      const std::string config =
-          (type.Cloze ? ProtoVarint(1 << 3) + ProtoVarint(1) : "") + ProtoBytes(3, ".card {}");
+      const std::string config = (type.Cloze ? ProtoVarint(1 << 3) + ProtoVarint(1) : "") +
+                                 ProtoBytes(3, collection.CssOf(type.Id));
       Insert(database, "INSERT INTO notetypes (id, name, config) VALUES (?, ?, ?)",
              {std::to_string(type.Id), type.Name, config}, {false, false, true});
       for (std::size_t ord = 0; ord < type.Fields.size(); ++ord) {
@@ -188,7 +195,7 @@ inline std::string CollectionBytes(const FixtureCollection& collection, Collecti
       model = {{"id", type.Id},
                {"name", type.Name},
                {"type", type.Cloze ? 1 : 0},
-               {"css", ".card {}"},
+               {"css", collection.CssOf(type.Id)},
                {"flds", nlohmann::json::array()},
                {"tmpls", nlohmann::json::array()}};
       // Written in reverse order: the order is the "ord" numbers'.
