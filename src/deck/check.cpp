@@ -95,9 +95,12 @@ std::string ShellWord(const std::string& word) {
   return quoted + "'";
 }
 
-// The convert that writes the file anew as a question file Xel reads, beside it: "quiz.xel" into
-// "quiz-converted.xel", "notes.txt" into "notes.xel".
-std::string ConvertCommand(const std::string& file) {
+// The convert that writes the file as a question file Xel reads, beside it: a question file
+// ("--from xel") "quiz.xel" into "quiz-converted.xel" and "notes.txt" into "notes.xel", a deck
+// of another format "deck.csv" into "deck.xel"; a package's decks each go to a file named
+// after the deck, so its convert names no OUTPUT.
+std::string ConvertCommand(const std::string& file, DeckFormat format = DeckFormat::Xel) {
+  if (format == DeckFormat::AnkiPackage) return "xel-deck convert " + ShellWord(file);
   const std::size_t name = file.rfind('/') + 1;  // 0 without a folder
   const std::size_t dot = file.rfind('.');
   const bool extension = dot != std::string::npos && dot > name;
@@ -105,18 +108,9 @@ std::string ConvertCommand(const std::string& file) {
   std::string ending = extension ? file.substr(dot) : "";
   for (char& byte : ending)
     byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
-  const bool xel = ending == ".xel";
-  return "xel-deck convert --from xel " + ShellWord(file) + " " +
-         ShellWord(base + (xel ? "-converted.xel" : ".xel"));
-}
-
-// A package's decks each go to a file named after the deck: it names no OUTPUT.
-std::string ConvertCommandFor(const std::string& file, DeckFormat format) {
-  if (format == DeckFormat::AnkiPackage) return "xel-deck convert " + ShellWord(file);
-  const std::size_t name = file.rfind('/') + 1;  // 0 without a folder
-  const std::size_t dot = file.rfind('.');
-  const std::string base = dot != std::string::npos && dot > name ? file.substr(0, dot) : file;
-  return "xel-deck convert " + ShellWord(file) + " " + ShellWord(base + ".xel");
+  const bool xel = format == DeckFormat::Xel;
+  return std::string("xel-deck convert ") + (xel ? "--from xel " : "") + ShellWord(file) + " " +
+         ShellWord(base + (xel && ending == ".xel" ? "-converted.xel" : ".xel"));
 }
 
 bool LoaderTakes(const std::string& file) {
@@ -149,7 +143,7 @@ std::string KindTrouble(const std::string& file, std::string& what) {
     if (!reader.Open(options, error) || reader.CountCards() <= 0) return {};
   }
   what.assign(row->What);
-  return what + ", not a question file: run " + ConvertCommandFor(file, guess.Format);
+  return what + ", not a question file: run " + ConvertCommand(file, guess.Format);
 }
 
 // The encoding of text that holds zero bytes in every character, "UTF-16" or "UTF-32", as the
