@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_checks.h"
+#include "fuzz/fuzz_terminals.h"
 #include "platform/cp437.h"
 #include "platform/terminal/terminal_kind.h"
 #include "platform/terminal/terminal_output.h"
@@ -17,38 +18,6 @@
 namespace {
 
 constexpr int CellCount = PageRows * PageColumns;
-
-// The terminals rendered for: the glyph set comes from the codeset, the line-drawing set from
-// acsc and its enter and exit strings.
-TerminalKind KindOf(int choice) {
-  TerminalFacts facts;
-  facts.Term = "xterm-256color";
-  facts.Colours = 256;
-  facts.HideCursor = "\x1b[?25l";
-  facts.ShowCursor = "\x1b[?12l\x1b[?25h";
-  facts.AlternateCharacters = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
-  facts.EnterAlternate = "\x1b(0";
-  facts.ExitAlternate = "\x1b(B";
-  switch (choice % 4) {
-    case 0:
-      facts.Codeset = "UTF-8";
-      break;
-    case 1:
-      facts.Codeset = "ISO-8859-1";
-      break;
-    case 2:
-      facts.Codeset = "ANSI_X3.4-1968";
-      break;
-    default:  // vt220: shifts into its line-drawing set with SO and SI, no colour
-      facts.Term = "vt220";
-      facts.Colours = -1;
-      facts.Codeset = "ANSI_X3.4-1968";
-      facts.EnterAlternate = "\x0e";
-      facts.ExitAlternate = "\x0f";
-      break;
-  }
-  return ChooseTerminalKind(facts);
-}
 
 // What a cell of the terminal shows.
 struct Shown {
@@ -179,7 +148,8 @@ FUZZ_ORACLE void CheckPageText(const std::uint8_t* page, int cursorRow, GlyphSet
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider provider(data, size);
-  static const std::array<TerminalKind, 4> Kinds = {KindOf(0), KindOf(1), KindOf(2), KindOf(3)};
+  static const std::array<TerminalKind, 4> Kinds = {FuzzTerminalKind(0), FuzzTerminalKind(1),
+                                                    FuzzTerminalKind(2), FuzzTerminalKind(3)};
   const std::uint8_t setup = provider.ConsumeIntegral<std::uint8_t>();
   const TerminalKind& kind = Kinds[setup % 4];
 

@@ -17,28 +17,15 @@
 #include <string_view>
 
 #include "fuzz/fuzz_checks.h"
+#include "fuzz/fuzz_terminals.h"
 #include "platform/cp437.h"
 #include "platform/pc_services.h"
-#include "platform/terminal/terminal_kind.h"
 #include "platform/terminal/terminal_output.h"
 #include "platform/unicode_text.h"
 #include "platform/utf8.h"
 #include "screen/screen.h"
 
 namespace {
-
-TerminalKind KindOf(bool utf8) {
-  TerminalFacts facts;
-  facts.Term = "xterm-256color";
-  facts.Colours = 256;
-  facts.HideCursor = "\x1b[?25l";
-  facts.ShowCursor = "\x1b[?12l\x1b[?25h";
-  facts.AlternateCharacters = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
-  facts.EnterAlternate = "\x1b(0";
-  facts.ExitAlternate = "\x1b(B";
-  facts.Codeset = utf8 ? "UTF-8" : "ISO-8859-1";
-  return ChooseTerminalKind(facts);
-}
 
 // Characters worth meeting often: the control-range glyphs (→ is the byte 26), box corners
 // whose bytes look like UTF-8 after a mark, C0 and C1 controls, bidi controls, combining
@@ -155,7 +142,7 @@ FUZZ_ORACLE std::string ExpectedUtf8(std::string_view utf8) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider provider(data, size);
-  static const std::array<TerminalKind, 2> Kinds = {KindOf(true), KindOf(false)};
+  static const std::array<TerminalKind, 2> Kinds = {FuzzTerminalKind(0), FuzzTerminalKind(1)};
   const auto setup = provider.ConsumeIntegral<std::uint8_t>();
   const TerminalKind& kind = Kinds[setup & 1];
   const int row = provider.ConsumeIntegralInRange(1, PageRows);
