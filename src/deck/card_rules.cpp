@@ -130,6 +130,7 @@ bool CardRules::Finish(std::string& question, std::string& answer, long line, st
 
 void CardRules::TakeRecord(std::vector<std::string>& fields, long line) {
   single_ = false;
+  emphasis_ = false;
   nextCloze_ = cloze_.Cards();
   if (std::exchange(firstRecord_, false) && layout_.SkipFirstRow) {
     std::string names;
@@ -172,6 +173,7 @@ void CardRules::TakeRecord(std::vector<std::string>& fields, long line) {
     if (marks & SoundMark) text = WithoutSounds(text, media);
     const bool html =
         layout_.Html == 1 || (layout_.Html != 0 && (marks & MarkupMark) && LooksLikeHtml(text));
+    emphasis_ = emphasis_ || html;
     if (html) {
       out = HtmlToText(which == 1 ? AnswerSide(text) : std::string_view(text), media, form_);
     } else {
@@ -235,18 +237,17 @@ void CardRules::TellChanges(const DroppedMedia& media, long line) {
 
 void CardRules::TakeTexts(std::string_view question, std::string_view answer, long line) {
   line_ = line;
+  emphasis_ = false;
   DroppedMedia media;
   // HTML read as in a table's fields, whatever split the line.
   const auto read = [this, &media](std::string_view text, std::string& out) {
-    if (!HoldsEither(text, '<', '&')) {
-      out.assign(text);
-      if (text.find('>') != std::string_view::npos) {
-        out = WithLiteralBrackets(text, form_, media.Brackets);
-      }
-    } else if (LooksLikeHtml(text)) {
+    if (HoldsEither(text, '<', '&') && LooksLikeHtml(text)) {
       out = HtmlToText(text, media, form_);
-    } else {
+      emphasis_ = true;
+    } else if (HoldsEither(text, '<', '>')) {
       out = WithLiteralBrackets(text, form_, media.Brackets);
+    } else {
+      out.assign(text);
     }
     if (HoldsEither(out, '\\', '[')) ReadFormulas(out, media);
   };
@@ -262,13 +263,17 @@ void CardRules::TakeTexts(std::string_view question, std::string_view answer, lo
 bool CardRules::NextCard(DeckCard& card) {
   if (single_) {
     single_ = false;
-    for (std::string& text : texts_) BalanceEmphasis(text);
+    if (emphasis_) {
+      for (std::string& text : texts_) BalanceEmphasis(text);
+    }
     return Finish(texts_[0], texts_[1], line_, {}, card);
   }
   while (nextCloze_ < cloze_.Cards()) {
     cloze_.Card(nextCloze_++, question_, answer_);
-    BalanceEmphasis(question_);
-    BalanceEmphasis(answer_);
+    if (emphasis_) {
+      BalanceEmphasis(question_);
+      BalanceEmphasis(answer_);
+    }
     if (Finish(question_, answer_, line_, {}, card)) return true;
   }
   return false;

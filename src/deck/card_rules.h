@@ -78,8 +78,9 @@ class CardRules {
   long dropped_ = 0, furtherFields_ = 0, kept_ = 0, questionMarks_ = 0;
   // The record being made into cards.
   long line_ = 0;
-  std::string texts_[2];  // its question and answer text, kept for their buffers
-  bool single_ = false;   // one card, not yet taken
+  std::string texts_[2];   // its question and answer text, kept for their buffers
+  bool single_ = false;    // one card, not yet taken
+  bool emphasis_ = false;  // its texts read from HTML: they may hold emphasis marks
   std::string clozeText_;
   ClozeNote cloze_{std::string_view()};
   int nextCloze_ = 0;
