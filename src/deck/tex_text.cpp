@@ -346,30 +346,33 @@ std::string TexAsText(std::string_view tex, const FormulaForm& form) {
 std::string FormulasAsText(std::string_view text, const FormulaForm& form, int& count) {
   std::string out;
   std::size_t from = 0;
+  // Each marker's next opening, found again only once passed: a field of many formulas is
+  // read in one pass.
+  std::size_t next[std::size(Markers)];
+  for (std::size_t marker = 0; marker < std::size(Markers); ++marker) {
+    next[marker] = text.find(Markers[marker].Open);
+  }
   for (;;) {
-    // The marker that opens first from here.
-    const Marker* first = nullptr;
-    std::size_t start = std::string_view::npos;
-    for (const Marker& marker : Markers) {
-      const std::size_t at = text.find(marker.Open, from);
-      if (at < start) {
-        start = at;
-        first = &marker;
-      }
+    std::size_t first = 0;
+    for (std::size_t marker = 0; marker < std::size(Markers); ++marker) {
+      if (next[marker] < from) next[marker] = text.find(Markers[marker].Open, from);
+      if (next[marker] < next[first]) first = marker;
     }
-    if (first == nullptr) break;
-    const std::size_t inside = start + first->Open.size();
-    const std::size_t end = text.find(first->Close, inside);
+    const std::size_t start = next[first];
+    if (start == std::string_view::npos) break;
+    const Marker& marker = Markers[first];
+    const std::size_t inside = start + marker.Open.size();
+    const std::size_t end = text.find(marker.Close, inside);
     if (end == std::string_view::npos) break;
     const std::string_view tex = text.substr(inside, end - inside);
     out.append(text.substr(from, start - from));
     if (tex.find("{{c") != std::string_view::npos) {
-      out.append(text.substr(start, end + first->Close.size() - start));
+      out.append(text.substr(start, end + marker.Close.size() - start));
     } else {
       out += TexAsText(tex, form);
       ++count;
     }
-    from = end + first->Close.size();
+    from = end + marker.Close.size();
   }
   out.append(text.substr(from));
   return out;
