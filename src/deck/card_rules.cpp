@@ -221,8 +221,8 @@ void CardRules::TellChanges(const DroppedMedia& media, long line) {
   if (media.Brackets > 0 && !std::exchange(bracketsNoted_, true)) {
     Note(line, std::string("'<' and '>' written as '") + std::string(form_.Less) + "' and '" +
                    std::string(form_.Greater) +
-                   "', which Xel shows as themselves ('<' starts emphasis in Xel); so on every "
-                   "card");
+                   "', which Xel shows as themselves ('<' starts emphasis in Xel); told once "
+                   "for every card");
   }
   if (media.Formulas > 0 && !std::exchange(formulasNoted_, true)) {
     Note(line, std::string("formula markers ([latex], [$], \\( \\), \\[ \\]) dropped, the TeX "
@@ -231,7 +231,7 @@ void CardRules::TellChanges(const DroppedMedia& media, long line) {
                         ? " with its letters in mathematical italic, which Xel's case rules "
                           "leave as they are"
                         : "") +
-                   "; so on every card");
+                   "; told once for every card");
   }
 }
 

@@ -39,7 +39,7 @@ DeckCase Classic(DeckCase deck) {
 const std::string Less = "\x1A\xE2\x80\xB9", Greater = "\x1A\xE2\x80\xBA";
 const std::string BracketsNote =
     ": note: '<' and '>' written as '\xE2\x80\xB9' and '\xE2\x80\xBA', which Xel shows as "
-    "themselves ('<' starts emphasis in Xel); so on every card";
+    "themselves ('<' starts emphasis in Xel); told once for every card";
 
 const std::vector<DeckCase>& Cases() {
   static const std::vector<DeckCase> cases = {
