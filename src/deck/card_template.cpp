@@ -44,11 +44,19 @@ struct Renderer {
   CardSide Side;
   std::string Out;
   long Tags = 0;
+  bool Cut = false;  // the output reached its bound
 
   // Whether the rendering has given all it may: then it ends.
-  bool Full() const { return Out.size() >= MaxRenderedBytes || Tags >= MaxRenderedTags; }
+  bool Full() const { return Cut || Tags >= MaxRenderedTags; }
+  // Appends the text, cut at the bound before a character's first byte (UTF-8 stays whole).
   void Append(std::string_view text) {
-    Out.append(text.substr(0, MaxRenderedBytes - std::min(Out.size(), MaxRenderedBytes)));
+    std::size_t room = MaxRenderedBytes - Out.size();
+    if (text.size() > room) {
+      while (room > 0 && (static_cast<unsigned char>(text[room]) & 0xC0) == 0x80) --room;
+      text = text.substr(0, room);
+      Cut = true;
+    }
+    Out.append(text);
   }
 
   // A {{tag}}'s replacement, appended to Out.

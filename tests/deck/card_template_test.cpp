@@ -69,6 +69,12 @@ TEST(CardTemplateTest, ARenderingStopsAtItsBound) {
   }
   const std::string shown = RenderCardTemplate(repeated, fields, CardSide::Question);
   EXPECT_EQ(shown, std::string(MaxRenderedBytes, 'w'));
+  // Cut before a character, not inside it.
+  const std::string accents(MaxRenderedBytes, 'x');
+  const std::vector<std::string_view> accented = {"\xC3\xA9\xC3\xA9", ""};
+  EXPECT_EQ(
+      RenderCardTemplate(accents.substr(3) + "{{Front}}", {names, accented}, CardSide::Question),
+      accents.substr(3) + "\xC3\xA9");
   // Tags that give nothing end the rendering too; the text after them is not reached.
   EXPECT_EQ(RenderCardTemplate(empty + "after", fields, CardSide::Question), "");
 }
