@@ -316,8 +316,10 @@ bool LineSource::ReadLine(std::string& line, bool& cut) {
   }
   // A byte order mark is no text wherever a line starts: files joined end to end, or a UTF-16
   // text whose every part begins with one.
-  std::size_t marks = 0;
-  while (line.compare(marks, 3, "\xEF\xBB\xBF") == 0) marks += 3;
-  line.erase(0, marks);
+  if (!line.empty() && line[0] == '\xEF') {
+    std::size_t marks = 0;
+    while (line.compare(marks, 3, "\xEF\xBB\xBF") == 0) marks += 3;
+    line.erase(0, marks);
+  }
   return true;
 }
