@@ -215,10 +215,13 @@ def question_seeds():
         write_question_file(f"example-{example.stem}", data)
         # The same file in the other encoding (where it is not plain ASCII): code page 437 for
         # a UTF-8 sample, UTF-8 for the one kept in code page 437; and with bare line feeds.
+        # A UTF-8 sample in a script the code page lacks (Greek, Japanese) has no such twin.
         try:
             other, suffix = data.decode("utf-8").encode("cp437"), "cp437"
         except UnicodeDecodeError:
             other, suffix = data.decode("cp437").encode(), "utf8"
+        except UnicodeEncodeError:
+            other = data
         if other != data:
             write_question_file(f"example-{example.stem}-{suffix}", other)
         write_question_file(f"example-{example.stem}-lf", data.replace(b"\r\n", b"\n"))
