@@ -48,6 +48,23 @@ TEST_F(CellPlaneTest, PutTextFillsThePlaneAndLeavesCodePage437ToThePage) {
   for (int column = 10; column <= 15; ++column) EXPECT_EQ(PlaneAt(3, column).Size, 0) << column;
 }
 
+// A ZWJ sequence is written as its glyphs, each in its own cells and none holding the joiner
+// (a terminal joins the character after one into the cell before it); a Hindi vowel sign takes
+// a cell of its own, a virama joins its consonant.
+TEST_F(CellPlaneTest, AZwjSequenceIsWrittenAsItsGlyphsWithoutTheJoiner) {
+  PutText(2, 1, Carried("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9|"), 0x07);  // 👨‍👩|
+  EXPECT_EQ(PlaneText(2, 1), "\xF0\x9F\x91\xA8");
+  EXPECT_EQ(PlaneText(2, 2), "<right half>");
+  EXPECT_EQ(PlaneText(2, 3), "\xF0\x9F\x91\xA9");
+  EXPECT_EQ(PlaneText(2, 4), "<right half>");
+  EXPECT_EQ(CharacterAt(2, 5), '|');
+  PutText(3, 1, Carried("\xE0\xA4\x9C\xE0\xA4\xBE\xE0\xA4\xB8\xE0\xA5\x8D|"), 0x07);  // जास्|
+  EXPECT_EQ(PlaneText(3, 1), "\xE0\xA4\x9C");
+  EXPECT_EQ(PlaneText(3, 2), "\xE0\xA4\xBE");
+  EXPECT_EQ(PlaneText(3, 3), "\xE0\xA4\xB8\xE0\xA5\x8D");
+  EXPECT_EQ(CharacterAt(3, 4), '|');
+}
+
 TEST_F(CellPlaneTest, WritingHalfOfADoubleWidthCharacterBlanksTheOtherHalf) {
   const std::string kanji = Carried("\xE6\x97\xA5\xE6\x9C\xAC");  // 日本: columns 5-8
   PutText(1, 5, kanji, 0x07);
