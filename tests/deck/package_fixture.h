@@ -339,7 +339,7 @@ inline FixtureCollection ManyDecks(int count) {
 }
 
 // A package that makes a reader run its code, lies about its sizes, or would explode as it is
-// read; for the tests and bench/hostile_packages.sh.
+// read; for the tests and bench/hostile_inputs.sh.
 struct HostilePackage {
   std::string Name;  // its file name
   std::vector<ZipFixtureEntry> Entries;

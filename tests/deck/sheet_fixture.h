@@ -1,6 +1,6 @@
 // Spreadsheets built by the tests (.ods content, an .xlsx workbook of one sheet), and a table
 // of hostile ones: small files whose repetition, shared strings or row numbers would yield far
-// more than they hold. bench/hostile_sheets.sh times xel-deck on the same table.
+// more than they hold. bench/hostile_inputs.sh times xel-deck on the same table.
 #pragma once
 
 #include <string>
