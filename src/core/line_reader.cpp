@@ -69,6 +69,53 @@ bool PlainAsciiWord(const char* bytes) {
   return ((word | ((endOfText - Ones) & ~endOfText)) & HighBits) == 0;
 }
 
+// The length of the text at the start of the sixteen bytes, up to a carriage return or 26
+// among them, that is ASCII and two-byte UTF-8 of U+0080-U+00FF, each character whole; 0 when
+// a byte before the stop is something else. Line feeds taken are counted in lineFeeds.
+std::size_t LatinBlock(const char* bytes, std::size_t& lineFeeds) {
+#ifdef __SSE2__
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const auto stops = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(EndOfText)),
+                                     _mm_cmpeq_epi8(block, _mm_set1_epi8(CarriageReturn)))));
+  const unsigned size = stops != 0 ? static_cast<unsigned>(std::countr_zero(stops)) : 16;
+  const unsigned within = (1u << size) - 1;  // the bytes before the stop
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block)) & within;
+  // As signed bytes: leads 0xC2 and 0xC3 are -62 and -61, continuations -128 to -65.
+  const unsigned leads =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+          _mm_cmpgt_epi8(block, _mm_set1_epi8(-63)), _mm_cmplt_epi8(block, _mm_set1_epi8(-60))))) &
+      within;
+  const unsigned continuations =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, _mm_set1_epi8(-64)))) & within;
+  if ((leads | continuations) != high || continuations != ((leads << 1) & within)) return 0;
+  // A lead whose continuation is past the stop or the block is left to the byte-wise reading.
+  const unsigned cut = size > 0 ? (leads >> (size - 1)) & 1 : 0;
+  unsigned feeds =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(LineFeed)))) &
+      within;
+  for (; feeds != 0; feeds &= feeds - 1) ++lineFeeds;
+  return size - cut;
+#else
+  (void)bytes;
+  (void)lineFeeds;
+  return 0;
+#endif
+}
+
+// The leads among the first size bytes of a block LatinBlock took, one bit each.
+unsigned LatinLeads(const char* bytes, std::size_t size) {
+  unsigned leads = 0;
+#ifdef __SSE2__
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(block, _mm_set1_epi8(-64))) &
+                                ~_mm_movemask_epi8(_mm_cmpgt_epi8(block, _mm_set1_epi8(-1))));
+#else
+  (void)bytes;
+#endif
+  return leads & ((1u << size) - 1);
+}
+
 // 16 when the sixteen bytes at the start are valid UTF-8 of ASCII other than 26 and two-byte
 // characters, none cut at the block's end, with one of them at least (the text of European
 // languages); else 0.
@@ -193,6 +240,36 @@ std::size_t TakeLatinText(const char* bytes, std::size_t length, std::size_t roo
   char* out = first;
   std::size_t at = 0;
   while (out < last && at < length) {
+    // A block of ASCII and letters below U+0100: the ASCII between two letters is copied
+    // sixteen bytes at a time (the bytes past it are written over or left past the line's end),
+    // each letter found in the table. Reads and writes stay within 32 bytes of the block.
+    if (out + 32 <= last && at + 32 <= length) {
+      std::size_t feeds = 0;
+      if (const std::size_t size = LatinBlock(bytes + at, feeds)) {
+        const char* const block = bytes + at;
+        char* put = out;
+        std::size_t from = 0;
+        bool missing = false;
+        for (unsigned leads = LatinLeads(block, size); leads != 0; leads &= leads - 1) {
+          const auto lead = static_cast<std::size_t>(std::countr_zero(leads));
+          std::memcpy(put, block + from, 16);
+          put += lead - from;
+          const std::uint8_t letter =
+              Latin1Cp437Bytes[((block[lead] & 1) << 6) | (block[lead + 1] & 0x3F)];
+          missing = missing || letter == 0;
+          *put++ = static_cast<char>(letter);
+          from = lead + 2;
+        }
+        std::memcpy(put, block + from, 16);
+        put += size - from;
+        if (!missing) {
+          lineFeeds += feeds;
+          out = put;
+          at += size;
+          continue;
+        }
+      }
+    }
     const auto lead = static_cast<std::uint8_t>(bytes[at]);
     if (lead < 0x80) {
       if (lead == CarriageReturn || lead == EndOfText) break;
@@ -204,9 +281,16 @@ std::size_t TakeLatinText(const char* bytes, std::size_t length, std::size_t roo
     if (lead < 0xC2 || lead > 0xCB || at + 1 >= length) break;
     const auto next = static_cast<std::uint8_t>(bytes[at + 1]);
     if (!IsUtf8Continuation(next)) break;
-    const auto byte = UnicodeToCp437(static_cast<char32_t>(((lead & 0x1F) << 6) | (next & 0x3F)));
-    if (!byte) break;
-    *out++ = static_cast<char>(*byte);
+    const auto codePoint = static_cast<char32_t>(((lead & 0x1F) << 6) | (next & 0x3F));
+    if (codePoint < 0x100) {
+      const std::uint8_t byte = Latin1Cp437Bytes[codePoint - 0x80];
+      if (byte == 0) break;
+      *out++ = static_cast<char>(byte);
+    } else {
+      const auto byte = UnicodeToCp437(codePoint);
+      if (!byte) break;
+      *out++ = static_cast<char>(*byte);
+    }
     at += 2;
   }
   line.resize(start + static_cast<std::size_t>(out - first));

@@ -134,9 +134,10 @@ const std::array<GlyphByte, 254>& GlyphsInOrder() {
   return table;
 }
 
-// The byte of each code point U+0080 to U+00FF, 0 where the code page lacks it: the letters of
-// most European text, found without a search.
-constexpr std::array<std::uint8_t, 128> Latin1Bytes = [] {
+}  // namespace
+
+// Built from the glyph tables, at compile time.
+constinit const std::array<std::uint8_t, 128> Latin1Cp437Bytes = [] {
   std::array<std::uint8_t, 128> bytes{};
   for (std::size_t byte = 128; byte < 255; ++byte) {
     const char32_t glyph = UpperGlyphs[byte - 128];
@@ -153,8 +154,6 @@ constexpr std::array<std::uint8_t, 128> Latin1Bytes = [] {
   return bytes;
 }();
 
-}  // namespace
-
 char32_t Cp437ToUnicode(std::uint8_t byte) {
   if (byte < 32) return ControlGlyphs[byte];
   if (byte == 127) return HouseGlyph;
@@ -165,7 +164,7 @@ char32_t Cp437ToUnicode(std::uint8_t byte) {
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
   if (codePoint < 128) return static_cast<std::uint8_t>(codePoint);
   if (codePoint < 0x100) {
-    const std::uint8_t byte = Latin1Bytes[codePoint - 0x80];
+    const std::uint8_t byte = Latin1Cp437Bytes[codePoint - 0x80];
     if (byte != 0) return byte;
     return std::nullopt;
   }

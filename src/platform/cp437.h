@@ -2,6 +2,7 @@
 // cannot show Unicode.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,9 @@ char32_t Cp437ToUnicode(std::uint8_t byte);
 // (Greek small beta for sharp s, micro sign for mu) are accepted. No value when the code
 // page lacks the character.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);
+// UnicodeToCp437 of the code points U+0080 to U+00FF (at code point - 0x80), 0 where the code
+// page lacks the character: the letters of most European text, found without a call.
+extern const std::array<std::uint8_t, 128> Latin1Cp437Bytes;
 
 // A byte typed in a Latin-1 locale, as code page 437; no value when the code page lacks it.
 std::optional<std::uint8_t> Latin1ToCp437(std::uint8_t byte);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/question_format.h"
@@ -205,5 +206,47 @@ TEST_F(LineReaderTest, AStopAtAnyPlaceOfALongRunIsFound) {
           << where;
       EXPECT_EQ(Reader.Kind, TextKind::Utf8) << where;
     }
+  }
+}
+
+// Text of code page 437 letters in UTF-8 is taken in blocks: whatever stops such a block (a
+// line end, a line feed, a Ctrl-Z, a character the code page lacks or cannot show) is found at
+// every place of a long line of it, and the letters around it read as their bytes.
+TEST_F(LineReaderTest, AStopAtAnyPlaceOfLatinTextIsFound) {
+  // "Straße König été " and the code page bytes of its letters.
+  const std::vector<std::pair<std::string, std::string>> letters = {
+      {"S", "S"},           {"t", "t"}, {"r", "r"}, {"a", "a"},           {"\xC3\x9F", "\xE1"},
+      {"e", "e"},           {" ", " "}, {"K", "K"}, {"\xC3\xB6", "\x94"}, {"n", "n"},
+      {"i", "i"},           {"g", "g"}, {" ", " "}, {"\xC3\xA9", "\x82"}, {"t", "t"},
+      {"\xC3\xA9", "\x82"}, {" ", " "}};
+  for (std::size_t place = 0; place < 3 * letters.size(); ++place) {
+    std::string before, beforeBytes, after, afterBytes;
+    for (std::size_t at = 0; at < 3 * letters.size(); ++at) {
+      const auto& [utf8, byte] = letters[at % letters.size()];
+      (at < place ? before : after) += utf8;
+      (at < place ? beforeBytes : afterBytes) += byte;
+    }
+    const std::string where = "at " + std::to_string(place);
+    // The reader skips the blanks that begin a line.
+    const std::string nextLine =
+        std::string(afterBytes).erase(0, afterBytes.find_first_not_of(' '));
+    EXPECT_EQ(
+        ReadAll(before + "\r\n" + after, 200),
+        (std::vector<ReadLine>{{beforeBytes, 1, false, 0, 0, 0}, {nextLine, 2, false, 0, 0, 0}}))
+        << where;
+    EXPECT_EQ(ReadAll(before + "\n" + after, 200),
+              (std::vector<ReadLine>{{beforeBytes + "\n" + afterBytes, 1, false, 0, 0, 1}}))
+        << where;
+    std::vector<ReadLine> ended;
+    if (!before.empty()) ended.push_back({beforeBytes, 1, false, 0, 0, 0});
+    EXPECT_EQ(ReadAll(before + "\x1A" + after, 200), ended) << where;
+    // U+0153 is carried after the mark; the control U+0085 cannot be shown.
+    EXPECT_EQ(
+        ReadAll(before + "\xC5\x93" + after, 200),
+        (std::vector<ReadLine>{{beforeBytes + "\x1A\xC5\x93" + afterBytes, 1, false, 0, 0, 0}}))
+        << where;
+    EXPECT_EQ(ReadAll(before + "\xC2\x85" + after, 200),
+              (std::vector<ReadLine>{{beforeBytes + "?" + afterBytes, 1, false, 1, 0x85, 0}}))
+        << where;
   }
 }
