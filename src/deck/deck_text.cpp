@@ -123,7 +123,8 @@ std::string HexByte(std::uint8_t byte) {
 
 void EncodingGuess::Feed(std::string_view bytes) {
   for (std::size_t index = 0; index < bytes.size(); ++index) {
-    // Plain ASCII, the common case, taken eight bytes at a time.
+    // Plain ASCII, the common case, taken eight bytes at a time, then the bytes before the next
+    // byte beyond it.
     if (Decoder.Missing == 0) {
       std::size_t plain = index;
       while (plain + 8 <= bytes.size()) {
@@ -132,6 +133,7 @@ void EncodingGuess::Feed(std::string_view bytes) {
         if (word & 0x8080808080808080) break;
         plain += 8;
       }
+      while (plain < bytes.size() && static_cast<std::uint8_t>(bytes[plain]) < 0x80) ++plain;
       if (plain > index) {
         Previous = static_cast<std::uint8_t>(bytes[plain - 1]);
         index = plain;
@@ -139,6 +141,21 @@ void EncodingGuess::Feed(std::string_view bytes) {
       }
     }
     const auto byte = static_cast<std::uint8_t>(bytes[index]);
+    // A whole two-byte character of valid UTF-8 text (ü, é, ñ), counted at once: its lead is a
+    // Windows-1252 letter, its continuation after a byte that is no ASCII letter.
+    if (ValidUtf8 && Decoder.Missing == 0 && byte >= 0xC2 && byte <= 0xDF &&
+        index + 1 < bytes.size() && (static_cast<std::uint8_t>(bytes[index + 1]) & 0xC0) == 0x80) {
+      const auto next = static_cast<std::uint8_t>(bytes[index + 1]);
+      const bool quote = next >= 0x91 && next <= 0x94;
+      WindowsLetters += 1 + (quote ? 1 : 0);
+      Cp437Letters += next <= 0xA5 && !quote ? 1 : 0;
+      if (next == 0x81 || next == 0x8D || next == 0x8F || next == 0x90 || next == 0x9D) {
+        WindowsUndefined = true;
+      }
+      Previous = next;
+      ++index;
+      continue;
+    }
     if (ValidUtf8 && (byte >= 0x80 || Decoder.Missing > 0)) {
       ValidUtf8 = FeedUtf8(Decoder, byte) != Utf8Step::Invalid;
     }
@@ -193,6 +210,26 @@ void AppendAsUtf8(std::string_view bytes, InputEncoding encoding, std::string& o
 }
 
 namespace {
+
+// Appends the printable ASCII and the two-byte UTF-8 of code page 437 letters below U+0100
+// (none of them a character NFC changes, none the byte 26) at the start of utf8 to carried, as
+// their bytes; returns the bytes taken. The text of most European decks goes this way.
+std::size_t TakeLatinCharacters(std::string_view utf8, std::string& carried) {
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t run = PrintableAsciiRun(utf8.substr(at));
+    carried.append(utf8.data() + at, run);
+    at += run;
+    if (at + 1 >= utf8.size()) return at;
+    const auto lead = static_cast<std::uint8_t>(utf8[at]);
+    const auto next = static_cast<std::uint8_t>(utf8[at + 1]);
+    if ((lead != 0xC2 && lead != 0xC3) || (next & 0xC0) != 0x80) return at;
+    const std::uint8_t letter = Latin1Cp437Bytes[((lead & 1) << 6) | (next & 0x3F)];
+    if (letter == 0) return at;
+    carried += static_cast<char>(letter);
+    at += 2;
+  }
+}
 
 // ToCp437 of text already in NFC.
 Cp437Text Cp437OfNfc(std::string_view utf8) {
@@ -256,12 +293,14 @@ Cp437Text ToCarried(std::string_view utf8) {
   text.Bytes.reserve(utf8.size() + 8);
   Utf8Decoder decoder;
   bool normalize = false;  // a character NFC may change
-  for (std::size_t index = 0; index < utf8.size(); ++index) {
-    const auto byte = static_cast<std::uint8_t>(utf8[index]);
-    if (byte >= 32 && byte < 127 && decoder.Missing == 0) {
-      text.Bytes += static_cast<char>(byte);
-      continue;
+  for (std::size_t index = 0; index < utf8.size();) {
+    if (decoder.Missing == 0) {
+      if (const std::size_t taken = TakeLatinCharacters(utf8.substr(index), text.Bytes)) {
+        index += taken;
+        continue;
+      }
     }
+    const auto byte = static_cast<std::uint8_t>(utf8[index++]);
     const Utf8Step step = FeedUtf8(decoder, byte);
     if (step == Utf8Step::Pending) continue;
     if (step == Utf8Step::Invalid) {

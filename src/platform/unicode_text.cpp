@@ -6,6 +6,7 @@
 #include <wchar.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -434,10 +435,39 @@ char32_t ShownCodePoint(char32_t codePoint) {
 }
 
 void AppendUtf8Text(std::string& utf8, std::string_view text) {
+  // The UTF-8 of each byte but the mark, made once: code page letters (ü, é) at a look-up.
+  struct ByteUtf8 {
+    char Bytes[4];
+    std::size_t Size;
+  };
+  static const std::array<ByteUtf8, 256> byteUtf8 = [] {
+    std::array<ByteUtf8, 256> table{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+      std::string bytes;
+      AppendUtf8(bytes, Utf8CodePoint(static_cast<std::uint8_t>(byte)));
+      bytes.copy(table[byte].Bytes, sizeof table[byte].Bytes);
+      table[byte].Size = bytes.size();
+    }
+    return table;
+  }();
   for (std::size_t at = 0; at < text.size();) {
     const auto byte = static_cast<std::uint8_t>(text[at]);
-    if (byte >= 0x20 && byte < 0x7F) {  // printable ASCII: the bulk of most text
-      utf8 += static_cast<char>(byte);
+    if (byte >= 0x20 && byte < 0x7F) {  // printable ASCII: the bulk of most text, in runs
+      std::size_t end = at + 1;
+      // Eight at a time while none is other: a byte of 128 and up, one below 32 (its
+      // subtraction borrows) or 127 (its addition carries) sets a top bit.
+      constexpr std::uint64_t Ones = 0x0101010101010101, TopBits = 0x8080808080808080;
+      for (std::uint64_t word; end + 8 <= text.size(); end += 8) {
+        std::memcpy(&word, text.data() + end, sizeof word);
+        if (((word | (word - 32 * Ones) | (word + Ones)) & TopBits) != 0) break;
+      }
+      while (end < text.size() && static_cast<std::uint8_t>(text[end] - 0x20) < 0x5F) ++end;
+      utf8.append(text.data() + at, end - at);
+      at = end;
+      continue;
+    }
+    if (byte != static_cast<std::uint8_t>(CharacterMark)) {
+      utf8.append(byteUtf8[byte].Bytes, byteUtf8[byte].Size);
       ++at;
       continue;
     }

@@ -14,6 +14,7 @@
 #include "deck/tex_text.h"
 #include "platform/cp437.h"
 #include "platform/unicode_text.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -39,12 +40,27 @@ TEST(DeckTextTest, TheEncodingIsGuessedFromAllTheBytes) {
       {"\x93quoted\x94 and don\x92t\n", InputEncoding::Windows1252},
       {"\x9D undefined in 1252 \xE9\xE9\n", InputEncoding::Cp437},
       {"caf\xC3\xA9 then \xE9\n", InputEncoding::Windows1252},  // not UTF-8 throughout
+      // UTF-8 letters before the byte that ends it count as the bytes they are.
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e M\xC3\xBC\xC3\xA4"
+       "de \x84\n",
+       InputEncoding::Windows1252},
+      {"\xC3\xBC\xC3\xA4 \x81\n", InputEncoding::Cp437},
+      {"\xC3\x91\xC3\x92 \xC2\x9D \x82\x82\x82\x82\x82\xFF\n", InputEncoding::Cp437},
+      {"\xC3\x91\xC3\x92\xC3\x93 \x82\x82\x82\x82\x82\xFF\n", InputEncoding::Windows1252},
   };
   for (const Case& test : cases) {
-    EncodingGuess guess;
+    EncodingGuess whole, pieces;
+    whole.Feed(test.Bytes);
     // Fed in pieces of one byte: a sequence split across reads decodes the same.
-    for (const char byte : test.Bytes) guess.Feed(std::string_view(&byte, 1));
-    EXPECT_EQ(guess.Result(), test.Expected) << test.Bytes;
+    for (const char byte : test.Bytes) pieces.Feed(std::string_view(&byte, 1));
+    EXPECT_EQ(whole.Result(), test.Expected) << test.Bytes;
+    EXPECT_EQ(pieces.Result(), test.Expected) << test.Bytes;
+    // A curly quote is read by the byte after it, which a piece of one byte does not show.
+    if (test.Bytes.find_first_of("\x91\x92\x93\x94") == std::string::npos) {
+      EXPECT_EQ(whole.Cp437Letters, pieces.Cp437Letters) << test.Bytes;
+      EXPECT_EQ(whole.WindowsLetters, pieces.WindowsLetters) << test.Bytes;
+    }
   }
 }
 
@@ -234,6 +250,32 @@ TEST(DeckTextTest, CarriedTextKeepsEveryCharacterXelShows) {
   }
   // The classic form reads NFC too: 'e' and a combining acute are code page 437's 'é'.
   EXPECT_EQ(ToCp437("cafe\xCC\x81").Bytes, "caf\x82");
+}
+
+// Letters below U+0100, alone and between runs of ASCII and of other letters, carry as the
+// character one at a time would, and their UTF-8 comes back from the carried text.
+TEST(DeckTextTest, LatinLettersCarryAsOneCharacterAtATimeDoes) {
+  for (char32_t codePoint = 0xA0; codePoint < 0x100; ++codePoint) {
+    std::string letter;
+    AppendUtf8(letter, codePoint);
+    std::string carriedLetter;
+    AppendCharacter(carriedLetter, codePoint);
+    for (const char* const start : {"", "M",
+                                    "Stra\xC3\x9F"
+                                    "e und Br\xC3\xBC"
+                                    "cke "}) {
+      const std::string before = start;
+      const std::string utf8 = before + letter + "nig" + letter + letter + "\xC3\xA9t\xC3\xA9";
+      const std::string carriedBefore = ToCarried(before).Bytes;
+      const std::string expected =
+          carriedBefore + carriedLetter + "nig" + carriedLetter + carriedLetter + "\x82t\x82";
+      EXPECT_EQ(ToCarried(utf8).Bytes, expected) << utf8;
+      if (carriedLetter.size() == 1 &&
+          Cp437ToUnicode(static_cast<std::uint8_t>(carriedLetter[0])) == codePoint) {
+        EXPECT_EQ(Utf8Text(expected), utf8) << utf8;
+      }
+    }
+  }
 }
 
 // The title within what the loader reads and shows, never reading like a question.
