@@ -232,16 +232,16 @@ std::size_t TakeLatinText(const char* bytes, std::size_t length, std::size_t roo
                           std::string& line, std::size_t& lineFeeds) {
   const auto firstLead = static_cast<std::uint8_t>(bytes[0]);
   if (firstLead < 0xC2 || firstLead > 0xCB) return 0;  // Japanese, Chinese: not here
-  // Written in place, a piece at a time: a character is never more than a byte of the line.
-  const std::size_t start = line.size();
-  line.resize(start + std::min({length, room, std::size_t{256}}));
-  char* const first = line.data() + start;
-  char* const last = line.data() + line.size();
+  // Written a piece at a time into a buffer of the stack (a character is never more than a
+  // byte of the line), then appended: the line is not filled ahead of the text.
+  char piece[256];
+  char* const first = piece;
+  char* const last = piece + std::min({length, room, sizeof piece});
   char* out = first;
   std::size_t at = 0;
   while (out < last && at < length) {
     // A block of ASCII and letters below U+0100: the ASCII between two letters is copied
-    // sixteen bytes at a time (the bytes past it are written over or left past the line's end),
+    // sixteen bytes at a time (the bytes past it are written over or never appended),
     // each letter found in the table. Reads and writes stay within 32 bytes of the block.
     if (out + 32 <= last && at + 32 <= length) {
       std::size_t feeds = 0;
@@ -293,7 +293,7 @@ std::size_t TakeLatinText(const char* bytes, std::size_t length, std::size_t roo
     }
     at += 2;
   }
-  line.resize(start + static_cast<std::size_t>(out - first));
+  line.append(first, static_cast<std::size_t>(out - first));
   return at;
 }
 
