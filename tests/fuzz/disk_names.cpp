@@ -28,6 +28,16 @@ FUZZ_ORACLE std::string Lower(std::string_view text) {
   return result;
 }
 
+// Bytes as the program carries text that holds them: UTF-8 as its characters, anything else
+// as code page 437 bytes. Names and patterns reach the wildcard matching only in that form (a
+// listed name through ShownName, a typed one from the input box).
+FUZZ_ORACLE std::string Carried(std::string_view bytes) {
+  if (auto carried = CarriedText(bytes)) return *carried;
+  std::string text;
+  for (const char byte : bytes) AppendCodePageByte(text, static_cast<std::uint8_t>(byte));
+  return text;
+}
+
 FUZZ_ORACLE bool HasWildcard(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
 }
@@ -47,7 +57,8 @@ FUZZ_ORACLE void CheckCase(std::string_view text) {
       FUZZ_CHECK(upper >= 0x80 && lower >= 0x80);
     }
   }
-  // Byte by byte; a character beyond code page 437 (carried after a mark) stays as it is.
+  // Byte by byte; a character beyond code page 437 (carried after a mark) stays as it is, and
+  // so does the U+2192 after the mark that carries the code page's →.
   const std::string upper = Upper(text), lower = Lower(text);
   FUZZ_CHECK(upper.size() == text.size() && lower.size() == text.size());
   for (std::size_t at = 0; at < text.size();) {
@@ -55,7 +66,7 @@ FUZZ_ORACLE void CheckCase(std::string_view text) {
     for (std::size_t index = at; index < character.End; ++index) {
       const auto byte = static_cast<std::uint8_t>(text[index]);
       FUZZ_CHECK(static_cast<std::uint8_t>(upper[index]) ==
-                 (character.Byte >= 0 ? UpperCaseOf(byte) : byte));
+                 (character.Byte >= 0 && index == at ? UpperCaseOf(byte) : byte));
     }
     at = character.End;
   }
@@ -127,7 +138,8 @@ FUZZ_ORACLE void CheckShownName(std::string_view name) {
   }
   for (std::size_t at = 0; at < shown.size();) {
     const TextCharacter character = TextCharacterAt(shown, at);
-    FUZZ_CHECK(character.Byte != 26);
+    // A byte 26 of the name is shown as "?": a → shown is the name's U+2192, after its mark.
+    FUZZ_CHECK(character.Byte != 26 || character.End - at == 4);
     if (character.Byte < 0) FUZZ_CHECK(!UnicodeToCp437(character.CodePoint).has_value());
     at = character.End;
   }
@@ -218,11 +230,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto [pattern, name, path] = parts;
   CheckCase(input.View());
-  CheckSameName(pattern, name);
+  CheckSameName(Carried(pattern), Carried(name));
   CheckSplit(path);
   CheckShownName(name);
   CheckDosDirectory(path);
-  CheckWildcards(pattern, name);
-  CheckWildcards(name, ShownName(name));
+  CheckWildcards(Carried(pattern), Carried(name));
+  CheckWildcards(Carried(name), ShownName(name));
   return 0;
 }
