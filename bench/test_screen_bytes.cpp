@@ -20,12 +20,13 @@ namespace {
 
 void LoadTwoHundredQuestions() {
   Database = QuestionDatabase{};
-  Database.TestTitle = "Capitals of two hundred made-up countries";
+  Database.TestTitle = UserText::FromCodePage("Capitals of two hundred made-up countries");
   for (int i = 1; i <= 200; ++i) {
     char number[8];
     std::snprintf(number, sizeof number, "%03d", i);
-    Database.Questions[i] = std::string("What is the capital of country ") + number + "?";
-    Database.Answers[i] = std::string("The city of ") + number;
+    Database.Questions[i] =
+        UserText::FromCodePage(std::string("What is the capital of country ") + number + "?");
+    Database.Answers[i] = UserText::FromCodePage(std::string("The city of ") + number);
   }
   Database.QuestionCount = 200;
   State.FileLoaded = true;

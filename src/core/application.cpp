@@ -52,8 +52,8 @@ void FillMenuTables() {
 // stack first, and those pages would stay with the program to its end.
 void ClearDatabase(QuestionDatabase& database) {
   database.TestTitle.clear();
-  for (std::string& question : database.Questions) question.clear();
-  for (std::string& answer : database.Answers) answer.clear();
+  for (UserText& question : database.Questions) question.clear();
+  for (UserText& answer : database.Answers) answer.clear();
   database.Marks.fill(0);
   database.QuestionCount = 0;
 }

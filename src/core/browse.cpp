@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/question_file.h"
 #include "dialogs/dialog_engine.h"
@@ -20,10 +21,14 @@ void BrowseQuestions() {
   if (count < 1) return;
   const std::array<std::string, 3> buttons{"", "Details", "Cancel"};
   // Only the loaded file's questions: entries past the count are left over from an earlier
-  // file and must not widen the list.
-  const TextLines questions =
-      TextLines(Database.Questions).first(static_cast<std::size_t>(count) + 1);
-  DialogDescription list{.Title = Database.TestTitle,
+  // file and must not widen the list. Kept from one browse to the next, so that the lines'
+  // memory is allocated once.
+  static std::vector<std::string> questions;
+  questions.resize(static_cast<std::size_t>(count) + 1);
+  for (int entry = 0; entry <= count; ++entry) {
+    questions[static_cast<std::size_t>(entry)].assign(Database.Questions[entry].Carried());
+  }
+  DialogDescription list{.Title = std::string(Database.TestTitle.Carried()),
                          .Lines = questions,
                          .LastLine = count,
                          .TopRow = ListTopRow,
@@ -37,9 +42,9 @@ void BrowseQuestions() {
     list.CurrentLine = current;
     current = RunDialog(list, focus);
     if (current == 0 || focus == 0 || focus == CancelButton) break;
-    MessageBox(Database.Questions.at(static_cast<std::size_t>(current)),
-               Database.Answers.at(static_cast<std::size_t>(current)), ColourPalette.DialogColours,
-               OkMessage);
+    MessageBox(std::string(Database.Questions.at(static_cast<std::size_t>(current)).Carried()),
+               std::string(Database.Answers.at(static_cast<std::size_t>(current)).Carried()),
+               ColourPalette.DialogColours, OkMessage);
   }
   RestoreScreen(copy);
 }

@@ -26,13 +26,14 @@ void SortQuestions(QuestionDatabase& database, int count,
   // Two questions of code page 437 text compare as their bytes, the quickest way.
   std::bitset<MaximumQuestions + 1> marked;
   for (int entry = 1; entry <= count; ++entry) {
-    marked[static_cast<std::size_t>(entry)] = HasMarkedCharacters(database.Questions[entry]);
+    marked[static_cast<std::size_t>(entry)] =
+        HasMarkedCharacters(database.Questions[entry].Carried());
   }
   // Equal questions are ordered by their place in the file, which makes the order the same
   // as a stable sort's without the buffer one would allocate.
   std::sort(order.begin() + 1, order.begin() + count + 1, [&](int a, int b) {
-    const std::string& one = database.Questions[a];
-    const std::string& other = database.Questions[b];
+    const std::string_view one = database.Questions[a].Carried();
+    const std::string_view other = database.Questions[b].Carried();
     const int difference =
         marked[static_cast<std::size_t>(a)] || marked[static_cast<std::size_t>(b)]
             ? CompareText(one, other)
@@ -44,8 +45,8 @@ void SortQuestions(QuestionDatabase& database, int count,
     int place = start;
     while (order[place] >= 0 && order[place] != start) {
       const int from = order[place];
-      std::swap(database.Questions[place], database.Questions[from]);
-      std::swap(database.Answers[place], database.Answers[from]);
+      swap(database.Questions[place], database.Questions[from]);
+      swap(database.Answers[place], database.Answers[from]);
       order[place] = -1;
       place = from;
     }
@@ -74,20 +75,20 @@ QuestionParts SplitQuestionLine(std::string_view line) {
   return {line.substr(0, colon), line.substr(colon + 1)};
 }
 
-void SetTitle(std::string& title, std::string_view line, const std::string& fileName) {
+void SetTitle(UserText& title, std::string_view line, const std::string& fileName) {
   const std::size_t first = line.find_first_not_of(' ');
   if (first == std::string_view::npos) {
-    title = "File loaded is <" + fileName + ">. There is no title line in this file";
+    title.AssignCarried("File loaded is <" + fileName + ">. There is no title line in this file");
     return;
   }
   // At most TitleWidth cells: a double-width character cut in half is left out.
   const std::string_view kept = line.substr(first);
   if (TextWidth(kept) <= static_cast<int>(TitleWidth)) {
-    title.assign(kept.substr(0, kept.find_last_not_of(' ') + 1));
+    title.AssignCarried(kept.substr(0, kept.find_last_not_of(' ') + 1));
     return;
   }
   const std::string cut = LeftCells(kept, TitleWidth);
-  title.assign(cut, 0, cut.find_last_not_of(' ') + 1);
+  title.AssignCarried(std::string_view(cut).substr(0, cut.find_last_not_of(' ') + 1));
 }
 
 bool ReadStrippedLine(LineReader& reader, std::string& line) {
@@ -128,11 +129,14 @@ std::int16_t ReadOpenedQuestionFile(bool opened, const std::string& fileName,
       }
       const QuestionParts parts = SplitQuestionLine(line);
       ++count;
-      database.Questions[count].assign(parts.Question);
-      database.Answers[count].assign(parts.Answer);
-      CapitalFirstLetter(database.Questions[count]);  // the line is lower-cased already
-      CapitalFirstLetter(database.Answers[count]);
-      if (observer != nullptr) observer->LineRead(reader, line, kind, database.Questions[count]);
+      // The line reader's line is carried text, split at a colon, never inside a character.
+      database.Questions[count].AssignCarried(parts.Question);
+      database.Answers[count].AssignCarried(parts.Answer);
+      database.Questions[count].CapitalFirstLetter();  // the line is lower-cased already
+      database.Answers[count].CapitalFirstLetter();
+      if (observer != nullptr) {
+        observer->LineRead(reader, line, kind, database.Questions[count].Carried());
+      }
     }
   }
   const bool whole = reader.Handle >= 0 && !reader.Failed;

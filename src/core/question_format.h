@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/line_reader.h"
+#include "platform/user_text.h"
 
 constexpr int MaximumQuestions = 1000;
 // Line 1 is the title: its first 72 characters, at most 72 cells of them.
@@ -20,9 +21,9 @@ constexpr std::size_t LineBound = 4096;
 // One question file. Entries 1..QuestionCount of Questions and Answers are in use, sorted by
 // question; entry 0 stays empty. Fixed size: nothing is allocated per file.
 struct QuestionDatabase {
-  std::string TestTitle;  // the file's title line, or the no-title message; empty when none
-  std::array<std::string, MaximumQuestions + 1> Questions;
-  std::array<std::string, MaximumQuestions + 1> Answers;   // Answers[i] answers Questions[i]
+  UserText TestTitle;  // the file's title line, or the no-title message; empty when none
+  std::array<UserText, MaximumQuestions + 1> Questions;
+  std::array<UserText, MaximumQuestions + 1> Answers;      // Answers[i] answers Questions[i]
   std::array<std::int16_t, MaximumQuestions + 1> Marks{};  // a QuestionMark per question
   std::int16_t QuestionCount = 0;                          // 0..1000
 };
@@ -49,7 +50,7 @@ QuestionParts SplitQuestionLine(std::string_view line);
 // Sets title from the title line as it was read (at most TitleWidth characters): blanks at
 // both ends removed and cut to TitleWidth cells, or, when nothing is left, the message that
 // names the file.
-void SetTitle(std::string& title, std::string_view line, const std::string& fileName);
+void SetTitle(UserText& title, std::string_view line, const std::string& fileName);
 
 // Reads the line after the title as the loader takes it: at most LineBound characters after
 // its leading blanks, trailing blanks removed, lower-cased. False when there are no more lines.

@@ -51,7 +51,7 @@ void ShowScores(std::int32_t elapsed) {
   const int wrong = Scores.WrongCount;
   const std::array<std::string, 14> lines{
       "",
-      Database.TestTitle,
+      std::string(Database.TestTitle.Carried()),
       "",
       "You scored in the last test:",
       "",

@@ -243,14 +243,14 @@ class FileCheck : public QuestionFileObserver {
     // Trimmed as code page 437 text (a zero byte shows as a blank but is none), then shown;
     // the no-title message names the file as the user wrote it.
     const bool blankTitle = line.find_first_not_of(' ') == std::string::npos;
-    std::string trimmed;
+    UserText trimmed;
     SetTitle(trimmed, line, File);
-    Title = blankTitle ? trimmed : Utf8Text(trimmed);
+    Title = blankTitle ? std::string(trimmed.Carried()) : trimmed.Utf8();
     TitleFeeds = reader.BareLineFeeds;
     CheckReplaced(reader, 1);
     if (blankTitle) {
       Report(1, Severity::Note, "the title line is blank: Xel shows the title \"" + Title + "\"");
-    } else if (TitleFeeds == 0 && ClassifyLine(trimmed) == LineKind::Question) {
+    } else if (TitleFeeds == 0 && ClassifyLine(trimmed.Carried()) == LineKind::Question) {
       Report(1, Severity::Warning,
              "line 1 is the title, though it reads like a question: Xel does not ask it; put a "
              "title line above it");

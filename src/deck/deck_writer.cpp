@@ -116,7 +116,7 @@ bool LoadsAsMeant(int handle, const std::string& name, const std::string& title,
             " questions, not " + std::to_string(lines.size());
     return false;
   }
-  if (database.TestTitle != title) {
+  if (database.TestTitle.Carried() != title) {
     error = "internal error: the written " + name + " loads with another title";
     return false;
   }
@@ -133,9 +133,10 @@ bool LoadsAsMeant(int handle, const std::string& name, const std::string& title,
     question.resize(parts.Question.size());
     CapitalFirstLetter(question);
     CapitalFirstLetter(answer);
-    if (database.Questions[index] != question || database.Answers[index] != answer) {
+    if (database.Questions[index].Carried() != question ||
+        database.Answers[index].Carried() != answer) {
       error = "internal error: the written " + name + " loads question \"" +
-              database.Questions[index] + "\" with other text than meant";
+              database.Questions[index].Utf8() + "\" with other text than meant";
       return false;
     }
   }

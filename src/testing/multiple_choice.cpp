@@ -49,13 +49,14 @@ bool AskMultipleChoice(int q) {
   buttons.push_back("Exit this test");
   // Line 6's blanks keep the window 70 columns wide from question to question.
   std::array<std::string, 17> lines{};
-  lines[1] = Database.TestTitle;
+  lines[1] = Database.TestTitle.Carried();
   lines[3] = QuestionHeading(q);
-  lines[5] = "Question: " + Database.Questions.at(q);
+  lines[5] = "Question: " + std::string(Database.Questions.at(q).Carried());
   lines[6] = std::string(70, ' ');
   lines[7] = "Answers:";
   for (int k = 1; k <= count; ++k) {
-    lines[7 + k] = std::to_string(k) + ". " + Database.Answers.at(choices[k]);
+    lines[7 + k] =
+        std::to_string(k) + ". " + std::string(Database.Answers.at(choices[k]).Carried());
   }
 
   const ScreenCopy copy = SaveScreen();

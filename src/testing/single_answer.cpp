@@ -13,9 +13,9 @@ bool AskSingleAnswer(int q) {
   const ScreenCopy copy = SaveScreen();
   // Line 8's blanks keep the window 70 columns wide from question to question.
   std::array<std::string, 9> lines{};
-  lines[1] = Database.TestTitle;
+  lines[1] = Database.TestTitle.Carried();
   lines[3] = QuestionHeading(q);
-  lines[5] = "Question: " + Database.Questions.at(q);
+  lines[5] = "Question: " + std::string(Database.Questions.at(q).Carried());
   lines[8] = std::string(70, ' ');
 
   // However the question step ends, the answer follows.
@@ -29,7 +29,7 @@ bool AskSingleAnswer(int q) {
   int focus = 1;
   RunDialog(dialog, focus);
 
-  lines[7] = "Answer: " + Database.Answers.at(q);
+  lines[7] = "Answer: " + std::string(Database.Answers.at(q).Carried());
   static const std::array<std::string, 4> grades{"", "Knew this answer", "Did not know",
                                                  "Exit this test"};
   dialog.Buttons = grades;

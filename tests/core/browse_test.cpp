@@ -20,10 +20,10 @@ std::string Numbered(const char* form, int k) {
 
 void FillDatabase(int count) {
   Database = QuestionDatabase{};
-  Database.TestTitle = "Sample title";
+  Database.TestTitle = UserText::FromCodePage("Sample title");
   for (int k = 1; k <= count; ++k) {
-    Database.Questions[k] = Numbered("Question %02d", k);
-    Database.Answers[k] = Numbered("Answer %02d", k);
+    Database.Questions[k] = UserText::FromCodePage(Numbered("Question %02d", k));
+    Database.Answers[k] = UserText::FromCodePage(Numbered("Answer %02d", k));
   }
   Database.QuestionCount = static_cast<std::int16_t>(count);
 }
@@ -94,15 +94,16 @@ TEST_F(BrowseTest, ALongTitleIsCutOnlyWhereTheBorderHasNoRoom) {
   FillDatabase(3);
   const std::string title = "Sixty-nine characters make this title, and the border has room for it";
   ASSERT_EQ(title.size(), 69u);
-  Database.TestTitle = title;
+  Database.TestTitle = UserText::FromCodePage(title);
   Check([&] { EXPECT_EQ(TextAt(3, 2, 79), "\xC9[\xFE] " + title + " \xCD\xCD\xBB"); });
   Key(Keys::Esc);
   ASSERT_TRUE(RunBrowse());
-  Database.TestTitle = title + " and more";  // 78: cut to 71
+  Database.TestTitle = UserText::FromCodePage(title + " and more");  // 78: cut to 71
   Check([&] {
-    EXPECT_EQ(TextAt(3, 2, 79), "\xC9[\xFE] " + title.substr(0, 34) + "..." +
-                                    Database.TestTitle.substr(Database.TestTitle.size() - 34) +
-                                    " \xBB");
+    EXPECT_EQ(TextAt(3, 2, 79),
+              "\xC9[\xFE] " + title.substr(0, 34) + "..." +
+                  std::string(Database.TestTitle.Carried().substr(Database.TestTitle.size() - 34)) +
+                  " \xBB");
   });
   Key(Keys::Esc);
   ASSERT_TRUE(RunBrowse());
@@ -157,7 +158,7 @@ TEST_F(BrowseTest, ClickOnTheBarShowsDetails) {
 TEST_F(BrowseTest, QuestionsLeftOverFromAnEarlierFileDoNotWidenTheList) {
   FillDatabase(40);
   Database.QuestionCount = 2;
-  Database.Questions[30] = std::string(70, 'x');
+  Database.Questions[30] = UserText::FromCodePage(std::string(70, 'x'));
   Check([] {
     // Title and buttons decide the width (21 columns): the frame spans columns 28 to 52.
     const int row = RowOf("Question 01");
@@ -178,7 +179,7 @@ TEST_F(BrowseTest, TheTitleStandsOnItsColumn) {
   for (const auto& c : cases) {
     SetUp();
     FillDatabase(3);
-    Database.TestTitle = c.Title;
+    Database.TestTitle = UserText::FromCodePage(c.Title);
     const std::string shown = std::string(" ") + c.Title + " ";
     Check([&] {
       EXPECT_EQ(CharacterAt(3, 28), 0xC9) << c.Title;

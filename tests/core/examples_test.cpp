@@ -74,8 +74,8 @@ TEST(ExamplesTest, EverySampleLoadsWholly) {
     EXPECT_FALSE(Database.TestTitle.empty()) << name;
     bool accented = false;
     for (int q = 1; q <= count; ++q) {
-      const std::string& question = Database.Questions[static_cast<std::size_t>(q)];
-      const std::string& answer = Database.Answers[static_cast<std::size_t>(q)];
+      const std::string question(Database.Questions[static_cast<std::size_t>(q)].Carried());
+      const std::string answer(Database.Answers[static_cast<std::size_t>(q)].Carried());
       // Written right after the colon, the answer keeps its capital first letter.
       ASSERT_FALSE(answer.empty()) << name << ": " << question;
       EXPECT_NE(answer[0], ' ') << name << ": " << question;

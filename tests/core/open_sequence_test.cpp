@@ -62,7 +62,7 @@ TEST_F(OpenSequenceTest, TypedNameLoadsAndTheStatusLineShowsIt) {
     EXPECT_TRUE(State.FileLoaded);
     EXPECT_EQ(State.QuestionFileName, "GOOD.XEL");
     EXPECT_EQ(Database.QuestionCount, 3);
-    EXPECT_EQ(Database.TestTitle, "Capitals");
+    EXPECT_EQ(Database.TestTitle.Carried(), "Capitals");
     EXPECT_FALSE(State.RepaintDesktop);
   });
   EXPECT_TRUE(RunProgram());
@@ -76,7 +76,7 @@ TEST_F(OpenSequenceTest, ATypedPathStandsInTheStatusLineAsTyped) {
   Check([] {
     EXPECT_EQ(RowText(25), StatusStart + "DEEPER/INNER.XEL");
     EXPECT_EQ(State.QuestionFileName, "DEEPER/INNER.XEL");
-    EXPECT_EQ(Database.TestTitle, "Inner");
+    EXPECT_EQ(Database.TestTitle.Carried(), "Inner");
   });
   EXPECT_TRUE(RunProgram());
 }
@@ -109,7 +109,7 @@ TEST_F(OpenSequenceTest, CouldNotOpenForgetsTheFileLoadedBefore) {
     EXPECT_EQ(RowText(25), StatusAlone);
     EXPECT_FALSE(State.FileLoaded);
     EXPECT_EQ(State.QuestionFileName, "");
-    EXPECT_EQ(Database.TestTitle, "");
+    EXPECT_EQ(Database.TestTitle.Carried(), "");
     EXPECT_EQ(Database.QuestionCount, 0);
     EXPECT_EQ(RowText(10), std::string(80, '\xB0'));
   });
@@ -229,7 +229,7 @@ TEST_F(OpenSequenceTest, ALongNoTitleMessageKeepsTheBrowseFrameWhole) {
   Key(Keys::Down);
   Key(Keys::Enter);  // Browse file
   Check([&] {
-    ASSERT_EQ(Database.TestTitle, title);
+    ASSERT_EQ(Database.TestTitle.Carried(), title);
     // 74 columns of text from column 2: the border spans columns 2 to 79.
     const std::string shown = title.substr(0, 34) + "..." + title.substr(title.size() - 34);
     EXPECT_EQ(TextAt(3, 1, 80), "\xB0\xC9[\xFE] " + shown + " \xBB\xB0");

@@ -22,7 +22,7 @@ using QuestionList = std::vector<std::pair<std::string, std::string>>;
 QuestionList Loaded(int count) {
   QuestionList questions;
   for (int index = 1; index <= count; ++index) {
-    questions.emplace_back(Database.Questions[index], Database.Answers[index]);
+    questions.emplace_back(Database.Questions[index].Carried(), Database.Answers[index].Carried());
   }
   return questions;
 }
@@ -60,10 +60,10 @@ TEST_P(QuestionFileFormat, LoadsAsTheRulesSay) {
   const std::string title =
       c.Title == NoTitle ? "File loaded is <" + name + ">. There is no title line in this file"
                          : c.Title;
-  EXPECT_EQ(Database.TestTitle, title);
+  EXPECT_EQ(Database.TestTitle.Carried(), title);
   if (c.Count > 0) {
     EXPECT_EQ(Loaded(c.Count), c.Questions);
-    EXPECT_EQ(Database.Questions[0], "");
+    EXPECT_EQ(Database.Questions[0].Carried(), "");
   }
 }
 
@@ -246,12 +246,13 @@ TEST_F(QuestionFileTest, AtMost1000QuestionsAreTakenInFileOrderThenSorted) {
   }
   Tree.WriteFile("many.xel", content);
   ASSERT_EQ(LoadQuestionFile(Tree.Path("many.xel")), 1000);
-  EXPECT_EQ(Database.Questions[1], "Q9000");  // the 1000th line
-  EXPECT_EQ(Database.Answers[1], "Answer 1000");
-  EXPECT_EQ(Database.Questions[1000], "Q9999");
-  EXPECT_EQ(Database.Answers[1000], "Answer 1");
+  EXPECT_EQ(Database.Questions[1].Carried(), "Q9000");  // the 1000th line
+  EXPECT_EQ(Database.Answers[1].Carried(), "Answer 1000");
+  EXPECT_EQ(Database.Questions[1000].Carried(), "Q9999");
+  EXPECT_EQ(Database.Answers[1000].Carried(), "Answer 1");
   for (int index = 1; index < 1000; ++index) {
-    ASSERT_LT(Database.Questions[index], Database.Questions[index + 1]) << index;
+    ASSERT_LT(Database.Questions[index].Carried(), Database.Questions[index + 1].Carried())
+        << index;
   }
 }
 
@@ -280,7 +281,7 @@ TEST_F(QuestionFileTest, AFailedLoadLeavesTheNextLoadWorking) {
   EXPECT_EQ(LoadQuestionFile(Tree.Path("missing.xel")), 0);
   Tree.WriteFile("good.xel", "Good\r\nab:cdef\r\n");
   EXPECT_EQ(LoadQuestionFile(Tree.Path("good.xel")), 1);
-  EXPECT_EQ(Database.TestTitle, "Good");
+  EXPECT_EQ(Database.TestTitle.Carried(), "Good");
   EXPECT_EQ(Loaded(1), (QuestionList{{"Ab", "Cdef"}}));
 }
 
@@ -299,10 +300,10 @@ TEST_F(QuestionFileTest, TheDialogsUpperCaseDosNameOpensTheFile) {
   std::string name = Tree.DosPath("Quiz\\GEO.XEL");
   ConvertToUpperCase(name);
   EXPECT_EQ(LoadQuestionFile(name), 1);
-  EXPECT_EQ(Database.TestTitle, "Geography");
+  EXPECT_EQ(Database.TestTitle.Carried(), "Geography");
   name = Tree.DosPath("QUIZ\\Z\x90RO.XEL");
   EXPECT_EQ(LoadQuestionFile(name), 1);
-  EXPECT_EQ(Database.TestTitle, "Latin-1 name");
+  EXPECT_EQ(Database.TestTitle.Carried(), "Latin-1 name");
   WorkingDirectory inside(Tree.Path("Quiz"));
   EXPECT_EQ(LoadQuestionFile("GEO.XEL"), 1);
 }
@@ -351,7 +352,7 @@ TEST_F(QuestionFileTest, HolesOfASparseFileArePassedOverNotRead) {
     GTEST_SKIP() << "the file system takes no file of two terabytes";
   }
   ASSERT_EQ(LoadQuestionFile(path), 2);
-  EXPECT_EQ(Database.TestTitle, "Sparse");
+  EXPECT_EQ(Database.TestTitle.Carried(), "Sparse");
   EXPECT_EQ(Loaded(2), (QuestionList{{"Ab", "Cdef"}, {"Gh", "Ijkl"}}));
 
   // A hole that cuts a UTF-8 sequence makes the file code page 437: its zeros count though they
@@ -363,8 +364,9 @@ TEST_F(QuestionFileTest, HolesOfASparseFileArePassedOverNotRead) {
   ASSERT_EQ(head.size(), Chunk);
   ASSERT_TRUE(WriteSparseFile(cut, {{0, head}, {16 * Chunk, "\xA9\r\n"}}, 16 * Chunk + 3));
   ASSERT_EQ(LoadQuestionFile(cut), 1);
-  EXPECT_EQ(Database.Questions[1], "Ab");
-  EXPECT_EQ(Database.Answers[1].substr(0, 3), std::string("C\xC3\0", 3));  // "C?" as UTF-8
+  EXPECT_EQ(Database.Questions[1].Carried(), "Ab");
+  EXPECT_EQ(Database.Answers[1].Carried().substr(0, 3),
+            std::string("C\xC3\0", 3));  // "C?" as UTF-8
   EXPECT_EQ(Database.Answers[1].size(), 4096u - 3);
 }
 

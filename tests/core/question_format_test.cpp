@@ -54,13 +54,13 @@ TEST(QuestionFormat, AQuestionLineSplitsAtItsFirstColon) {
 }
 
 TEST(QuestionFormat, TheTitleIsTrimmedOrNamesTheFile) {
-  std::string title;
+  UserText title;
   SetTitle(title, "  Planets  ", "C:\\A.XEL");
-  EXPECT_EQ(title, "Planets");
+  EXPECT_EQ(title.Carried(), "Planets");
   SetTitle(title, "   ", "C:\\A.XEL");
-  EXPECT_EQ(title, "File loaded is <C:\\A.XEL>. There is no title line in this file");
+  EXPECT_EQ(title.Carried(), "File loaded is <C:\\A.XEL>. There is no title line in this file");
   SetTitle(title, "", "x");
-  EXPECT_EQ(title, "File loaded is <x>. There is no title line in this file");
+  EXPECT_EQ(title.Carried(), "File loaded is <x>. There is no title line in this file");
 }
 
 TEST(QuestionFormat, CaseAsLoadedLowersThenRaisesTheFirstCharacter) {
@@ -88,13 +88,13 @@ TEST(QuestionFormat, EqualQuestionsKeepTheirFileOrder) {
   std::vector<int> same;
   std::vector<int> last;
   for (int index = 1; index <= 300; ++index) {
-    const int number = std::stoi(database.Answers[index]);
-    (database.Questions[index] == "Same" ? same : last).push_back(number);
+    const int number = std::stoi(std::string(database.Answers[index].Carried()));
+    (database.Questions[index].Carried() == "Same" ? same : last).push_back(number);
   }
   ASSERT_EQ(same.size(), 200u);
   EXPECT_TRUE(std::is_sorted(same.begin(), same.end()));
   EXPECT_TRUE(std::is_sorted(last.begin(), last.end()));
-  EXPECT_EQ(database.Questions[201], "Zz");
+  EXPECT_EQ(database.Questions[201].Carried(), "Zz");
 }
 
 TEST(QuestionFormat, UnsortedReadingKeepsFileOrder) {
@@ -104,21 +104,21 @@ TEST(QuestionFormat, UnsortedReadingKeepsFileOrder) {
   static QuestionFileReading reading;
   reading.Sorted = false;
   ASSERT_EQ(ReadQuestionFile(tree.Path("order.xel"), database, reading), 3);
-  EXPECT_EQ(database.Questions[1], "Zebra");
-  EXPECT_EQ(database.Answers[1], "Last");
-  EXPECT_EQ(database.Questions[2], "Apple");
-  EXPECT_EQ(database.Questions[3], "Mango");
+  EXPECT_EQ(database.Questions[1].Carried(), "Zebra");
+  EXPECT_EQ(database.Answers[1].Carried(), "Last");
+  EXPECT_EQ(database.Questions[2].Carried(), "Apple");
+  EXPECT_EQ(database.Questions[3].Carried(), "Mango");
   reading.Sorted = true;
   ASSERT_EQ(ReadQuestionFile(tree.Path("order.xel"), database, reading), 3);
-  EXPECT_EQ(database.Questions[1], "Apple");
-  EXPECT_EQ(database.Questions[3], "Zebra");
+  EXPECT_EQ(database.Questions[1].Carried(), "Apple");
+  EXPECT_EQ(database.Questions[3].Carried(), "Zebra");
 }
 
 TEST(QuestionFormat, ReadingDrawsNothingAndFailsOnAMissingFile) {
   static QuestionDatabase database;
-  database.TestTitle = "kept";
+  database.TestTitle = UserText::FromCodePage("kept");
   EXPECT_EQ(ReadQuestionFile("/nonexistent/quiz.xel", database), 0);
-  EXPECT_EQ(database.TestTitle, "kept");
+  EXPECT_EQ(database.TestTitle.Carried(), "kept");
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(ScoresTest, TimeTakenInMinutesAndSeconds) {
 }
 
 TEST_F(ScoresTest, CountsInFourCharacterFields) {
-  Database.TestTitle = "Capitals of Europe";
+  Database.TestTitle = UserText::FromCodePage("Capitals of Europe");
   Database.QuestionCount = 1000;
   Scores.RightCount = 7;
   const std::string dots4(4, '\xF9');
@@ -91,7 +91,7 @@ TEST_F(ScoresTest, NotAllTestedWhenFewerAnswersThanQuestions) {
 }
 
 TEST_F(ScoresTest, TheTitleShowsItsMarkupInTheEmphasisColour) {
-  Database.TestTitle = "File loaded is <C:\\A.XEL>. No title";
+  Database.TestTitle = UserText::FromCodePage("File loaded is <C:\\A.XEL>. No title");
   ShowAndLook(0, [] {
     EXPECT_EQ(TextAt(4, 15, 34), "File loaded is  C:\\A");
     EXPECT_EQ(AttributeAt(4, 30), ColourPalette.DialogColours.text);  // the bracket's blank

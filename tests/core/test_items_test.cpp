@@ -151,7 +151,7 @@ TEST_F(TestItemsTest, ATestOverAFileTheLoaderRead) {
   Run();
   EXPECT_TRUE(user.ScoresSeen);
   EXPECT_EQ(user.Asked, (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(Database.Questions[2], "Loire");
+  EXPECT_EQ(Database.Questions[2].Carried(), "Loire");
   EXPECT_EQ(Database.Marks[2], Wrong);
 }
 
@@ -341,7 +341,7 @@ TEST_F(TestItemsTest, LoadingAnotherFileOrFailingToKeepsTheScoresAndMarks) {
     });
     OpenByTypedName("second.xel");
     Check([&] {
-      EXPECT_EQ(Database.TestTitle, "Second file");
+      EXPECT_EQ(Database.TestTitle.Carried(), "Second file");
       EXPECT_EQ(Database.QuestionCount, 6);
       expectKept("after a good load");
     });

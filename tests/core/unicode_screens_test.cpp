@@ -72,13 +72,13 @@ class UnicodeScreensTest : public ::testing::Test {
 
 TEST_F(UnicodeScreensTest, TheLoaderKeepsEveryScriptInItsOrder) {
   ASSERT_EQ(Database.QuestionCount, 5);
-  EXPECT_EQ(Utf8Text(Database.TestTitle), Title);
+  EXPECT_EQ(Database.TestTitle.Utf8(), Title);
   // Code page 437 text first (Ä, then Σ, byte 228), then the rest by code point.
   const std::vector<std::string> questions{"\xC3\x84ndern", Sofia, Zhurnal, Dog, Cat};
   const std::vector<std::string> answers{"Change", "Wisdom", "Magazine", Inu, Neko};
   for (int q = 1; q <= 5; ++q) {
-    EXPECT_EQ(Utf8Text(Database.Questions[q]), questions[q - 1]) << q;
-    EXPECT_EQ(Utf8Text(Database.Answers[q]), answers[q - 1]) << q;
+    EXPECT_EQ(Database.Questions[q].Utf8(), questions[q - 1]) << q;
+    EXPECT_EQ(Database.Answers[q].Utf8(), answers[q - 1]) << q;
   }
 }
 
@@ -157,7 +157,7 @@ TEST_F(UnicodeScreensTest, ATitleOfDoubleWidthCharactersIsCutToWholeCharacters) 
   for (int i = 0; i < 40; ++i) kanji += Dog;  // 80 cells
   Tree.WriteFile("long.xel", kanji + "\r\nab : cd\r\n");
   ASSERT_EQ(LoadQuestionFile(Tree.Path("long.xel")), 1);
-  EXPECT_EQ(TextWidth(Database.TestTitle), 72);  // the 72-cell title: 36 characters
+  EXPECT_EQ(TextWidth(Database.TestTitle.Carried()), 72);  // the 72-cell title: 36 characters
   Check([] {
     const int row = RowWith(Dog);
     ASSERT_GT(row, 0);

@@ -75,7 +75,7 @@ TEST_P(CheckFiles, ReportsAndJudgesAsTheLoaderReads) {
   EXPECT_EQ(loaded > 0, verdict.Loads);
   EXPECT_EQ(loaded, verdict.Questions);
   if (loaded > 0) {
-    EXPECT_EQ(Utf8Text(database.TestTitle), verdict.Title);
+    EXPECT_EQ(database.TestTitle.Utf8(), verdict.Title);
   }
 }
 

@@ -46,9 +46,9 @@ inline CardList LoadedCards(const std::string& unixPath, std::string* title = nu
   const int count = ReadQuestionFile(dos, database);
   CardList cards;
   for (int index = 1; index <= count; ++index) {
-    cards.emplace_back(database.Questions[index], database.Answers[index]);
+    cards.emplace_back(database.Questions[index].Carried(), database.Answers[index].Carried());
   }
-  if (title) *title = count > 0 ? database.TestTitle : std::string();
+  if (title) *title = count > 0 ? database.TestTitle.Carried() : std::string();
   return cards;
 }
 

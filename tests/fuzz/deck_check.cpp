@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int loaded = ReadQuestionFile(UnixFile, LoadedDatabase);
   FUZZ_CHECK(verdict.Loads == (loaded > 0));
   FUZZ_CHECK(verdict.Questions == loaded);
-  if (loaded > 0) FUZZ_CHECK(verdict.Title == Utf8Text(LoadedDatabase.TestTitle));
+  if (loaded > 0) FUZZ_CHECK(verdict.Title == LoadedDatabase.TestTitle.Utf8());
   // A file that does not load has its reason, as an error; one that loads has no error.
   const long lines = LinesBeforeEnd(data, size);
   bool error = false;
@@ -82,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(error == !verdict.Loads);
   // Every string given back, so that libFuzzer has no reason to scan for leaks.
   std::vector<std::string>().swap(Findings);
-  std::string().swap(LoadedDatabase.TestTitle);
+  LoadedDatabase.TestTitle.Release();
   for (int index = 1; index <= loaded; ++index) {
-    std::string().swap(LoadedDatabase.Questions[index]);
-    std::string().swap(LoadedDatabase.Answers[index]);
+    LoadedDatabase.Questions[index].Release();
+    LoadedDatabase.Answers[index].Release();
   }
   return 0;
 }

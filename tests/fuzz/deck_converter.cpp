@@ -74,8 +74,8 @@ FUZZ_ORACLE std::string DosName(const std::string& path) {
 // without a colon.
 FUZZ_ORACLE void CheckLoaded(int count) {
   for (int index = 1; index <= count; ++index) {
-    const std::string& question = Loaded.Questions[index];
-    const std::string& answer = Loaded.Answers[index];
+    const std::string_view question = Loaded.Questions[index].Carried();
+    const std::string_view answer = Loaded.Answers[index].Carried();
     FUZZ_CHECK(question.size() >= 2 && question.find(':') == std::string::npos);
     FUZZ_CHECK(question.front() != ' ' && question.front() != ';');
     FUZZ_CHECK(CharacterCount(question) + 1 + CharacterCount(answer) <= LineBound);

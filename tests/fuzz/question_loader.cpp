@@ -69,7 +69,7 @@ FUZZ_ORACLE void CheckDatabase(int count, int lineEnds) {
   FUZZ_CHECK(Database.Questions[0].empty() && Database.Answers[0].empty());
   if (count == 0) return;
   // The title: the first line without its blanks at either end, or the no-title message.
-  const std::string& title = Database.TestTitle;
+  const std::string_view title = Database.TestTitle.Carried();
   const std::string noTitle =
       "File loaded is <" + DosFile + ">. There is no title line in this file";
   if (title != noTitle) {
@@ -78,8 +78,8 @@ FUZZ_ORACLE void CheckDatabase(int count, int lineEnds) {
     FUZZ_CHECK(!HasByte(title, '\r') && !HasByte(title, 26));
   }
   for (int index = 1; index <= count; ++index) {
-    const std::string& question = Database.Questions[index];
-    const std::string& answer = Database.Answers[index];
+    const std::string_view question = Database.Questions[index].Carried();
+    const std::string_view answer = Database.Answers[index].Carried();
     // The line without its blanks at either end, split at its first colon: fewer than six
     // characters, or fewer than two before the colon, is no question. Blanks next to the
     // colon stay.
@@ -90,7 +90,7 @@ FUZZ_ORACLE void CheckDatabase(int count, int lineEnds) {
     FUZZ_CHECK(CharacterCount(question) + 1 + CharacterCount(answer) <= LineBound);
     CheckEntryText(question);
     CheckEntryText(answer);
-    if (index > 1) FUZZ_CHECK(CompareText(Database.Questions[index - 1], question) <= 0);
+    if (index > 1) FUZZ_CHECK(CompareText(Database.Questions[index - 1].Carried(), question) <= 0);
   }
 }
 
@@ -115,10 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckDatabase(count, LineEnds(data, size));
   // Every string given back, so that the run frees what it allocated: libFuzzer then has no
   // reason to scan memory for leaks, which would take most of the time.
-  std::string().swap(Database.TestTitle);
+  Database.TestTitle.Release();
   for (int index = 1; index <= count; ++index) {
-    std::string().swap(Database.Questions[index]);
-    std::string().swap(Database.Answers[index]);
+    Database.Questions[index].Release();
+    Database.Answers[index].Release();
   }
   return 0;
 }

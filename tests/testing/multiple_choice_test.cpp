@@ -173,7 +173,8 @@ TEST_F(MultipleChoiceTest, TheWindowOfTheQuestion) {
 }
 
 TEST_F(MultipleChoiceTest, ALongAnswerWidensTheWindowWithoutShadowAndScrollsSideways) {
-  for (int q = 1; q <= 5; ++q) Database.Answers[q] = std::string(90, 'a' + q - 1);
+  for (int q = 1; q <= 5; ++q)
+    Database.Answers[q] = UserText::FromCodePage(std::string(90, 'a' + q - 1));
   CheckQuestion([] {
     EXPECT_EQ(CharacterAt(3, 2), 0xC9);
     EXPECT_EQ(CharacterAt(22, 79), 0xBC);

@@ -21,10 +21,10 @@ using QuestionPairs = std::vector<std::pair<std::string, std::string>>;
 inline void LoadQuestions(const std::string& title, QuestionPairs pairs) {
   std::sort(pairs.begin(), pairs.end());
   Database = QuestionDatabase{};
-  Database.TestTitle = title;
+  Database.TestTitle = UserText::FromCodePage(title);
   for (std::size_t i = 0; i < pairs.size(); ++i) {
-    Database.Questions[i + 1] = pairs[i].first;
-    Database.Answers[i + 1] = pairs[i].second;
+    Database.Questions[i + 1] = UserText::FromCodePage(pairs[i].first);
+    Database.Answers[i + 1] = UserText::FromCodePage(pairs[i].second);
   }
   Database.QuestionCount = static_cast<std::int16_t>(pairs.size());
   State.FileLoaded = true;
@@ -77,7 +77,8 @@ inline int RightChoiceShown() {
   const int q = ShownQuestion();
   if (q == 0) return 0;
   for (int k = 1; k <= 5; ++k) {
-    const std::string expected = std::to_string(k) + ". " + Database.Answers[q];
+    const std::string expected =
+        std::to_string(k) + ". " + std::string(Database.Answers[q].Carried());
     if (TextAt(10 + k, 6, 5 + static_cast<int>(expected.size())) == expected) return k;
   }
   return 0;

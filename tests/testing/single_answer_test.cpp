@@ -76,7 +76,7 @@ TEST_F(SingleAnswerTest, WidthAndShadowFollowTheLongestLine) {
       {40, 4, 77, true}, {72, 3, 78, true}, {74, 2, 79, false}, {130, 2, 79, false}};
   for (const Case& c : cases) {
     SetUp();
-    Database.Questions[1] = std::string(c.QuestionLength - 10, 'q');
+    Database.Questions[1] = UserText::FromCodePage(std::string(c.QuestionLength - 10, 'q'));
     Check([&] {
       EXPECT_EQ(CharacterAt(3, c.Left), 0xC9) << c.QuestionLength;
       EXPECT_EQ(CharacterAt(3, c.Right), 0xBB) << c.QuestionLength;
@@ -96,7 +96,7 @@ TEST_F(SingleAnswerTest, WidthAndShadowFollowTheLongestLine) {
 }
 
 TEST_F(SingleAnswerTest, ALineLongerThanTheWidestWindowScrollsSideways) {
-  Database.Answers[3] = "A" + std::string(100, '.') + "Z";
+  Database.Answers[3] = UserText::FromCodePage("A" + std::string(100, '.') + "Z");
   Key(Keys::Enter);
   Check([] {
     EXPECT_EQ(CharacterAt(3, 2), 0xC9);
@@ -116,8 +116,8 @@ TEST_F(SingleAnswerTest, ALineLongerThanTheWidestWindowScrollsSideways) {
 }
 
 TEST_F(SingleAnswerTest, MarkupInQuestionAndAnswerShowsInTheEmphasisColour) {
-  Database.Questions[4] = "Which <river>";
-  Database.Answers[4] = "The <Seine>";
+  Database.Questions[4] = UserText::FromCodePage("Which <river>");
+  Database.Answers[4] = UserText::FromCodePage("The <Seine>");
   Key(Keys::Enter);
   Check([] {
     EXPECT_EQ(TextAt(8, 6, 28), "Question: Which  river ");
