@@ -425,9 +425,18 @@ bool NeedsNormalizing(char32_t codePoint) {
 }
 
 void NormalizeText(std::string& text) {
-  const std::string utf8 = Utf8Text(text);
-  text.clear();
-  AppendDecoded(text, Normalized(utf8));
+  // Piece by piece between zero bytes, which stay as they are: the UTF-8 form shows a zero
+  // byte as a blank, and nothing composes with a zero byte.
+  std::string normalized;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find('\0', start);
+    if (end == std::string::npos) end = text.size();
+    AppendDecoded(normalized,
+                  Normalized(Utf8Text(std::string_view(text).substr(start, end - start))));
+    if (end < text.size()) normalized += '\0';
+    start = end + 1;
+  }
+  text.swap(normalized);
 }
 
 char32_t ShownCodePoint(char32_t codePoint) {

@@ -69,9 +69,9 @@ FUZZ_ORACLE std::string DosName(const std::string& path) {
   return dos;
 }
 
-// A loaded question file as the loader keeps one: lower case but each first letter, no line
-// end in it, a Ctrl-Z only as the mark of a carried character, a question of two characters or more
-// without a colon.
+// A loaded question file as the loader keeps one: lower case but each first letter, a Ctrl-Z
+// only as the mark of a carried character, a question of two characters or more without a
+// colon. (A byte 13 may be in it: the code page's ♪, which a UTF-8 file brings as U+266A.)
 FUZZ_ORACLE void CheckLoaded(int count) {
   for (int index = 1; index <= count; ++index) {
     const std::string_view question = Loaded.Questions[index].Carried();
@@ -80,7 +80,6 @@ FUZZ_ORACLE void CheckLoaded(int count) {
     FUZZ_CHECK(question.front() != ' ' && question.front() != ';');
     FUZZ_CHECK(CharacterCount(question) + 1 + CharacterCount(answer) <= LineBound);
     for (const std::string* text : {&question, &answer}) {
-      FUZZ_CHECK(text->find('\r') == std::string::npos);
       // Ctrl-Z only as the mark of a character code page 437 lacks, its UTF-8 after it.
       for (std::size_t mark = text->find('\x1a'); mark != std::string::npos;
            mark = text->find('\x1a', mark + 1)) {

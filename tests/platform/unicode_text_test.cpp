@@ -130,6 +130,15 @@ TEST(UnicodeText, InvalidUtf8IsNotCarried) {
   EXPECT_EQ(TextCharacterAt("\x1A\xFF", 0).Byte, 0x1A);
 }
 
+// NFC changes only what it composes: a zero byte of a question file stays a zero byte, never
+// the blank its glyph shows, which the loader has stripped from the line's ends already.
+TEST(UnicodeText, NormalizingKeepsZeroBytes) {
+  const std::string zeros("\0\x04\0 e\x1A\xCC\x81q\x1A\xCC\x81\0", 14);
+  std::string text = zeros;
+  NormalizeText(text);
+  EXPECT_EQ(text, std::string("\0\x04\0 \x82q\x1A\xCC\x81\0", 11));
+}
+
 TEST(UnicodeText, ControlsAndUnassignedCodePointsAreShownAsQuestionMarks) {
   EXPECT_EQ(Carried("a\xC2\x85z\xCD\xB8"), "a?z?");  // U+0085, unassigned U+0378
   EXPECT_EQ(Carried("\xE2\x80\xA8"), "?");           // the line separator
