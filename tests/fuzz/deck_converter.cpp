@@ -79,9 +79,9 @@ FUZZ_ORACLE void CheckLoaded(int count) {
     FUZZ_CHECK(question.size() >= 2 && question.find(':') == std::string::npos);
     FUZZ_CHECK(question.front() != ' ' && question.front() != ';');
     FUZZ_CHECK(CharacterCount(question) + 1 + CharacterCount(answer) <= LineBound);
-    for (const std::string* text : {&question, &answer}) {
+    for (const std::string_view* text : {&question, &answer}) {
       // Ctrl-Z only as the mark of a character code page 437 lacks, its UTF-8 after it.
-      for (std::size_t mark = text->find('\x1a'); mark != std::string::npos;
+      for (std::size_t mark = text->find('\x1a'); mark != std::string_view::npos;
            mark = text->find('\x1a', mark + 1)) {
         FUZZ_CHECK(mark + 1 < text->size() && static_cast<std::uint8_t>((*text)[mark + 1]) >= 0xC2);
       }

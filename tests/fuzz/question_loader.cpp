@@ -29,7 +29,7 @@ void RemoveFiles() {
 
 // True when the text holds the byte as a character of its own (a character beyond code page
 // 437 is carried after a Ctrl-Z, platform/unicode_text.h).
-FUZZ_ORACLE bool HasByte(const std::string& text, char byte) {
+FUZZ_ORACLE bool HasByte(std::string_view text, char byte) {
   for (std::size_t at = 0; at < text.size();) {
     const TextCharacter character = TextCharacterAt(text, at);
     if (character.Byte == static_cast<std::uint8_t>(byte)) return true;
@@ -38,11 +38,23 @@ FUZZ_ORACLE bool HasByte(const std::string& text, char byte) {
   return false;
 }
 
+// True when a Ctrl-Z stands in the text by itself, not as the mark that carries a character
+// (the code page's → among them, after which its U+2192 follows).
+FUZZ_ORACLE bool HasBareMark(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const TextCharacter character = TextCharacterAt(text, at);
+    if (character.Byte == 26 && character.End == at + 1) return true;
+    at = character.End;
+  }
+  return false;
+}
+
 // A question or an answer: its first code page 437 character in upper case, the rest in lower
-// case, no line end or Ctrl-Z in it, and no longer than a line may be.
-FUZZ_ORACLE void CheckEntryText(const std::string& text) {
+// case, no Ctrl-Z by itself in it, and no longer than a line may be. (A byte 13 may be in it:
+// the code page's ♪, which a UTF-8 file brings as U+266A.)
+FUZZ_ORACLE void CheckEntryText(std::string_view text) {
   FUZZ_CHECK(CharacterCount(text) <= LineBound);
-  FUZZ_CHECK(!HasByte(text, '\r') && !HasByte(text, 26));
+  FUZZ_CHECK(!HasBareMark(text));
   for (std::size_t at = 0; at < text.size();) {
     const TextCharacter character = TextCharacterAt(text, at);
     if (character.Byte >= 0) {
@@ -75,7 +87,7 @@ FUZZ_ORACLE void CheckDatabase(int count, int lineEnds) {
   if (title != noTitle) {
     FUZZ_CHECK(!title.empty() && TextWidth(title) <= static_cast<int>(TitleWidth));
     FUZZ_CHECK(title.front() != ' ' && title.back() != ' ');
-    FUZZ_CHECK(!HasByte(title, '\r') && !HasByte(title, 26));
+    FUZZ_CHECK(!HasBareMark(title));
   }
   for (int index = 1; index <= count; ++index) {
     const std::string_view question = Database.Questions[index].Carried();
