@@ -71,8 +71,9 @@ bool PlainAsciiWord(const char* bytes) {
 
 // The length of the text at the start of the sixteen bytes, up to a carriage return or 26
 // among them, that is ASCII and two-byte UTF-8 of U+0080-U+00FF, each character whole; 0 when
-// a byte before the stop is something else. Line feeds taken are counted in lineFeeds.
-std::size_t LatinBlock(const char* bytes, std::size_t& lineFeeds) {
+// a byte before the stop is something else. Line feeds taken are counted in lineFeeds, and the
+// leads of the characters taken are given in leads, one bit each.
+std::size_t LatinBlock(const char* bytes, std::size_t& lineFeeds, unsigned& leads) {
 #ifdef __SSE2__
   const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
   const auto stops = static_cast<unsigned>(
@@ -82,38 +83,27 @@ std::size_t LatinBlock(const char* bytes, std::size_t& lineFeeds) {
   const unsigned within = (1u << size) - 1;  // the bytes before the stop
   const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block)) & within;
   // As signed bytes: leads 0xC2 and 0xC3 are -62 and -61, continuations -128 to -65.
-  const unsigned leads =
+  const unsigned found =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
           _mm_cmpgt_epi8(block, _mm_set1_epi8(-63)), _mm_cmplt_epi8(block, _mm_set1_epi8(-60))))) &
       within;
   const unsigned continuations =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, _mm_set1_epi8(-64)))) & within;
-  if ((leads | continuations) != high || continuations != ((leads << 1) & within)) return 0;
+  if ((found | continuations) != high || continuations != ((found << 1) & within)) return 0;
   // A lead whose continuation is past the stop or the block is left to the byte-wise reading.
-  const unsigned cut = size > 0 ? (leads >> (size - 1)) & 1 : 0;
-  unsigned feeds =
+  const unsigned taken = size - (size > 0 ? (found >> (size - 1)) & 1 : 0);
+  const unsigned feeds =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(LineFeed)))) &
       within;
-  for (; feeds != 0; feeds &= feeds - 1) ++lineFeeds;
-  return size - cut;
+  lineFeeds += static_cast<std::size_t>(std::popcount(feeds));
+  leads = found & ((1u << taken) - 1);
+  return taken;
 #else
   (void)bytes;
   (void)lineFeeds;
+  (void)leads;
   return 0;
 #endif
-}
-
-// The leads among the first size bytes of a block LatinBlock took, one bit each.
-unsigned LatinLeads(const char* bytes, std::size_t size) {
-  unsigned leads = 0;
-#ifdef __SSE2__
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(block, _mm_set1_epi8(-64))) &
-                                ~_mm_movemask_epi8(_mm_cmpgt_epi8(block, _mm_set1_epi8(-1))));
-#else
-  (void)bytes;
-#endif
-  return leads & ((1u << size) - 1);
 }
 
 // 16 when the sixteen bytes at the start are valid UTF-8 of ASCII other than 26 and two-byte
@@ -245,12 +235,13 @@ std::size_t TakeLatinText(const char* bytes, std::size_t length, std::size_t roo
     // each letter found in the table. Reads and writes stay within 32 bytes of the block.
     if (out + 32 <= last && at + 32 <= length) {
       std::size_t feeds = 0;
-      if (const std::size_t size = LatinBlock(bytes + at, feeds)) {
+      unsigned blockLeads = 0;
+      if (const std::size_t size = LatinBlock(bytes + at, feeds, blockLeads)) {
         const char* const block = bytes + at;
         char* put = out;
         std::size_t from = 0;
         bool missing = false;
-        for (unsigned leads = LatinLeads(block, size); leads != 0; leads &= leads - 1) {
+        for (unsigned leads = blockLeads; leads != 0; leads &= leads - 1) {
           const auto lead = static_cast<std::size_t>(std::countr_zero(leads));
           std::memcpy(put, block + from, 16);
           put += lead - from;
