@@ -1,8 +1,8 @@
 #include "core/browse.h"
 
 #include <array>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "core/question_file.h"
 #include "dialogs/dialog_engine.h"
@@ -21,13 +21,9 @@ void BrowseQuestions() {
   if (count < 1) return;
   const std::array<std::string, 3> buttons{"", "Details", "Cancel"};
   // Only the loaded file's questions: entries past the count are left over from an earlier
-  // file and must not widen the list. Kept from one browse to the next, so that the lines'
-  // memory is allocated once.
-  static std::vector<std::string> questions;
-  questions.resize(static_cast<std::size_t>(count) + 1);
-  for (int entry = 0; entry <= count; ++entry) {
-    questions[static_cast<std::size_t>(entry)].assign(Database.Questions[entry].Carried());
-  }
+  // file and must not widen the list.
+  const std::span<const UserText> questions =
+      std::span(Database.Questions).first(static_cast<std::size_t>(count) + 1);
   DialogDescription list{.Title = std::string(Database.TestTitle.Carried()),
                          .Lines = questions,
                          .LastLine = count,

@@ -28,7 +28,7 @@ enum class Ending { None, Chosen, Cancelled };
 
 // One open dialog: its layout, fixed when it opens, and where it stands in its lines.
 struct Dialog {
-  TextLines Lines;
+  DialogLines Lines;
   TextLines Buttons;
   DialogStyle Style = CentredText;
   ColourSet Colours;
@@ -55,7 +55,14 @@ const std::string& EntryAt(TextLines list, int index) {
   return list[static_cast<std::size_t>(index)];
 }
 
+// The line of a dialog, or an empty text for an index it does not hold.
+std::string_view LineAt(const DialogLines& lines, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= lines.size()) return {};
+  return lines[static_cast<std::size_t>(index)];
+}
+
 int UpperBound(TextLines list) { return static_cast<int>(list.size()) - 1; }
+int UpperBound(const DialogLines& lines) { return static_cast<int>(lines.size()) - 1; }
 
 int CurrentLine(const Dialog& d) { return d.TopLine + d.CursorRow - 1; }
 
@@ -106,7 +113,7 @@ void MeasureWidth(Dialog& d, const std::string& title, int buttonRowWidth, int l
   int width = std::max(Length(title) + 6, buttonRowWidth);
   const bool mayScroll = d.Style == ScrollText || d.Style == SelectList;
   for (int k = d.FirstLine; k <= UpperBound(d.Lines); ++k) {
-    width = std::max(width, Length(EntryAt(d.Lines, k)));
+    width = std::max(width, TextWidth(LineAt(d.Lines, k)));
     if (width > WidestText && mayScroll) d.SideScroll = true;
     width = std::min(width, WidestText);
     if (width == WidestText) break;
@@ -138,7 +145,7 @@ void PlaceCurrentLine(Dialog& d, int currentLine) {
 // the line is shorter than the offset.
 std::string ShownPart(const Dialog& d, int k) {
   if (k < 1) return {};
-  return CellSpan(EntryAt(d.Lines, k), d.Offset - 1, d.Width);
+  return CellSpan(LineAt(d.Lines, k), d.Offset - 1, d.Width);
 }
 
 void DrawLine(const Dialog& d, int k, int row) {

@@ -2,8 +2,13 @@
 // text lines that can be moved through and scrolled, a separator and a row of push buttons.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
+#include "platform/user_text.h"
 #include "screen/screen.h"
 
 // How the dialog shows its lines.
@@ -20,10 +25,34 @@ constexpr int HoldRepeatMilliseconds = 80;
 // The left column that centres a dialog's frame on the screen.
 constexpr int CentredFrame = -1;
 
+// A dialog's lines, from index 1, read as carried text where they are: the program's own
+// strings (TextLines) or the text a user brings (a question file's lines), never copied.
+class DialogLines {
+ public:
+  DialogLines() = default;
+  template <class Lines>
+  requires std::is_convertible_v<const Lines&, TextLines> DialogLines(const Lines& lines)
+      : strings_(lines), size_(strings_.size()) {}
+  template <class Lines>
+  requires std::is_convertible_v<const Lines&, std::span<const UserText>> DialogLines(
+      const Lines& lines)
+      : texts_(lines), size_(texts_.size()) {}
+
+  std::size_t size() const { return size_; }
+  std::string_view operator[](std::size_t index) const {
+    return texts_.empty() ? std::string_view(strings_[index]) : texts_[index].Carried();
+  }
+
+ private:
+  TextLines strings_;
+  std::span<const UserText> texts_;
+  std::size_t size_ = 0;
+};
+
 // What a dialog shows and where: everything RunDialog needs but the focus.
 struct DialogDescription {
   std::string Title;                // on the top border; empty for none
-  TextLines Lines;                  // the text lines, from index 1
+  DialogLines Lines;                // the text lines, from index 1
   int CurrentLine = 1;              // the line the dialog opens on
   int FirstLine = 1;                // the first line the user can reach
   int LastLine = 1;                 // the last line the user can reach
