@@ -46,7 +46,7 @@ const std::string& MatchingDirectory() {
 void ListRepeatedly(benchmark::State& state, const std::string& directory, int expected) {
   FileList list;
   for (auto _ : state) {
-    std::string path = directory;
+    UserText path = UserText::FromCarried(directory);
     if (BuildFileList(path, "*.xel", list) != expected) state.SkipWithError("unexpected count");
   }
 }

@@ -87,13 +87,14 @@ bool NeedFile(const std::string& line1, const std::string& line2) {
 // The file dialog, then the loader. A cancelled dialog changes nothing, not even the name; a
 // file that does not load is reported and forgotten, with any file loaded before it.
 void OpenTest() {
-  std::string name = State.QuestionFileName, openName;
+  UserText name = UserText::FromCarried(State.QuestionFileName), openName;
   if (!FileOpenDialog(name, "*.xel", ColourPalette.MessageColours, ColourPalette.MenuColours,
                       &openName)) {
     return;
   }
-  State.QuestionFileName = name;
-  Database.QuestionCount = LoadQuestionFile(State.QuestionFileName, openName);
+  State.QuestionFileName = name.Carried();
+  Database.QuestionCount =
+      LoadQuestionFile(State.QuestionFileName, std::string(openName.Carried()));
   if (Database.QuestionCount == 0) {
     MessageBox("Could not open:", State.QuestionFileName, ColourPalette.DialogColours, OkMessage);
     State.QuestionFileName.clear();

@@ -449,7 +449,7 @@ std::string LoaderNameOf(const std::string& unixPath) {
     std::size_t end = unixPath.find('/', start);
     if (end == std::string::npos) end = unixPath.size();
     const std::string part = unixPath.substr(start, end - start);
-    name += part.find('\\') == std::string::npos ? part : ShownName(part);
+    name += part.find('\\') == std::string::npos ? part : std::string(ShownName(part).Carried());
     if (end < unixPath.size()) name += '/';
     start = end + 1;
   }

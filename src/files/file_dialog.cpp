@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "dialogs/dialog_engine.h"
 #include "dialogs/message_box.h"
@@ -30,86 +33,93 @@ enum Button {
   CancelButton = 4
 };
 
-const std::string ParentEntry = "\\..";
-
 std::string UpperCased(std::string text) {
   ConvertToUpperCase(text);
   return text;
 }
 
 // A path too long for its line keeps its end, which names the directory shown.
-void DrawPathLine(const std::string& path, const ColourSet& frameColours) {
+void DrawPathLine(const UserText& path, const ColourSet& frameColours) {
   HidePointer();
   PutText(PathRow, PathColumn, std::string(PathWidth, ' '), frameColours.highlight);
-  PutText(PathRow, PathColumn, KeptEnd(path, PathWidth), frameColours.highlight);
+  PutText(PathRow, PathColumn, KeptEnd(std::string(path.Carried()), PathWidth),
+          frameColours.highlight);
   ShowPointer();
 }
 
-// The entries as the list shows them when a name is too long for the list: cut, so that the
-// list never reaches past the outer frame. Empty when every entry fits. The entries
-// themselves stay whole.
-FileList CutEntries(const FileList& entries) {
-  const auto tooWide = [](const std::string& entry) { return Length(entry) > WidestEntry; };
-  if (std::none_of(entries.begin(), entries.end(), tooWide)) return {};
-  FileList shown = entries;
-  for (std::string& entry : shown) {
-    if (tooWide(entry)) entry = LeftCells(entry, WidestEntry);
+// The lines of the list, each entry's (ListedLine), a name too long for the list cut, so that
+// the list never reaches past the outer frame. The entries themselves stay whole.
+std::vector<UserText> ListedLines(const FileList& entries) {
+  std::vector<UserText> lines;
+  lines.reserve(entries.size());
+  for (const FileEntry& entry : entries) {
+    lines.push_back(ListedLine(entry));
+    const std::string_view line = lines.back().Carried();
+    if (TextWidth(line) > WidestEntry) {
+      lines.back() = UserText::FromCarried(LeftCells(line, WidestEntry));
+    }
   }
-  return shown;
+  return lines;
+}
+
+bool IsParent(const FileEntry& entry) {
+  return entry.Kind == ListedKind::Directory && entry.Found.Carried() == "..";
 }
 
 // One level up: the path is cut after the last "\" before its final one, never before the
 // root's.
-void GoUp(std::string& path) {
-  if (path.size() < 2) return;
-  const std::size_t at = path.rfind('\\', path.size() - 2);
-  if (at != std::string::npos && at >= 2) path.resize(at + 1);
+void GoUp(UserText& path) {
+  const std::string_view text = path.Carried();
+  if (text.size() < 2) return;
+  const std::size_t at = text.rfind('\\', text.size() - 2);
+  if (at != std::string_view::npos && at >= 2) path = UserText::FromCarried(text.substr(0, at + 1));
 }
 
-void AskForDrive(std::string& path, const ColourSet& colours) {
-  std::string drive = path.substr(0, 1);
+void AskForDrive(UserText& path, const ColourSet& colours) {
+  UserText drive = UserText::FromCarried(path.Carried().substr(0, 1));
   if (!InputBox(drive, "New Drive", "Enter drive letter:", NameText, DriveLength, colours)) {
     return;
   }
-  ConvertToUpperCase(drive);
+  drive.CodePageUpperCase();
   if (drive.empty()) return;
-  const std::string newPath = CurrentDirectoryOf(drive);
+  const std::string letter(drive.Carried());
+  UserText newPath = CurrentDirectoryOf(letter);
   if (!newPath.empty()) {
-    path = newPath;
+    path = std::move(newPath);
   } else {
-    MessageBox("Cannot access path", "Error reading drive " + drive + ":", colours, OkMessage);
+    MessageBox("Cannot access path", "Error reading drive " + letter + ":", colours, OkMessage);
   }
 }
 
 // True when the user typed the name of an existing file, which is then in fileName.
-bool AskForName(std::string& fileName, const ColourSet& colours) {
-  std::string typed = fileName;
+bool AskForName(UserText& fileName, const ColourSet& colours) {
+  UserText typed = fileName;
   if (!InputBox(typed, "Open", "Enter file name:", AnyText, TypedNameLength, colours)) {
     return false;
   }
-  if (FileExists(typed)) {
-    fileName = typed;
+  const std::string name(typed.Carried());
+  if (FileExists(name)) {
+    fileName = std::move(typed);
     return true;
   }
-  MessageBox("File does not exist", typed, colours, OkMessage);
+  MessageBox("File does not exist", name, colours, OkMessage);
   return false;
 }
 
 // The passes of the dialog until a file is accepted (true) or the user cancels (false).
-bool RunPasses(std::string& fileName, const std::string& pattern, const ColourSet& messageColours,
+bool RunPasses(UserText& fileName, const std::string& pattern, const ColourSet& messageColours,
                const ColourSet& frameColours) {
   static const std::array<std::string, 5> buttons{"", "Open", "Drive", "Type", "Cancel"};
   const std::string title = UpperCased(pattern);
-  std::string path = CurrentDirectoryOf("");
+  UserText path = CurrentDirectoryOf("");
   for (;;) {
     int button = OpenButton;
     DrawPathLine(path, frameColours);
-    FileList entries, found;
-    const int count = BuildFileList(path, pattern, entries, &found);
-    const FileList shown = CutEntries(entries);
-    const FileList& listed = shown.empty() ? entries : shown;
+    FileList entries;
+    const int count = BuildFileList(path, pattern, entries);
+    const std::vector<UserText> lines = ListedLines(entries);
     const int chosen = RunDialog({.Title = title,
-                                  .Lines = listed,
+                                  .Lines = lines,
                                   .LastLine = count,
                                   .TopRow = ListTop,
                                   .LeftColumn = ListLeft,
@@ -120,14 +130,15 @@ bool RunPasses(std::string& fileName, const std::string& pattern, const ColourSe
     if (chosen == 0 || button == DialogCancelled) return false;
     switch (button) {
       case OpenButton: {
-        const std::string& entry = found.at(static_cast<std::size_t>(chosen));
-        if (entry == ParentEntry) {
+        const FileEntry& entry = entries.at(static_cast<std::size_t>(chosen));
+        if (IsParent(entry)) {
           GoUp(path);
-        } else if (entry.starts_with('\\')) {
-          path += entry.substr(1);
-        } else if (!entry.starts_with('<')) {
-          fileName = path + entry.substr(1);
-          if (FileExists(fileName)) return true;
+        } else if (entry.Kind == ListedKind::Directory) {
+          path.Append(entry.Found);
+        } else if (entry.Kind == ListedKind::File) {
+          fileName = path;
+          fileName.Append(entry.Found);
+          if (FileExists(std::string(fileName.Carried()))) return true;
         }
         break;
       }
@@ -145,9 +156,8 @@ bool RunPasses(std::string& fileName, const std::string& pattern, const ColourSe
 
 }  // namespace
 
-bool FileOpenDialog(std::string& fileName, const std::string& pattern,
-                    const ColourSet& messageColours, const ColourSet& frameColours,
-                    std::string* openName) {
+bool FileOpenDialog(UserText& fileName, const std::string& pattern, const ColourSet& messageColours,
+                    const ColourSet& frameColours, UserText* openName) {
   const ScreenCopy saved = SaveScreen();
   bool accepted = false;
   try {
@@ -157,7 +167,7 @@ bool FileOpenDialog(std::string& fileName, const std::string& pattern,
     ShowPointer();
     accepted = RunPasses(fileName, pattern, messageColours, frameColours);
     if (accepted && openName != nullptr) *openName = fileName;
-    ConvertToUpperCase(fileName);
+    fileName.CodePageUpperCase();
   } catch (const std::bad_alloc&) {
     // Running out of memory for a listing ends the dialog as a cancel, with the name as it
     // then stands. Faults of the program itself still reach the error screen.

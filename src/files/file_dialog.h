@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/user_text.h"
 #include "screen/screen.h"
 
 // Lets the user choose a file matching the pattern, starting in the current directory of the
@@ -14,6 +15,5 @@
 // result leaves there the name that opens the chosen file: a listed file's name as the disk
 // shows it, which opens that entry and never a neighbour alike but for case or for another
 // reading of its bytes; a typed name as typed.
-bool FileOpenDialog(std::string& fileName, const std::string& pattern,
-                    const ColourSet& messageColours, const ColourSet& frameColours,
-                    std::string* openName = nullptr);
+bool FileOpenDialog(UserText& fileName, const std::string& pattern, const ColourSet& messageColours,
+                    const ColourSet& frameColours, UserText* openName = nullptr);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "files/text_window.h"
 #include "screen/mouse.h"
@@ -45,64 +48,51 @@ bool IsRefusedInName(KeyCode key) {
 // True when a NameText field takes the key with text in it: no blank, no character that has a
 // meaning in a path or a pattern, and a full stop only once, after one to eight characters,
 // in a field longer than eight. Editing and extended keys always pass.
-bool NameKeyAccepted(KeyCode key, const std::string& text, int maxLength) {
+bool NameKeyAccepted(KeyCode key, const UserText& text, int maxLength) {
   if (key >= FirstCharacterKey) return true;
   if (key == '.') {
-    return text.find('.') == std::string::npos && !text.empty() &&
-           Length(text) <= NameExtensionStart && maxLength > NameExtensionStart;
+    return text.Carried().find('.') == std::string_view::npos && !text.empty() &&
+           TextWidth(text.Carried()) <= NameExtensionStart && maxLength > NameExtensionStart;
   }
   return !IsRefusedInName(key);
 }
 
-void DrawField(int row, int column, int position, const std::string& text, int maxLength,
+void DrawField(int row, int column, int position, const UserText& text, int maxLength,
                int cursorLine, const ColourSet& colours) {
   HidePointer();
   PutText(row, column, Blanks(maxLength), colours.highlight);
-  PutText(row, column, text, colours.highlight);
-  SetCursorPosition(row, column + CellsBefore(text, static_cast<std::size_t>(position)));
+  PutText(row, column, std::string(text.Carried()), colours.highlight);
+  SetCursorPosition(row, column + CellsBefore(text.Carried(), static_cast<std::size_t>(position)));
   SetCursorVisible(true);
   SetCursorShape(cursorLine, CursorLastLine);
   ShowPointer();
 }
 
-// The text a typed key stands for: its code page 437 byte, or a character the code page lacks.
-std::string TypedText(KeyCode key) {
-  std::string typed;
-  if (key >= FirstCharacterKey) {
-    AppendCharacter(typed, static_cast<char32_t>(key - FirstCharacterKey));
-  } else {
-    typed += static_cast<char>(key);
-  }
-  return typed;
-}
-
-// A character typed at the cursor (a byte position in text): appended at the end, else
-// inserted or written over the one at the cursor; the cursor moves past it. A character that
-// would take the text past maxLength cells is dropped.
-void TypeCharacter(const std::string& character, int& position, std::string& text, bool insertMode,
-                   int maxLength) {
+// A character typed at the cursor (a byte position in text): inserted, or written over the
+// cell character at the cursor; the cursor moves past it. A key below 256 is its code page 437
+// byte, a higher one a character the code page lacks. A character that would take the text
+// past maxLength cells is dropped.
+void TypeCharacter(KeyCode key, int& position, UserText& text, bool insertMode, int maxLength) {
   const auto at = static_cast<std::size_t>(position);
-  std::string typed = text;
-  if (at == text.size()) {
-    typed += character;
-  } else if (!insertMode) {
-    typed.replace(at, CellCharacterAt(text, at).End - at, character);
-  } else {
-    typed.insert(at, character);
-  }
-  if (Length(typed) > maxLength) return;
+  UserText typed = text;
+  if (!insertMode && at < text.size()) typed.Erase(at, CellCharacterAt(text.Carried(), at).End);
+  const std::size_t after = key >= FirstCharacterKey
+                                ? typed.Insert(at, static_cast<char32_t>(key - FirstCharacterKey))
+                                : typed.InsertCodePageByte(at, static_cast<std::uint8_t>(key));
+  if (TextWidth(typed.Carried()) > maxLength) return;
   text = std::move(typed);
-  position += static_cast<int>(character.size());
+  position = static_cast<int>(after);
 }
 
 }  // namespace
 
-void LineEditor(int row, int column, KeyCode& key, int& position, std::string& text, EntryKind kind,
+void LineEditor(int row, int column, KeyCode& key, int& position, UserText& text, EntryKind kind,
                 int maxLength, const ColourSet& colours) {
   bool fresh = !text.empty();
   bool insertMode = true;
   int cursorLine = InsertCursorLine;
   const auto at = [&position] { return static_cast<std::size_t>(position); };
+  const auto carried = [&text] { return text.Carried(); };
   position = std::clamp(position, 0, static_cast<int>(text.size()));
   for (;;) {
     DrawField(row, column, position, text, maxLength, cursorLine, colours);
@@ -114,7 +104,7 @@ void LineEditor(int row, int column, KeyCode& key, int& position, std::string& t
           SetCursorVisible(false);
           return;
         }
-        position = static_cast<int>(PositionOfCell(text, MouseColumn - column));
+        position = static_cast<int>(PositionOfCell(carried(), MouseColumn - column));
         fresh = false;
         break;
       case KeyCodes::Esc:
@@ -134,11 +124,11 @@ void LineEditor(int row, int column, KeyCode& key, int& position, std::string& t
         fresh = false;
         break;
       case KeyCodes::Left:
-        if (position > 0) position = static_cast<int>(PreviousCellCharacter(text, at()));
+        if (position > 0) position = static_cast<int>(PreviousCellCharacter(carried(), at()));
         fresh = false;
         break;
       case KeyCodes::Right:
-        if (at() < text.size()) position = static_cast<int>(CellCharacterAt(text, at()).End);
+        if (at() < text.size()) position = static_cast<int>(CellCharacterAt(carried(), at()).End);
         fresh = false;
         break;
       case KeyCodes::Ins:
@@ -154,16 +144,16 @@ void LineEditor(int row, int column, KeyCode& key, int& position, std::string& t
           fresh = false;
         }
         if (key == KeyCodes::Backspace && position > 0) {
-          const std::size_t previous = PreviousCellCharacter(text, at());
-          text.erase(previous, at() - previous);
+          const std::size_t previous = PreviousCellCharacter(carried(), at());
+          text.Erase(previous, at());
           position = static_cast<int>(previous);
         } else if (key == KeyCodes::Del && at() < text.size()) {
-          text.erase(at(), CellCharacterAt(text, at()).End - at());
+          text.Erase(at(), CellCharacterAt(carried(), at()).End);
         }
         break;
       default:
         if (key < ' ' || (key > 255 && key < FirstCharacterKey) ||
-            CellsBefore(text, at()) >= maxLength) {
+            CellsBefore(carried(), at()) >= maxLength) {
           break;
         }
         if (fresh) {
@@ -171,18 +161,21 @@ void LineEditor(int row, int column, KeyCode& key, int& position, std::string& t
           position = 0;
           fresh = false;
         }
-        TypeCharacter(TypedText(key), position, text, insertMode, maxLength);
+        TypeCharacter(key, position, text, insertMode, maxLength);
         break;
     }
   }
 }
 
-bool InputBox(std::string& value, const std::string& title, const std::string& prompt,
-              EntryKind kind, int maxLength, const ColourSet& colours) {
+bool InputBox(UserText& value, const std::string& title, const std::string& prompt, EntryKind kind,
+              int maxLength, const ColourSet& colours) {
   if (kind == NameText) maxLength = std::min(maxLength, LongestName);
   maxLength = std::max(maxLength, 0);
   const int fieldColumn = (PageColumns - maxLength) / 2 + 1;
-  std::string text = LeftCells(value.substr(0, value.find_last_not_of(' ') + 1), maxLength);
+  // Trailing blanks left off, and the first cells that fit: a cut at a cell's edge.
+  const std::string_view given = value.Carried();
+  UserText text =
+      UserText::FromCarried(LeftCells(given.substr(0, given.find_last_not_of(' ') + 1), maxLength));
   int position = 0;
 
   const ScreenCopy copy = SaveScreen();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "input/input_events.h"
+#include "platform/user_text.h"
 #include "screen/screen.h"
 
 // The box's layout and the keys its field takes.
@@ -16,8 +17,8 @@ enum EntryKind {
 // Asks for one line of text. True when confirmed (Enter or "[ Ok ]"), and value is then the
 // edited text, possibly empty; false when cancelled (Esc or the close box), value unchanged.
 // The screen beneath is restored exactly.
-bool InputBox(std::string& value, const std::string& title, const std::string& prompt,
-              EntryKind kind, int maxLength, const ColourSet& colours);
+bool InputBox(UserText& value, const std::string& title, const std::string& prompt, EntryKind kind,
+              int maxLength, const ColourSet& colours);
 
 // Edits text in the maxLength-cell field from (row, column) until the user leaves the field,
 // and hands back the key that left it: Esc, Enter, Up, Down, Tab, Shift-Tab, or MouseClick
@@ -26,5 +27,5 @@ bool InputBox(std::string& value, const std::string& title, const std::string& p
 // text where the character after it starts (0 before the first character), kept across
 // entries. Characters are typed, moved over and deleted whole, and the cursor stands on their
 // cells. The cursor is hidden on return.
-void LineEditor(int row, int column, KeyCode& key, int& position, std::string& text, EntryKind kind,
+void LineEditor(int row, int column, KeyCode& key, int& position, UserText& text, EntryKind kind,
                 int maxLength, const ColourSet& colours);

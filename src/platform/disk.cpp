@@ -74,18 +74,18 @@ std::optional<std::string> EntryNamed(const std::string& directory, const std::s
   const auto exists = [&] {
     return fstatat(AT_FDCWD, Joined(directory, name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
   };
-  const bool plain = ShownName(name) == name;
+  const bool plain = ShownName(name).Carried() == name;
   if (plain && exists()) return name;
   DIR* stream = opendir(Openable(directory));
   if (stream == nullptr) return std::nullopt;
   std::optional<std::string> exact;
   std::optional<std::string> folded;
   while (const dirent* entry = readdir(stream)) {
-    const std::string shown = ShownName(entry->d_name);
+    const UserText shown = ShownName(entry->d_name);
     std::optional<std::string>* found = nullptr;
-    if (shown == name) {
+    if (shown.Carried() == name) {
       found = &exact;
-    } else if (SameNameIgnoringCase(shown, name)) {
+    } else if (SameNameIgnoringCase(shown.Carried(), name)) {
       found = &folded;
     }
     if (found != nullptr && (!*found || **found > entry->d_name)) *found = entry->d_name;
@@ -113,7 +113,7 @@ std::optional<std::string> UnixPathOf(const DosPath& path, std::size_t count) {
 
 int DiskCurrentDrive() { return DriveC; }
 
-bool DiskCurrentDirectory(int drive, std::string& directory) {
+bool DiskCurrentDirectory(int drive, UserText& directory) {
   if (drive == 0) drive = DiskCurrentDrive() + 1;
   if (drive != DriveC + 1) return false;
   std::string buffer(256, '\0');
@@ -150,8 +150,8 @@ bool FindNextEntry(SearchRecord& record) {
     if (IsDotEntry(entry->d_name)) continue;
     const bool hidden = entry->d_name[0] == '.';
     if (hidden && (search->Mask & HiddenAttribute) == 0) continue;
-    std::string shown = ShownName(entry->d_name);
-    if (!WildcardMatches(search->Pattern, shown)) continue;
+    UserText shown = ShownName(entry->d_name);
+    if (!WildcardMatches(search->Pattern, shown.Carried())) continue;
     const EntryType kind = TypeOf(search->Directory, *entry);
     if (kind == EntryType::Other) continue;
     if (kind == EntryType::Directory && (search->Mask & DirectoryAttribute) == 0) continue;

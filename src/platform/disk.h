@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/user_text.h"
+
 // Attribute bits of a directory entry.
 constexpr int HiddenAttribute = 0x02;  // a name beginning with "."
 constexpr int DirectoryAttribute = 0x10;
@@ -19,13 +21,13 @@ int DiskCurrentDrive();
 // The current directory of the drive (1 = A:, 2 = B:, ...; 0 the current drive) without drive
 // and leading "\": the process's working directory for drive C:, names in code page 437. False
 // for every other drive, and when the working directory cannot be read.
-bool DiskCurrentDirectory(int drive, std::string& directory);
+bool DiskCurrentDirectory(int drive, UserText& directory);
 
 // A search in progress and the entry it found last.
 struct DiskSearch;
 struct SearchRecord {
   int Attribute = 0;                   // the bits above
-  std::string Name;                    // the entry's name in code page 437
+  UserText Name;                       // the entry's name as shown (ShownName)
   std::shared_ptr<DiskSearch> Search;  // the open directory; released with the record
 };
 

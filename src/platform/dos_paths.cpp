@@ -83,33 +83,38 @@ DosPath SplitDosPath(std::string_view path) {
   return result;
 }
 
-std::string ShownName(std::string_view unixName) {
+UserText ShownName(std::string_view unixName) {
   const auto special = [](char character) {
     return character == '\\' || character == CharacterMark;
   };
   const bool plain = std::all_of(unixName.begin(), unixName.end(), [&](char character) {
     return static_cast<std::uint8_t>(character) < 0x80 && !special(character);
   });
-  if (plain) return std::string(unixName);  // most names: ASCII shows as itself
+  UserText shown;
+  if (plain) {
+    shown.AppendCodePage(unixName);  // most names: ASCII shows as itself
+    return shown;
+  }
   std::string name(unixName);
   std::replace_if(name.begin(), name.end(), special, '?');
-  if (auto carried = CarriedText(name)) return *carried;
-  std::string shown;  // not UTF-8: Latin-1
-  shown.reserve(name.size());
-  for (char character : name) shown += ShownCharacter(static_cast<std::uint8_t>(character));
+  if (shown.AssignUtf8(name)) return shown;
+  for (char character : name) {  // not UTF-8: Latin-1
+    shown.AppendCodePageByte(
+        static_cast<std::uint8_t>(ShownCharacter(static_cast<std::uint8_t>(character))));
+  }
   return shown;
 }
 
-std::optional<std::string> DosDirectoryOf(std::string_view unixDirectory) {
+std::optional<UserText> DosDirectoryOf(std::string_view unixDirectory) {
   if (unixDirectory.empty() || unixDirectory.front() != '/') return std::nullopt;
-  std::string directory;
+  UserText directory;
   std::size_t start = 0;
   while (start < unixDirectory.size()) {
     std::size_t end = unixDirectory.find('/', start);
     if (end == std::string_view::npos) end = unixDirectory.size();
     if (end > start) {
-      if (!directory.empty()) directory += '\\';
-      directory += ShownName(unixDirectory.substr(start, end - start));
+      if (!directory.empty()) directory.AppendCodePage("\\");
+      directory.Append(ShownName(unixDirectory.substr(start, end - start)));
     }
     start = end + 1;
   }

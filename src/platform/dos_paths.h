@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/user_text.h"
+
 // A path as the user or the file dialog writes it ("C:\QUIZ\GEO.XEL", "c:/quiz", "GEO.XEL"),
 // taken apart. "/" separates names as "\" does.
 struct DosPath {
@@ -16,16 +18,17 @@ struct DosPath {
 };
 DosPath SplitDosPath(std::string_view path);
 
-// A Unix file name as the program shows it. A name that is valid UTF-8 keeps every character
+// A Unix file name as the program shows it: the one way a name the disk gives becomes text
+// the program holds. A name that is valid UTF-8 keeps every character
 // (platform/unicode_text.h, in NFC); any other name is taken as Latin-1, and a character code
 // page 437 lacks shows as "?". "\" (which would split the name in a DOS path) and Ctrl-Z
 // (which the program's text uses as a mark) show as "?".
-std::string ShownName(std::string_view unixName);
+UserText ShownName(std::string_view unixName);
 
 // An absolute Unix directory as the path of drive C: without drive and leading "\", each name
 // as ShownName gives it: "home\ann" for /home/ann, "" for the root. No value for a path that
 // does not start at the root.
-std::optional<std::string> DosDirectoryOf(std::string_view unixDirectory);
+std::optional<UserText> DosDirectoryOf(std::string_view unixDirectory);
 
 // True when the names are equal under the program's case conversion (characters beyond code
 // page 437 as they are).

@@ -1,5 +1,7 @@
 #include "platform/user_text.h"
 
+#include "platform/cp437.h"
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -55,6 +57,10 @@ bool UserText::AssignUtf8(std::string_view utf8) {
 
 void UserText::AssignCodePage(std::string_view bytes) {
   text_.clear();
+  AppendCodePage(bytes);
+}
+
+void UserText::AppendCodePage(std::string_view bytes) {
   for (std::size_t from = 0; from < bytes.size();) {
     const std::size_t arrow = std::min(bytes.find(CharacterMark, from), bytes.size());
     text_.append(bytes.substr(from, arrow - from));
@@ -83,3 +89,41 @@ void UserText::AssignMarked(std::string_view carried) {
     from = character.End;
   }
 }
+
+std::size_t UserText::CharacterStart(std::size_t position) const {
+  if (position >= text_.size()) return text_.size();
+  // Only a mark begins a character of more than one byte, and no byte of a marked character
+  // is a mark: the position is inside a character only when the last mark up to it begins
+  // that character.
+  const std::size_t mark = text_.rfind(CharacterMark, position);
+  if (mark == std::string::npos) return position;
+  return TextCharacterAt(text_, mark).End > position ? mark : position;
+}
+
+std::size_t UserText::InsertCarried(std::size_t position, const std::string& character) {
+  const std::size_t at = CharacterStart(position);
+  text_.insert(at, character);
+  return at + character.size();
+}
+
+std::size_t UserText::Insert(std::size_t position, char32_t codePoint) {
+  std::string character;
+  ::AppendCharacter(character, codePoint);
+  return InsertCarried(position, character);
+}
+
+std::size_t UserText::InsertCodePageByte(std::size_t position, std::uint8_t byte) {
+  std::string character;
+  ::AppendCodePageByte(character, byte);
+  return InsertCarried(position, character);
+}
+
+void UserText::Erase(std::size_t from, std::size_t to) {
+  from = CharacterStart(from);
+  if (to <= from) return;
+  const std::size_t last = CharacterStart(to - 1);
+  text_.erase(from, (last < text_.size() ? TextCharacterAt(text_, last).End : last) - from);
+}
+
+void UserText::CodePageUpperCase() { ConvertToUpperCase(text_); }
+void UserText::CodePageLowerCase() { ConvertToLowerCase(text_); }

@@ -48,7 +48,24 @@ class UserText {
 
   void AppendCharacter(char32_t codePoint) { ::AppendCharacter(text_, codePoint); }
   void AppendCodePageByte(std::uint8_t byte) { ::AppendCodePageByte(text_, byte); }
+  // Code page 437 bytes, each as that character: the program's own text beside the user's (a
+  // separator in a path, a list entry's kind).
+  void AppendCodePage(std::string_view bytes);
   void Append(const UserText& other) { text_ += other.text_; }
+
+  // Edits at a character's edge: a position (a byte of the carried text) inside a marked
+  // character stands for that character's start, so that a character is inserted whole
+  // between two others and erased whole. Insert returns the position after the character
+  // inserted.
+  std::size_t Insert(std::size_t position, char32_t codePoint);
+  std::size_t InsertCodePageByte(std::size_t position, std::uint8_t byte);
+  // Erases the characters that hold a byte from `from` up to `to`.
+  void Erase(std::size_t from, std::size_t to);
+
+  // The program's case conversion (platform/cp437.h) of the code page's letters; characters
+  // beyond the code page stay as they are.
+  void CodePageUpperCase();
+  void CodePageLowerCase();
 
   // The loader's case: lower-cased; the first letter a capital (platform/unicode_text.h).
   void LowerCase() { LowerCaseText(text_); }
@@ -88,6 +105,9 @@ class UserText {
     return plain(text.size() - 8);
   }
   void AssignMarked(std::string_view carried);
+  // The start of the character that holds the byte at position; size() past the end.
+  std::size_t CharacterStart(std::size_t position) const;
+  std::size_t InsertCarried(std::size_t position, const std::string& character);
 
   std::string text_;
 };

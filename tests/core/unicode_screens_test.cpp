@@ -252,7 +252,7 @@ TEST(UnicodeInputBox, TypesMovesOverAndDeletesWholeCharacters) {
   for (const Typing& c : cases) {
     SCOPED_TRACE(c.Name);
     StartMachine();
-    std::string value;
+    UserText value;
     TypeUtf8(c.Typed);
     for (const int key : c.Keys) Key(key);
     const int fieldColumn = (PageColumns - c.MaxLength) / 2 + 1;
@@ -267,7 +267,7 @@ TEST(UnicodeInputBox, TypesMovesOverAndDeletesWholeCharacters) {
                            ColourPalette.DialogColours);
     }));
     EXPECT_TRUE(confirmed);
-    EXPECT_EQ(Utf8Text(value), c.Value);
+    EXPECT_EQ(value.Utf8(), c.Value);
   }
 }
 

@@ -18,16 +18,28 @@ namespace {
 
 const std::string FileMark = "\xFF";
 
-// The entries of a listing, entry 0 included, and the count it returned.
+using Lines = std::vector<std::string>;
+
+// The lines a list shows for its entries, entry 0 included.
+Lines LinesOf(const FileList& entries) {
+  Lines lines;
+  for (const FileEntry& entry : entries) lines.emplace_back(ListedLine(entry).Carried());
+  return lines;
+}
+
+// The entries of a listing, entry 0 included, their lines, and the count it returned.
 struct Listing {
   int Count = 0;
-  FileList Entries;
+  FileList Found;
+  Lines Entries;
   std::string Path;
 };
 Listing ListOf(const std::string& path, const std::string& pattern = "*.xel") {
   Listing listing;
-  listing.Path = path;
-  listing.Count = BuildFileList(listing.Path, pattern, listing.Entries);
+  UserText listed = UserText::FromCarried(path);
+  listing.Count = BuildFileList(listed, pattern, listing.Found);
+  listing.Entries = LinesOf(listing.Found);
+  listing.Path = listed.Carried();
   return listing;
 }
 
@@ -50,7 +62,7 @@ TEST(DirectoryScan, SubdirectoriesTheParentAndMatchingFilesSortByCharacterCode) 
   const Listing listing = ListOf(tree.DosPath());
   EXPECT_EQ(listing.Count, 4);
   EXPECT_EQ(listing.Entries,
-            (FileList{"", "\\..", "\\GAMES", FileMark + "alpha.xel", FileMark + "quiz.xel"}));
+            (Lines{"", "\\..", "\\GAMES", FileMark + "alpha.xel", FileMark + "quiz.xel"}));
   EXPECT_EQ(listing.Path, tree.DosPath() + "\\");
 }
 
@@ -72,8 +84,8 @@ TEST(DirectoryScan, OnlyDirectoriesAndRegularFilesAreListed) {
 
   const Listing listing = ListOf(tree.DosPath());
   EXPECT_EQ(listing.Entries,
-            (FileList{"", "\\..", "\\dir.xel", "\\linked", "\\sub", FileMark + ".hidden.xel",
-                      FileMark + "link.xel", FileMark + "mixed case.xel"}));
+            (Lines{"", "\\..", "\\dir.xel", "\\linked", "\\sub", FileMark + ".hidden.xel",
+                   FileMark + "link.xel", FileMark + "mixed case.xel"}));
   EXPECT_EQ(listing.Count, 7);
 }
 
@@ -97,9 +109,9 @@ TEST(DirectoryScan, AnUpperCasePathOpensTheDirectoryItNames) {
   tree.WriteFile("Quiz Files/Z\xC3\xBCrich/Geo.xel", "t\r\n");
   std::string path = tree.DosPath("Quiz Files") + "\\Z\x81rich";
   ConvertToUpperCase(path);
-  EXPECT_EQ(ListOf(path).Entries, (FileList{"", "\\..", FileMark + "geo.xel"}));
+  EXPECT_EQ(ListOf(path).Entries, (Lines{"", "\\..", FileMark + "geo.xel"}));
   std::replace(path.begin(), path.end(), '\\', '/');
-  EXPECT_EQ(ListOf(path).Entries, (FileList{"", "\\..", FileMark + "geo.xel"}));
+  EXPECT_EQ(ListOf(path).Entries, (Lines{"", "\\..", FileMark + "geo.xel"}));
 }
 
 TEST(DirectoryScan, NamesShowAsSpelledAndOpenAgain) {
@@ -111,12 +123,12 @@ TEST(DirectoryScan, NamesShowAsSpelledAndOpenAgain) {
   tree.WriteFile("\xD0\x96\xD0\x96.xel", "t\r\n");  // Cyrillic upper case: kept as spelled
   const Listing listing = ListOf(tree.DosPath());
   EXPECT_EQ(listing.Entries,
-            (FileList{"", "\\..", FileMark + "caf\x82.xel", FileMark + "z\x82ro.xel",
-                      FileMark + "\x84rger.xel", FileMark + "\x1A\xD0\x96\x1A\xD0\x96.xel",
-                      FileMark + "\x1A\xE6\x97\xA5.xel"}));
+            (Lines{"", "\\..", FileMark + "caf\x82.xel", FileMark + "z\x82ro.xel",
+                   FileMark + "\x84rger.xel", FileMark + "\x1A\xD0\x96\x1A\xD0\x96.xel",
+                   FileMark + "\x1A\xE6\x97\xA5.xel"}));
   // Each file opens by the name the dialog returns: its path and name in upper case.
   for (std::size_t entry = 2; entry < listing.Entries.size(); ++entry) {
-    std::string name = listing.Path + listing.Entries[entry].substr(1);
+    std::string name = listing.Path + std::string(listing.Found[entry].Found.Carried());
     ConvertToUpperCase(name);
     EXPECT_TRUE(FileExists(name)) << name;
   }
@@ -128,19 +140,19 @@ TEST(DirectoryScan, AnEmptyPathListsTheWorkingDirectoryWithTheBarePattern) {
   tree.MakeDirectory("empty");
   WorkingDirectory inside(tree.Root);
   const Listing here = ListOf("");
-  EXPECT_EQ(here.Entries, (FileList{"", "\\empty", FileMark + "geo.xel"}));
+  EXPECT_EQ(here.Entries, (Lines{"", "\\empty", FileMark + "geo.xel"}));
   EXPECT_EQ(here.Path, "");
 
   WorkingDirectory inEmpty(tree.Path("empty"));
   const Listing nothing = ListOf("");
   EXPECT_EQ(nothing.Count, 1);
-  EXPECT_EQ(nothing.Entries, (FileList{"", "< No files >"}));
+  EXPECT_EQ(nothing.Entries, (Lines{"", "< No files >"}));
 }
 
 TEST(DirectoryScan, ADirectoryThatCannotBeReadHasOnlyItsParent) {
   TemporaryTree tree;
-  EXPECT_EQ(ListOf(tree.DosPath("missing")).Entries, (FileList{"", "\\.."}));
-  EXPECT_EQ(ListOf("A:\\").Entries, (FileList{"", "< No files >"}));
+  EXPECT_EQ(ListOf(tree.DosPath("missing")).Entries, (Lines{"", "\\.."}));
+  EXPECT_EQ(ListOf("A:\\").Entries, (Lines{"", "< No files >"}));
 }
 
 TEST(DirectoryScan, TheFillingPassNeverStoresPastTheCountedPlaces) {
@@ -155,16 +167,17 @@ TEST(DirectoryScan, TheFillingPassNeverStoresPastTheCountedPlaces) {
   AddMatches(spec, list, false, next);
   EXPECT_EQ(next, 1);
   EXPECT_EQ(list.size(), 2u);
-  EXPECT_TRUE(list[1] == FileMark + "a.xel" || list[1] == FileMark + "b.xel" ||
-              list[1] == FileMark + "c.xel")
-      << list[1];
+  const std::string stored = LinesOf(list)[1];
+  EXPECT_TRUE(stored == FileMark + "a.xel" || stored == FileMark + "b.xel" ||
+              stored == FileMark + "c.xel")
+      << stored;
 
   // As if one had gone: the places after the last one found stay as they were.
   FileList roomy(6);
   next = 1;
   AddMatches(spec, roomy, false, next);
   EXPECT_EQ(next, 4);
-  EXPECT_EQ(roomy[5], "");
+  EXPECT_EQ(LinesOf(roomy)[5], "");
 }
 
 // Directories that appear between the counting and the filling pass (a busy /tmp) take the
@@ -179,7 +192,7 @@ TEST(DirectoryScan, TheParentSurvivesDirectoriesThatAppearedSinceTheCount) {
   int next = 0;
   AddMatches(spec, list, true, next);
   EXPECT_EQ(next, 2);
-  EXPECT_EQ(list[1], "\\..");
+  EXPECT_EQ(LinesOf(list)[1], "\\..");
 }
 
 TEST(DirectoryScan, FileExistsForFilesOnly) {
@@ -216,19 +229,19 @@ TEST(DirectoryScan, TheCurrentDirectoryOfDriveCIsTheWorkingDirectory) {
   {
     WorkingDirectory inside(tree.Path("Z\xC3\xBCrich"));
     const std::string expected = tree.DosPath() + "\\Z\x81rich";
-    EXPECT_EQ(CurrentDirectoryOf(""), expected);
-    EXPECT_EQ(CurrentDirectoryOf("C"), expected);
-    EXPECT_EQ(CurrentDirectoryOf("c:\\other"), expected);
-    EXPECT_EQ(CurrentDirectoryOf("A"), "");
-    EXPECT_EQ(CurrentDirectoryOf("d"), "");
-    EXPECT_EQ(CurrentDirectoryOf("1"), "");
-    EXPECT_EQ(CurrentDirectoryOf("\x87"), "");
+    EXPECT_EQ(CurrentDirectoryOf("").Carried(), expected);
+    EXPECT_EQ(CurrentDirectoryOf("C").Carried(), expected);
+    EXPECT_EQ(CurrentDirectoryOf("c:\\other").Carried(), expected);
+    EXPECT_EQ(CurrentDirectoryOf("A").Carried(), "");
+    EXPECT_EQ(CurrentDirectoryOf("d").Carried(), "");
+    EXPECT_EQ(CurrentDirectoryOf("1").Carried(), "");
+    EXPECT_EQ(CurrentDirectoryOf("\x87").Carried(), "");
     // The path it gives lists the directory.
     std::string path = expected;
-    EXPECT_EQ(ListOf(path).Entries, (FileList{"", "\\.."}));
+    EXPECT_EQ(ListOf(path).Entries, (Lines{"", "\\.."}));
   }
   WorkingDirectory atRoot("/");
-  EXPECT_EQ(CurrentDirectoryOf(""), "C:\\");
+  EXPECT_EQ(CurrentDirectoryOf("").Carried(), "C:\\");
 }
 
 }  // namespace

@@ -56,12 +56,14 @@ class FileDialogTest : public ::testing::Test {
   // Runs the dialog over the script and checks that it leaves the screen as it found it.
   DialogOutcome Run(const std::string& name = "") {
     DialogOutcome outcome;
-    outcome.Name = name;
+    UserText chosen = UserText::FromCarried(name), open;
     RunScripted([&] {
-      outcome.Accepted = FileOpenDialog(outcome.Name, "*.xel", ColourPalette.MessageColours,
-                                        ColourPalette.MenuColours, &outcome.OpenName);
+      outcome.Accepted = FileOpenDialog(chosen, "*.xel", ColourPalette.MessageColours,
+                                        ColourPalette.MenuColours, &open);
       outcome.Returned = true;
     });
+    outcome.Name = chosen.Carried();
+    outcome.OpenName = open.Carried();
     EXPECT_TRUE(outcome.Returned);
     if (outcome.Returned) {
       EXPECT_TRUE(SamePage(Before, PageImageWithoutClock()));
@@ -170,11 +172,14 @@ TEST_F(FileDialogTest, AListedEntryOpensItsOwnFileAmongLookAlikes) {
   const struct {
     const char* Name;
     const char* Content;
-    int Downs;  // from "\..": "\GAMES", "?.xel", "a.xel" (A.XEL), "a.xel", alpha, quiz, "é.xel"
-  } files[] = {{"\x90.XEL", "byte", 2},
-               {"A.XEL", "upper", 3},
-               {"a.xel", "lower", 4},
-               {"\xC3\xA9.xel", "utf8", 7}};
+    int Downs;  // from "\..": "\GAMES", "→.xel", "?.xel", "a.xel" (A.XEL), "a.xel", alpha, quiz,
+                // "é.xel", "日.xel"
+  } files[] = {{"\xE2\x86\x92.xel", "arrow", 2},  // carried after a mark, drawn as byte 26
+               {"\x90.XEL", "byte", 3},
+               {"A.XEL", "upper", 4},
+               {"a.xel", "lower", 5},
+               {"\xC3\xA9.xel", "utf8", 8},
+               {"\xE6\x97\xA5.xel", "marked", 9}};
   for (const auto& file : files) Tree.WriteFile(file.Name, file.Content);
   for (const auto& file : files) {
     SCOPED_TRACE(file.Content);
@@ -383,7 +388,7 @@ TEST_F(FileDialogTest, AFailureOfItsOwnEndsItAsACancel) {
   // A fault of the program is no failure of the dialog: it goes on to the error screen.
   FreshScreen();
   Check([] { throw std::out_of_range("index"); });
-  std::string name;
+  UserText name;
   EXPECT_THROW(RunScripted([&] {
                  FileOpenDialog(name, "*.xel", ColourPalette.MessageColours,
                                 ColourPalette.MenuColours);

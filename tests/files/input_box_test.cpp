@@ -28,11 +28,12 @@ struct BoxOutcome {
 BoxOutcome RunBox(const std::string& value, EntryKind kind, int maxLength,
                   const std::string& title = "Title", const std::string& prompt = "Prompt:") {
   BoxOutcome outcome;
-  outcome.Value = value;
+  UserText edited = UserText::FromCodePage(value);
   RunScripted([&] {
-    outcome.Confirmed = InputBox(outcome.Value, title, prompt, kind, maxLength, Colours);
+    outcome.Confirmed = InputBox(edited, title, prompt, kind, maxLength, Colours);
     outcome.Returned = true;
   });
+  outcome.Value = edited.Carried();
   return outcome;
 }
 
@@ -165,7 +166,7 @@ TEST(LineEditor, FocusKeysLeaveTheEditorAndHandBackTheKey) {
     Key(code);
     KeyCode key = 0;
     int position = 0;
-    std::string text = "abc";
+    UserText text = UserText::FromCodePage("abc");
     bool returned = false;
     RunScripted([&] {
       LineEditor(11, 20, key, position, text, AnyText, 10, Colours);
@@ -173,7 +174,7 @@ TEST(LineEditor, FocusKeysLeaveTheEditorAndHandBackTheKey) {
     });
     EXPECT_TRUE(returned) << code;
     EXPECT_EQ(key, code);
-    EXPECT_EQ(text, "x");
+    EXPECT_EQ(text.Carried(), "x");
     EXPECT_EQ(position, 1);
     EXPECT_FALSE(VideoReadCursor(0).Visible);
   }

@@ -119,8 +119,10 @@ FUZZ_ORACLE void CheckSplit(std::string_view path) {
 // "?", or, marked, a character the code page lacks; ASCII, outside combining sequences,
 // unchanged.
 FUZZ_ORACLE void CheckShownName(std::string_view name) {
-  const std::string shown = ShownName(name);
-  FUZZ_CHECK(shown.find('\\') == std::string::npos && shown.find('\0') == std::string::npos);
+  const UserText shownText = ShownName(name);
+  const std::string_view shown = shownText.Carried();
+  FUZZ_CHECK(shown.find('\\') == std::string_view::npos &&
+             shown.find('\0') == std::string_view::npos);
   bool utf8 = true;
   for (std::size_t index = 0; index < name.size() && utf8;)
     utf8 = NextUtf8(name, index).has_value();
@@ -170,10 +172,10 @@ FUZZ_ORACLE void CheckDosDirectory(std::string_view directory) {
     FUZZ_CHECK(shown->empty());
     return;
   }
-  const std::vector<std::string_view> shownNames = Pieces(*shown, '\\');
+  const std::vector<std::string_view> shownNames = Pieces(shown->Carried(), '\\');
   FUZZ_CHECK(shownNames.size() == names.size());
   for (std::size_t index = 0; index < names.size(); ++index) {
-    FUZZ_CHECK(shownNames[index] == ShownName(names[index]));
+    FUZZ_CHECK(shownNames[index] == ShownName(names[index]).Carried());
   }
 }
 
@@ -235,6 +237,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckShownName(name);
   CheckDosDirectory(path);
   CheckWildcards(Carried(pattern), Carried(name));
-  CheckWildcards(Carried(name), ShownName(name));
+  CheckWildcards(Carried(name), ShownName(name).Carried());
   return 0;
 }

@@ -14,7 +14,7 @@ std::set<std::string> Found(const std::string& spec, int mask) {
   std::set<std::string> found;
   SearchRecord record;
   for (bool more = FindFirstEntry(spec, mask, record); more; more = FindNextEntry(record)) {
-    found.insert(record.Name + " " + std::to_string(record.Attribute));
+    found.insert(std::string(record.Name.Carried()) + " " + std::to_string(record.Attribute));
   }
   return found;
 }
@@ -81,17 +81,17 @@ TEST(Disk, AnExactNameIsPreferredToOneThatDiffersInCase) {
 }
 
 TEST(Disk, OnlyDriveCHasACurrentDirectory) {
-  std::string directory = "unchanged";
+  UserText directory = UserText::FromCodePage("unchanged");
   EXPECT_EQ(DiskCurrentDrive(), 2);
   EXPECT_FALSE(DiskCurrentDirectory(1, directory));
   EXPECT_FALSE(DiskCurrentDirectory(4, directory));
-  EXPECT_EQ(directory, "unchanged");
+  EXPECT_EQ(directory.Carried(), "unchanged");
   EXPECT_TRUE(DiskCurrentDirectory(3, directory));
   EXPECT_TRUE(DiskCurrentDirectory(0, directory));
   TemporaryTree tree;
   WorkingDirectory inside(tree.Root);
   ASSERT_TRUE(DiskCurrentDirectory(0, directory));
-  EXPECT_EQ("C:\\" + directory, tree.DosPath());
+  EXPECT_EQ("C:\\" + std::string(directory.Carried()), tree.DosPath());
 }
 
 }  // namespace

@@ -61,11 +61,16 @@ TEST(DosPaths, UnixNamesShowAsTheFileSystemSpellsThem) {
       {"\xC2\xA0x", "\xFFx"},                        // no-break space
   };
   for (const NameCase& test : cases) {
-    EXPECT_EQ(ShownName(test.UnixName), test.Shown) << test.UnixName;
+    EXPECT_EQ(ShownName(test.UnixName).Carried(), test.Shown) << test.UnixName;
   }
 }
 
 TEST(DosPaths, WorkingDirectoriesBecomePathsOfDriveC) {
+  const auto DosDirectoryOf = [](std::string_view unixDirectory) -> std::optional<std::string> {
+    const std::optional<UserText> shown = ::DosDirectoryOf(unixDirectory);
+    if (!shown) return std::nullopt;
+    return std::string(shown->Carried());
+  };
   EXPECT_EQ(DosDirectoryOf("/"), std::optional<std::string>(""));
   EXPECT_EQ(DosDirectoryOf("/home/ann"), std::optional<std::string>("home\\ann"));
   EXPECT_EQ(DosDirectoryOf("/home/ann/"), std::optional<std::string>("home\\ann"));

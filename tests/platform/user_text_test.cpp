@@ -87,6 +87,46 @@ TEST(UserText, EveryWayInKeepsEachMarkBeforeAWholeCharacter) {
   }
 }
 
+// An edit at any byte, one inside a marked character too, inserts or erases whole characters.
+TEST(UserText, EditsFallOnCharacterEdges) {
+  const std::string arrow = "\x1A\xE2\x86\x92";  // → as carried
+  const std::string sun = "\x1A\xE6\x97\xA5";    // 日
+  const UserText text = Appended({'a', 0x2192, 0x65E5, 'b'});
+  ASSERT_EQ(text.Carried(), "a" + arrow + sun + "b");
+  const struct {
+    std::size_t Position;
+    std::string Inserted;  // an "x" inserted there
+    std::size_t After;     // the position Insert returns
+    std::string Erased;    // the character at the position erased
+  } cases[] = {
+      {0, "xa" + arrow + sun + "b", 1, arrow + sun + "b"},
+      {1, "ax" + arrow + sun + "b", 2, "a" + sun + "b"},
+      {2, "ax" + arrow + sun + "b", 2, "a" + sun + "b"},
+      {4, "ax" + arrow + sun + "b", 2, "a" + sun + "b"},
+      {5, "a" + arrow + "x" + sun + "b", 6, "a" + arrow + "b"},
+      {7, "a" + arrow + "x" + sun + "b", 6, "a" + arrow + "b"},
+      {9, "a" + arrow + sun + "xb", 10, "a" + arrow + sun},
+      {10, "a" + arrow + sun + "bx", 11, "a" + arrow + sun + "b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Position);
+    UserText inserted = text;
+    EXPECT_EQ(inserted.Insert(c.Position, 'x'), c.After);
+    EXPECT_EQ(inserted.Carried(), c.Inserted);
+    UserText erased = text;
+    erased.Erase(c.Position, c.Position + 1);
+    EXPECT_EQ(erased.Carried(), c.Erased);
+  }
+  // A marked character inserted inside another, a span from inside one to inside the next.
+  UserText edited = text;
+  EXPECT_EQ(edited.Insert(7, 0x65E5), 9u);
+  EXPECT_EQ(edited.InsertCodePageByte(3, 26), 5u);
+  EXPECT_EQ(edited.Carried(), "a" + arrow + arrow + sun + sun + "b");
+  EXPECT_TRUE(SoundlyCarried(edited.Carried()));
+  edited.Erase(6, 11);
+  EXPECT_EQ(edited.Carried(), "a" + arrow + sun + "b");
+}
+
 // What comes out as UTF-8 goes back in as the same text, → and the control-range glyphs too.
 TEST(UserText, Utf8RoundTrips) {
   UserText text = UserText::FromCodePage(std::string("\x1A\x1B\x0D\x09 \x82\xDB", 7));
