@@ -1,7 +1,7 @@
 #include "files/directory_scan.h"
 
 #include <algorithm>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "platform/disk.h"
@@ -16,14 +16,14 @@ constexpr char FileMark[] = {Glyphs::NoBreakSpace, '\0'};
 constexpr const char* NoFilesEntry = "< No files >";
 
 // True when spec names a directory below a root: it has more than one separator.
-bool BelowRoot(const std::string& spec) {
+bool BelowRoot(std::string_view spec) {
   return std::count_if(spec.begin(), spec.end(),
                        [](char character) { return character == '\\' || character == '/'; }) > 1;
 }
 
 // Walks the search once and returns the number of entries it gives. With a list, stores them
 // at next + 1, next + 2, ... as long as there are places.
-int WalkMatches(const std::string& spec, bool withDirectories, FileList* list, int& next) {
+int WalkMatches(const UserText& spec, bool withDirectories, FileList* list, int& next) {
   const auto store = [&](const UserText& name) {
     if (list == nullptr || next + 1 >= static_cast<int>(list->size())) return;
     FileEntry& entry = (*list)[static_cast<std::size_t>(++next)];
@@ -35,7 +35,7 @@ int WalkMatches(const std::string& spec, bool withDirectories, FileList* list, i
   int count = 0;
   // The parent first: when directories appear between the counting and the filling pass, the
   // places run out for them, never for the way up.
-  if (withDirectories && BelowRoot(spec)) {
+  if (withDirectories && BelowRoot(spec.Carried())) {
     store(UserText::FromCodePage(".."));
     ++count;
   }
@@ -60,25 +60,29 @@ UserText ListedLine(const FileEntry& entry) {
   return line;
 }
 
-int CountMatches(const std::string& spec, bool withDirectories) {
+int CountMatches(const UserText& spec, bool withDirectories) {
   int unused = 0;
   return WalkMatches(spec, withDirectories, nullptr, unused);
 }
 
-void AddMatches(const std::string& spec, FileList& list, bool withDirectories, int& next) {
+void AddMatches(const UserText& spec, FileList& list, bool withDirectories, int& next) {
   WalkMatches(spec, withDirectories, &list, next);
 }
 
 int BuildFileList(UserText& path, const std::string& pattern, FileList& list) {
   if (!path.empty() && path.Carried().back() != '\\') path.AppendCodePage("\\");
-  const std::string directory(path.Carried());
-  const int counted =
-      CountMatches(directory + pattern, false) + CountMatches(directory + "*.*", true);
+  // The directory's names and the program's pattern after them.
+  const auto spec = [&path](std::string_view names) {
+    UserText joined = path;
+    joined.AppendCodePage(names);
+    return joined;
+  };
+  const int counted = CountMatches(spec(pattern), false) + CountMatches(spec("*.*"), true);
   list.assign(static_cast<std::size_t>(counted) + 1, FileEntry());
   int next = 0;
   if (counted > 0) {
-    AddMatches(directory + "*.*", list, true, next);
-    AddMatches(directory + pattern, list, false, next);
+    AddMatches(spec("*.*"), list, true, next);
+    AddMatches(spec(pattern), list, false, next);
   }
   // Places the filling pass did not find (the directory changed meanwhile) are left out.
   list.resize(static_cast<std::size_t>(next) + 1);
@@ -97,7 +101,7 @@ int BuildFileList(UserText& path, const std::string& pattern, FileList& list) {
   return next;
 }
 
-bool FileExists(const std::string& name) { return CountMatches(name, false) != 0; }
+bool FileExists(const UserText& name) { return CountMatches(name, false) != 0; }
 
 UserText CurrentDirectoryOf(const std::string& drive) {
   const char letter = drive.empty() ? static_cast<char>('A' + DiskCurrentDrive())

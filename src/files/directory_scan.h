@@ -38,17 +38,17 @@ UserText ListedLine(const FileEntry& entry);
 int BuildFileList(UserText& path, const std::string& pattern, FileList& list);
 
 // The number of entries AddMatches would store for the same arguments.
-int CountMatches(const std::string& spec, bool withDirectories);
+int CountMatches(const UserText& spec, bool withDirectories);
 
 // Stores the entries of the search at places next + 1, next + 2, ... and leaves next at the
 // last place used. With directories: the parent ".." first when spec names a directory below a
 // root, then the subdirectories whose names do not begin with ".". Without: the files. Never
 // stores past the end of the list.
-void AddMatches(const std::string& spec, FileList& list, bool withDirectories, int& next);
+void AddMatches(const UserText& spec, FileList& list, bool withDirectories, int& next);
 
 // True when the search for name finds a file (a directory does not count). A relative name is
 // looked up in the working directory; a name with wildcards exists when any file matches.
-bool FileExists(const std::string& name);
+bool FileExists(const UserText& name);
 
 // The current directory of the drive named by the first character of drive (the current drive
 // when drive is empty): "C:\QUIZ\TESTS", or "C:\" at the root. Empty when the drive cannot be

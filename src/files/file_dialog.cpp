@@ -97,12 +97,11 @@ bool AskForName(UserText& fileName, const ColourSet& colours) {
   if (!InputBox(typed, "Open", "Enter file name:", AnyText, TypedNameLength, colours)) {
     return false;
   }
-  const std::string name(typed.Carried());
-  if (FileExists(name)) {
+  if (FileExists(typed)) {
     fileName = std::move(typed);
     return true;
   }
-  MessageBox("File does not exist", name, colours, OkMessage);
+  MessageBox("File does not exist", std::string(typed.Carried()), colours, OkMessage);
   return false;
 }
 
@@ -138,7 +137,7 @@ bool RunPasses(UserText& fileName, const std::string& pattern, const ColourSet& 
         } else if (entry.Kind == ListedKind::File) {
           fileName = path;
           fileName.Append(entry.Found);
-          if (FileExists(std::string(fileName.Carried()))) return true;
+          if (FileExists(fileName)) return true;
         }
         break;
       }

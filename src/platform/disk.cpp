@@ -128,9 +128,9 @@ bool DiskCurrentDirectory(int drive, UserText& directory) {
   return true;
 }
 
-bool FindFirstEntry(const std::string& spec, int attributeMask, SearchRecord& record) {
+bool FindFirstEntry(const UserText& spec, int attributeMask, SearchRecord& record) {
   record = SearchRecord{};
-  const DosPath path = SplitDosPath(spec);
+  const DosPath path = SplitDosPath(spec.Carried());
   if (path.Names.empty()) return false;
   const auto directory = UnixPathOf(path, path.Names.size() - 1);
   if (!directory) return false;

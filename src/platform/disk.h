@@ -37,7 +37,7 @@ struct SearchRecord {
 // DirectoryAttribute in the mask, names beginning with "." only with HiddenAttribute. True
 // with the record filled when an entry was found; false when none was or the directory cannot
 // be read.
-bool FindFirstEntry(const std::string& spec, int attributeMask, SearchRecord& record);
+bool FindFirstEntry(const UserText& spec, int attributeMask, SearchRecord& record);
 // The next entry of the search; false at its end.
 bool FindNextEntry(SearchRecord& record);
 

@@ -130,7 +130,7 @@ TEST(DirectoryScan, NamesShowAsSpelledAndOpenAgain) {
   for (std::size_t entry = 2; entry < listing.Entries.size(); ++entry) {
     std::string name = listing.Path + std::string(listing.Found[entry].Found.Carried());
     ConvertToUpperCase(name);
-    EXPECT_TRUE(FileExists(name)) << name;
+    EXPECT_TRUE(FileExists(UserText::FromCarried(name))) << name;
   }
 }
 
@@ -158,7 +158,7 @@ TEST(DirectoryScan, ADirectoryThatCannotBeReadHasOnlyItsParent) {
 TEST(DirectoryScan, TheFillingPassNeverStoresPastTheCountedPlaces) {
   TemporaryTree tree;
   for (const char* name : {"a.xel", "b.xel", "c.xel"}) tree.WriteFile(name, "t\r\n");
-  const std::string spec = tree.DosPath() + "\\*.xel";
+  const UserText spec = UserText::FromCarried(tree.DosPath() + "\\*.xel");
   EXPECT_EQ(CountMatches(spec, false), 3);
 
   // As if two files had appeared since the count of one.
@@ -185,7 +185,7 @@ TEST(DirectoryScan, TheFillingPassNeverStoresPastTheCountedPlaces) {
 TEST(DirectoryScan, TheParentSurvivesDirectoriesThatAppearedSinceTheCount) {
   TemporaryTree tree;
   for (const char* name : {"ALPHA", "BETA", "GAMMA"}) tree.MakeDirectory(name);
-  const std::string spec = tree.DosPath() + "\\*.*";
+  const UserText spec = UserText::FromCarried(tree.DosPath() + "\\*.*");
   ASSERT_EQ(CountMatches(spec, true), 4);  // three and the parent
   // As if only one directory had been there at the count: room for two entries.
   FileList list(3);
@@ -220,7 +220,8 @@ TEST(DirectoryScan, FileExistsForFilesOnly) {
       {"A:" + tree.Path("geo.xel"), false},
       {"", false},
   };
-  for (const ExistsCase& test : cases) EXPECT_EQ(FileExists(test.Name), test.Exists) << test.Name;
+  for (const ExistsCase& test : cases)
+    EXPECT_EQ(FileExists(UserText::FromCarried(test.Name)), test.Exists) << test.Name;
 }
 
 TEST(DirectoryScan, TheCurrentDirectoryOfDriveCIsTheWorkingDirectory) {

@@ -13,7 +13,8 @@ namespace {
 std::set<std::string> Found(const std::string& spec, int mask) {
   std::set<std::string> found;
   SearchRecord record;
-  for (bool more = FindFirstEntry(spec, mask, record); more; more = FindNextEntry(record)) {
+  for (bool more = FindFirstEntry(UserText::FromCarried(spec), mask, record); more;
+       more = FindNextEntry(record)) {
     found.insert(std::string(record.Name.Carried()) + " " + std::to_string(record.Attribute));
   }
   return found;
