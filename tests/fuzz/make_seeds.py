@@ -350,9 +350,17 @@ def deck_format_seeds():
 
 # user_text: the text at the front (a backslash doubled, as FuzzedDataProvider reads strings),
 # then from the back the setup (bit 0: a Latin-1 terminal; bits 1-2: read as UTF-8, as code
-# page 437 bytes, as code points, as carried text as it stands), the row and the column.
-def user_text(text, setup, row=5, column=10):
-    return text.replace(b"\\", b"\\\\") + bytes([column - 1, row - 1, setup])
+# page 437 bytes, as code points, as carried text as it stands; bit 7: then edited), the row
+# and the column. The edits follow the text behind a lone backslash, which ends it, and are
+# read from their end: per edit a position byte and a 16-bit number, low byte first: its
+# remainder by 3 erases (the quotient's last three bits the bytes), inserts a code page byte
+# or an interesting character (the quotient).
+def user_text(text, setup, row=5, column=10, edits=()):
+    tail = b""
+    if edits:
+        tail = b"\\e" + b"".join(bytes([what & 0xFF, what >> 8, position])
+                                 for position, what in reversed(edits))
+    return text.replace(b"\\", b"\\\\") + tail + bytes([column - 1, row - 1, setup])
 
 
 def user_text_seeds():
@@ -367,6 +375,9 @@ def user_text_seeds():
                                                           2 * 0x85 + 1, 2 * 0x1F600 + 1, 34))
     write("user_text", "typed", user_text(code_points, 4))
     write("user_text", "forged-marks", user_text(b"\x1a\xc2\x9b2J\x1a\xe2\x80\xae\x1a\x1a\xe2\x86", 6))
+    # a→日b edited inside its marked characters: an insertion in each, then erasures across.
+    edits = ((3, 1 + 3 * 0x41), (7, 2 + 3 * 5), (2, 3 * 4), (6, 3 * 5))
+    write("user_text", "edited", user_text("a\u2192\u65e5b".encode(), 0x80, edits=edits))
 
 
 if __name__ == "__main__":

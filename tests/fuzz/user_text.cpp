@@ -6,7 +6,9 @@
 // sequences, no C1 control and no bidi control. Text the carrier makes keeps its invariant
 // (every mark followed by one whole character), and text carried from UTF-8 comes back
 // through Utf8Text as its NFC (utf8proc's, the oracle), each character as the glyph Xel
-// draws for it.
+// draws for it. With bit 7 of the setup the text is then edited as the line editor edits a
+// UserText: characters inserted and erased at any byte, inside a marked character too, and
+// the invariant holds after each edit.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <utf8proc.h>
 
@@ -22,6 +24,7 @@
 #include "platform/pc_services.h"
 #include "platform/terminal/terminal_output.h"
 #include "platform/unicode_text.h"
+#include "platform/user_text.h"
 #include "platform/utf8.h"
 #include "screen/screen.h"
 
@@ -179,6 +182,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default:  // bytes taken as carried text as they stand: marks anywhere
       text = input;
       break;
+  }
+  if ((setup & 0x80) != 0) {
+    UserText edited = UserText::FromCarried(text);
+    CheckCarried(edited.Carried());
+    while (provider.remaining_bytes() > 0) {
+      const auto position = provider.ConsumeIntegralInRange<std::size_t>(0, edited.size());
+      const auto what = provider.ConsumeIntegral<std::uint16_t>();
+      const unsigned value = what / 3u;
+      const std::size_t before = edited.size();
+      if (what % 3 == 0) {
+        edited.Erase(position, position + value % 8);
+        FUZZ_CHECK(edited.size() <= before);
+      } else {
+        const std::size_t after =
+            what % 3 == 1 ? edited.InsertCodePageByte(position, static_cast<std::uint8_t>(value))
+                          : edited.Insert(position, Interesting[value % Interesting.size()]);
+        FUZZ_CHECK(edited.size() > before && after <= edited.size());
+      }
+      CheckCarried(edited.Carried());
+    }
+    text = edited.Carried();
   }
   CheckText(Utf8Text(text), GlyphSet::Utf8, false);
 
