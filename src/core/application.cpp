@@ -3,6 +3,8 @@
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "core/about.h"
 #include "core/application_state.h"
@@ -87,16 +89,17 @@ bool NeedFile(const std::string& line1, const std::string& line2) {
 // The file dialog, then the loader. A cancelled dialog changes nothing, not even the name; a
 // file that does not load is reported and forgotten, with any file loaded before it.
 void OpenTest() {
-  UserText name = UserText::FromCarried(State.QuestionFileName), openName;
+  UserText name = State.QuestionFileName, openName;
   if (!FileOpenDialog(name, "*.xel", ColourPalette.MessageColours, ColourPalette.MenuColours,
                       &openName)) {
     return;
   }
-  State.QuestionFileName = name.Carried();
-  Database.QuestionCount =
-      LoadQuestionFile(State.QuestionFileName, std::string(openName.Carried()));
+  State.QuestionFileName = std::move(name);
+  Database.QuestionCount = LoadQuestionFile(std::string(State.QuestionFileName.Carried()),
+                                            std::string(openName.Carried()));
   if (Database.QuestionCount == 0) {
-    MessageBox("Could not open:", State.QuestionFileName, ColourPalette.DialogColours, OkMessage);
+    MessageBox("Could not open:", std::string(State.QuestionFileName.Carried()),
+               ColourPalette.DialogColours, OkMessage);
     State.QuestionFileName.clear();
     State.FileLoaded = false;
     Database.TestTitle.clear();

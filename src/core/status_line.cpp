@@ -2,6 +2,6 @@
 
 #include "screen/glyphs.h"
 
-std::string StatusText(const std::string& fileName) {
-  return std::string(" F1=Help ") + Glyphs::SingleVertical + ' ' + fileName;
+std::string StatusText(const UserText& fileName) {
+  return std::string(" F1=Help ") + Glyphs::SingleVertical + ' ' + std::string(fileName.Carried());
 }

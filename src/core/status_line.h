@@ -3,5 +3,7 @@
 
 #include <string>
 
+#include "platform/user_text.h"
+
 // " F1=Help │ " followed by the file name.
-std::string StatusText(const std::string& fileName);
+std::string StatusText(const UserText& fileName);

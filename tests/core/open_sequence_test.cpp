@@ -60,7 +60,7 @@ TEST_F(OpenSequenceTest, TypedNameLoadsAndTheStatusLineShowsIt) {
     EXPECT_EQ(RowText(25), StatusStart + "GOOD.XEL");
     EXPECT_EQ(TextAt(9, 1, 80), std::string(80, '\xB0'));  // the notice is gone
     EXPECT_TRUE(State.FileLoaded);
-    EXPECT_EQ(State.QuestionFileName, "GOOD.XEL");
+    EXPECT_EQ(State.QuestionFileName.Carried(), "GOOD.XEL");
     EXPECT_EQ(Database.QuestionCount, 3);
     EXPECT_EQ(Database.TestTitle.Carried(), "Capitals");
     EXPECT_FALSE(State.RepaintDesktop);
@@ -75,7 +75,7 @@ TEST_F(OpenSequenceTest, ATypedPathStandsInTheStatusLineAsTyped) {
   OpenByName("deeper/Inner.xel");
   Check([] {
     EXPECT_EQ(RowText(25), StatusStart + "DEEPER/INNER.XEL");
-    EXPECT_EQ(State.QuestionFileName, "DEEPER/INNER.XEL");
+    EXPECT_EQ(State.QuestionFileName.Carried(), "DEEPER/INNER.XEL");
     EXPECT_EQ(Database.TestTitle.Carried(), "Inner");
   });
   EXPECT_TRUE(RunProgram());
@@ -89,8 +89,8 @@ TEST_F(OpenSequenceTest, ChosenFromTheListByItsFullName) {
   Check([&] {
     std::string dos = Tree.DosPath("good.xel");
     for (char& c : dos) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(State.QuestionFileName, dos);
-    EXPECT_EQ(RowText(25), StatusStart + State.QuestionFileName);
+    EXPECT_EQ(State.QuestionFileName.Carried(), dos);
+    EXPECT_EQ(RowText(25), StatusStart + std::string(State.QuestionFileName.Carried()));
     EXPECT_EQ(Database.QuestionCount, 3);
   });
   EXPECT_TRUE(RunProgram());
@@ -108,7 +108,7 @@ TEST_F(OpenSequenceTest, CouldNotOpenForgetsTheFileLoadedBefore) {
   Check([] {
     EXPECT_EQ(RowText(25), StatusAlone);
     EXPECT_FALSE(State.FileLoaded);
-    EXPECT_EQ(State.QuestionFileName, "");
+    EXPECT_EQ(State.QuestionFileName.Carried(), "");
     EXPECT_EQ(Database.TestTitle.Carried(), "");
     EXPECT_EQ(Database.QuestionCount, 0);
     EXPECT_EQ(RowText(10), std::string(80, '\xB0'));
@@ -139,7 +139,7 @@ TEST_F(OpenSequenceTest, ACancelledDialogChangesNothing) {
     Check([&] {
       EXPECT_TRUE(SamePage(desktop, PageImageWithoutClock())) << way;
       EXPECT_TRUE(State.FileLoaded);
-      EXPECT_EQ(State.QuestionFileName, "GOOD.XEL");
+      EXPECT_EQ(State.QuestionFileName.Carried(), "GOOD.XEL");
       EXPECT_EQ(Database.QuestionCount, 3);
       EXPECT_FALSE(State.RepaintDesktop);
     });

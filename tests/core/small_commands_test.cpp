@@ -9,8 +9,9 @@
 namespace {
 
 TEST(CommandsTest, StatusTextNamesTheFileAfterTheHelpKey) {
-  EXPECT_EQ(StatusText(""), " F1=Help \xB3 ");
-  EXPECT_EQ(StatusText("C:\\QUIZ\\CAPITALS.XEL"), " F1=Help \xB3 C:\\QUIZ\\CAPITALS.XEL");
+  EXPECT_EQ(StatusText(UserText()), " F1=Help \xB3 ");
+  EXPECT_EQ(StatusText(UserText::FromCodePage("C:\\QUIZ\\CAPITALS.XEL")),
+            " F1=Help \xB3 C:\\QUIZ\\CAPITALS.XEL");
 }
 
 TEST(CommandsTest, ScramblingTwiceWithTheSameKeyGivesTheTextBack) {

@@ -141,8 +141,8 @@ TEST_F(TestItemsTest, ATestOverAFileTheLoaderRead) {
   user.AfterScores = [] { ExpectDesktop(); };
   Key(13);
   Check([&] {  // as the open command does it
-    State.QuestionFileName = tree.Path("rivers.xel");
-    Database.QuestionCount = LoadQuestionFile(State.QuestionFileName);
+    State.QuestionFileName = UserText::FromCarried(tree.Path("rivers.xel"));
+    Database.QuestionCount = LoadQuestionFile(tree.Path("rivers.xel"));
     State.FileLoaded = Database.QuestionCount > 0;
     State.RepaintDesktop = true;
   });

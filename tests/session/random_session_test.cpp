@@ -271,8 +271,9 @@ class Session {
       if (shows(landmark.Text)) ++Reached[landmark.Name];
     }
     NoteFileDialogPath(shows("*.XEL"));
-    if (State.FileLoaded && Database.QuestionCount > 0 && State.QuestionFileName != LoadedFile) {
-      LoadedFile = State.QuestionFileName;
+    if (State.FileLoaded && Database.QuestionCount > 0 &&
+        State.QuestionFileName.Carried() != LoadedFile) {
+      LoadedFile = State.QuestionFileName.Carried();
       ++Reached["Loaded " + LoadedFile.substr(LoadedFile.rfind('\\') + 1)];
     }
     if ((shows("Single Answer Testing") || shows("Multiple choice answer Testing")) &&
