@@ -207,12 +207,6 @@ void ConvertCodePageBytes(std::string& text, const CaseTable& table, std::size_t
   }
 }
 
-// Where the character that holds the first byte of 128 or up, at index, begins: that byte, or
-// the mark right before it. The bytes before it are ASCII, converted already.
-std::size_t CharacterStart(const std::string& text, std::size_t index) {
-  return index > 0 && text[index - 1] == CharacterMark ? index - 1 : index;
-}
-
 }  // namespace
 
 void ConvertToUpperCase(std::string& text) {
@@ -225,34 +219,29 @@ void ConvertToUpperCase(std::string& text) {
 bool ConvertToLowerCase(std::string& text) {
   char* bytes = text.data();
   std::size_t index = 0;
-  // Only a text with a byte of 128 or up can carry a character beyond the code page: it is
-  // searched for the mark at its first such byte.
-  bool searched = false;
-  const auto marked = [&] { return !std::exchange(searched, true) && HasMarkedCharacters(text); };
 #ifdef __SSE2__
-  // Sixteen ASCII bytes at a time, 'A'-'Z' given their 32 more; a block with a byte of 128 or
-  // up (negative as a signed byte) goes through the table.
+  // Sixteen bytes at a time, 'A'-'Z' given their 32 more and the bytes of 128 and up (negative
+  // as signed bytes, so never taken for A-Z) through the table. A block with the mark stops
+  // this: the bytes before it are code page 437 bytes, converted already.
   for (; index + 16 <= text.size(); index += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
-    auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
-    if (high != 0 && marked()) {
-      ConvertCodePageBytes(text, LowerCaseTable, CharacterStart(text, index));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(CharacterMark))) != 0) {
+      ConvertCodePageBytes(text, LowerCaseTable, index);
       return true;
     }
     const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('A' - 1)),
                                         _mm_cmplt_epi8(block, _mm_set1_epi8('Z' + 1)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + index),
                      _mm_add_epi8(block, _mm_and_si128(upper, _mm_set1_epi8(32))));
-    // The bytes of 128 and up (negative, so never taken for A-Z) through the table.
-    for (; high != 0; high &= high - 1) {
+    for (auto high = static_cast<unsigned>(_mm_movemask_epi8(block)); high != 0; high &= high - 1) {
       char& byte = bytes[index + static_cast<std::size_t>(std::countr_zero(high))];
       byte = static_cast<char>(LowerCaseTable[static_cast<std::uint8_t>(byte)]);
     }
   }
 #endif
   for (; index < text.size(); ++index) {
-    if (static_cast<std::uint8_t>(bytes[index]) >= 0x80 && marked()) {
-      ConvertCodePageBytes(text, LowerCaseTable, CharacterStart(text, index));
+    if (bytes[index] == CharacterMark) {
+      ConvertCodePageBytes(text, LowerCaseTable, index);
       return true;
     }
     bytes[index] = static_cast<char>(LowerCaseTable[static_cast<std::uint8_t>(bytes[index])]);
