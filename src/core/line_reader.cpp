@@ -69,67 +69,111 @@ bool PlainAsciiWord(const char* bytes) {
   return ((word | ((endOfText - Ones) & ~endOfText)) & HighBits) == 0;
 }
 
-// The length of the text at the start of the sixteen bytes, up to a carriage return or 26
-// among them, that is ASCII and two-byte UTF-8 of U+0080-U+00FF, each character whole; 0 when
-// a byte before the stop is something else. Line feeds taken are counted in lineFeeds, and the
-// leads of the characters taken are given in leads, one bit each.
-std::size_t LatinBlock(const char* bytes, std::size_t& lineFeeds, unsigned& leads) {
+// One block of TakeLatinText: the sixteen bytes at block (and the sixteen after them readable:
+// whole blocks are copied), the first skip of them (0 or 1) the continuation of a letter the block
+// before took. Writes their characters at out, each letter (two-byte UTF-8 of U+0080-U+00FF) as its
+// code page byte from the table (at most 32 bytes written; those past the text are written over or
+// never appended) and returns where the text written ends. taken gets the bytes of the block read:
+// 16, or fewer at a carriage return or 26; a letter that ends the block takes the byte after
+// it too, and skip is then 1 for the next block. Line feeds are counted in lineFeeds. Null,
+// and nothing counted, when a byte before the stop is another kind, or a letter the code page
+// lacks: the block is left to the byte-wise reading.
+char* LatinBlock(const char* block, unsigned& skip, char* out, std::size_t& lineFeeds,
+                 std::size_t& taken) {
 #ifdef __SSE2__
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
   const auto stops = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(EndOfText)),
-                                     _mm_cmpeq_epi8(block, _mm_set1_epi8(CarriageReturn)))));
+      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(EndOfText)),
+                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(CarriageReturn)))));
   const unsigned size = stops != 0 ? static_cast<unsigned>(std::countr_zero(stops)) : 16;
   const unsigned within = (1u << size) - 1;  // the bytes before the stop
-  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block)) & within;
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & within;
   // As signed bytes: leads 0xC2 and 0xC3 are -62 and -61, continuations -128 to -65.
-  const unsigned found =
+  const unsigned leads =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-          _mm_cmpgt_epi8(block, _mm_set1_epi8(-63)), _mm_cmplt_epi8(block, _mm_set1_epi8(-60))))) &
+          _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(-60))))) &
       within;
   const unsigned continuations =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, _mm_set1_epi8(-64)))) & within;
-  if ((found | continuations) != high || continuations != ((found << 1) & within)) return 0;
-  // A lead whose continuation is past the stop or the block is left to the byte-wise reading.
-  const unsigned taken = size - (size > 0 ? (found >> (size - 1)) & 1 : 0);
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64)))) & within;
+  // A lead before the stop has no continuation; one at the block's end has it after the block.
+  const unsigned last = 1u << 15;
+  if ((leads | continuations) != high || continuations != (((leads << 1) | skip) & within) ||
+      (size < 16 && size > 0 && ((leads >> (size - 1)) & 1) != 0) ||
+      ((leads & last) != 0 && !IsUtf8Continuation(static_cast<std::uint8_t>(block[16])))) {
+    return nullptr;
+  }
+  char* put = out;
+  unsigned from = skip;
+  bool missing = false;
+  for (unsigned rest = leads; rest != 0; rest &= rest - 1) {
+    const auto lead = static_cast<unsigned>(std::countr_zero(rest));
+    std::memcpy(put, block + from, 16);
+    put += lead - from;
+    const std::uint8_t letter =
+        Latin1Cp437Bytes[((block[lead] & 1) << 6) | (block[lead + 1] & 0x3F)];
+    missing = missing || letter == 0;
+    *put++ = static_cast<char>(letter);
+    from = lead + 2;
+  }
+  if (missing) return nullptr;
+  if (from < size) {
+    std::memcpy(put, block + from, 16);
+    put += size - from;
+  }
   const unsigned feeds =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(LineFeed)))) &
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(LineFeed)))) &
       within;
-  lineFeeds += static_cast<std::size_t>(std::popcount(feeds));
-  leads = found & ((1u << taken) - 1);
-  return taken;
+  // Line feeds inside a line are rare: counted only when there are some (popcount is a call
+  // on a processor without its instruction).
+  if (feeds != 0) lineFeeds += static_cast<std::size_t>(std::popcount(feeds));
+  skip = from > 16 ? 1 : 0;
+  taken = size;
+  return put;
 #else
-  (void)bytes;
+  (void)block;
+  (void)skip;
+  (void)out;
   (void)lineFeeds;
-  (void)leads;
-  return 0;
+  (void)taken;
+  return nullptr;
 #endif
 }
 
-// 16 when the sixteen bytes at the start are valid UTF-8 of ASCII other than 26 and two-byte
-// characters, none cut at the block's end, with one of them at least (the text of European
-// languages); else 0.
-std::size_t TwoByteBlock(const char* bytes, std::size_t length) {
+// The length of the text at the start that is valid UTF-8 of ASCII other than 26 and
+// two-byte characters, taken sixteen bytes at a time (a lead at a block's end is taken with the
+// next block); twoByte is set when a two-byte character was taken (the text of European
+// languages). The bytes after it are left to the decoder.
+std::size_t TwoByteText(const char* bytes, std::size_t length, bool& twoByte) {
+  std::size_t at = 0;
+  unsigned carry = 0;  // 1 when the block before ended with a lead
 #ifdef __SSE2__
-  if (length < 16) return 0;
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
-  // As signed bytes: leads 0xC2-0xDF are -62 to -33, continuations 0x80-0xBF -128 to -65.
-  const auto leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-      _mm_cmpgt_epi8(block, _mm_set1_epi8(-63)), _mm_cmplt_epi8(block, _mm_set1_epi8(-32)))));
-  const auto continuations =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, _mm_set1_epi8(-64))));
-  const bool endOfText = _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(EndOfText))) != 0;
-  if (high == 0 || endOfText || (leads | continuations) != high ||
-      continuations != ((leads << 1) & 0xFFFF) || (leads & 0x8000) != 0) {
-    return 0;
+  unsigned found = 0;  // the leads taken
+  // The next block's place never waits for this one's bytes, and there is no branch but the
+  // end: blocks with and without letters alternate unpredictably.
+  for (; at + 16 <= length; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    const auto endOfText =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(EndOfText))));
+    // As signed bytes: leads 0xC2-0xDF are -62 to -33, continuations 0x80-0xBF -128 to -65.
+    const auto leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpgt_epi8(block, _mm_set1_epi8(-63)), _mm_cmplt_epi8(block, _mm_set1_epi8(-32)))));
+    const auto continuations =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, _mm_set1_epi8(-64))));
+    if ((endOfText | ((leads | continuations) ^ high) |
+         (continuations ^ (((leads << 1) | carry) & 0xFFFF))) != 0) {
+      break;
+    }
+    found |= (leads & 0x7FFF) | carry;
+    carry = leads >> 15;
   }
-  return 16;
+  twoByte = twoByte || found != 0;
 #else
   (void)bytes;
   (void)length;
-  return 0;
+  (void)twoByte;
 #endif
+  return at - carry;  // a lead whose continuation was not looked at is not taken
 }
 
 // Carriage returns among the bytes: lines counted for InvalidUtf8Line.
@@ -152,16 +196,8 @@ bool LearnKind(LineReader& reader) {
     reader.Position = reader.Length;
     for (std::size_t index = 0; index < length; ++index) {
       if (decoder.Missing == 0) {
-        for (;;) {
-          if (index + 8 <= length && PlainAsciiWord(bytes + index)) {
-            index += 8;
-          } else if (const std::size_t block = TwoByteBlock(bytes + index, length - index)) {
-            index += block;
-            beyondAscii = true;
-          } else {
-            break;
-          }
-        }
+        index += TwoByteText(bytes + index, length - index, beyondAscii);
+        while (index + 8 <= length && PlainAsciiWord(bytes + index)) index += 8;
         if (index == length) break;
       }
       const auto byte = static_cast<std::uint8_t>(bytes[index]);
@@ -229,38 +265,23 @@ std::size_t TakeLatinText(const char* bytes, std::size_t length, std::size_t roo
   char* const last = piece + std::min({length, room, sizeof piece});
   char* out = first;
   std::size_t at = 0;
-  while (out < last && at < length) {
-    // A block of ASCII and letters below U+0100: the ASCII between two letters is copied
-    // sixteen bytes at a time (the bytes past it are written over or never appended),
-    // each letter found in the table. Reads and writes stay within 32 bytes of the block.
-    if (out + 32 <= last && at + 32 <= length) {
-      std::size_t feeds = 0;
-      unsigned blockLeads = 0;
-      if (const std::size_t size = LatinBlock(bytes + at, feeds, blockLeads)) {
-        const char* const block = bytes + at;
-        char* put = out;
-        std::size_t from = 0;
-        bool missing = false;
-        for (unsigned leads = blockLeads; leads != 0; leads &= leads - 1) {
-          const auto lead = static_cast<std::size_t>(std::countr_zero(leads));
-          std::memcpy(put, block + from, 16);
-          put += lead - from;
-          const std::uint8_t letter =
-              Latin1Cp437Bytes[((block[lead] & 1) << 6) | (block[lead + 1] & 0x3F)];
-          missing = missing || letter == 0;
-          *put++ = static_cast<char>(letter);
-          from = lead + 2;
-        }
-        std::memcpy(put, block + from, 16);
-        put += size - from;
-        if (!missing) {
-          lineFeeds += feeds;
-          out = put;
-          at += size;
-          continue;
-        }
-      }
+  for (;;) {
+    // Blocks of ASCII and letters below U+0100, sixteen bytes each: where the next block is
+    // read never waits for this one's letters.
+    unsigned skip = 0;
+    while (out + 32 <= last && at + 32 <= length) {
+      std::size_t taken = 0;
+      unsigned nextSkip = skip;
+      char* const put = LatinBlock(bytes + at, nextSkip, out, lineFeeds, taken);
+      if (put == nullptr) break;
+      out = put;
+      skip = nextSkip;
+      at += taken;
+      if (taken < 16) break;  // at a carriage return or 26
     }
+    at += skip;  // the continuation of the block's last letter
+    if (out >= last || at >= length) break;
+    // One character byte by byte.
     const auto lead = static_cast<std::uint8_t>(bytes[at]);
     if (lead < 0x80) {
       if (lead == CarriageReturn || lead == EndOfText) break;
