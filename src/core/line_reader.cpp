@@ -69,76 +69,6 @@ bool PlainAsciiWord(const char* bytes) {
   return ((word | ((endOfText - Ones) & ~endOfText)) & HighBits) == 0;
 }
 
-// One block of TakeLatinText: the sixteen bytes at block (and the sixteen after them readable:
-// whole blocks are copied), the first skip of them (0 or 1) the continuation of a letter the block
-// before took. Writes their characters at out, each letter (two-byte UTF-8 of U+0080-U+00FF) as its
-// code page byte from the table (at most 32 bytes written; those past the text are written over or
-// never appended) and returns where the text written ends. taken gets the bytes of the block read:
-// 16, or fewer at a carriage return or 26; a letter that ends the block takes the byte after
-// it too, and skip is then 1 for the next block. Line feeds are counted in lineFeeds. Null,
-// and nothing counted, when a byte before the stop is another kind, or a letter the code page
-// lacks: the block is left to the byte-wise reading.
-char* LatinBlock(const char* block, unsigned& skip, char* out, std::size_t& lineFeeds,
-                 std::size_t& taken) {
-#ifdef __SSE2__
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-  const auto stops = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(EndOfText)),
-                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(CarriageReturn)))));
-  const unsigned size = stops != 0 ? static_cast<unsigned>(std::countr_zero(stops)) : 16;
-  const unsigned within = (1u << size) - 1;  // the bytes before the stop
-  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & within;
-  // As signed bytes: leads 0xC2 and 0xC3 are -62 and -61, continuations -128 to -65.
-  const unsigned leads =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-          _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(-60))))) &
-      within;
-  const unsigned continuations =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64)))) & within;
-  // A lead before the stop has no continuation; one at the block's end has it after the block.
-  const unsigned last = 1u << 15;
-  if ((leads | continuations) != high || continuations != (((leads << 1) | skip) & within) ||
-      (size < 16 && size > 0 && ((leads >> (size - 1)) & 1) != 0) ||
-      ((leads & last) != 0 && !IsUtf8Continuation(static_cast<std::uint8_t>(block[16])))) {
-    return nullptr;
-  }
-  char* put = out;
-  unsigned from = skip;
-  bool missing = false;
-  for (unsigned rest = leads; rest != 0; rest &= rest - 1) {
-    const auto lead = static_cast<unsigned>(std::countr_zero(rest));
-    std::memcpy(put, block + from, 16);
-    put += lead - from;
-    const std::uint8_t letter =
-        Latin1Cp437Bytes[((block[lead] & 1) << 6) | (block[lead + 1] & 0x3F)];
-    missing = missing || letter == 0;
-    *put++ = static_cast<char>(letter);
-    from = lead + 2;
-  }
-  if (missing) return nullptr;
-  if (from < size) {
-    std::memcpy(put, block + from, 16);
-    put += size - from;
-  }
-  const unsigned feeds =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(LineFeed)))) &
-      within;
-  // Line feeds inside a line are rare: counted only when there are some (popcount is a call
-  // on a processor without its instruction).
-  if (feeds != 0) lineFeeds += static_cast<std::size_t>(std::popcount(feeds));
-  skip = from > 16 ? 1 : 0;
-  taken = size;
-  return put;
-#else
-  (void)block;
-  (void)skip;
-  (void)out;
-  (void)lineFeeds;
-  (void)taken;
-  return nullptr;
-#endif
-}
-
 // The length of the text at the start that is valid UTF-8 of ASCII other than 26 and
 // two-byte characters, taken sixteen bytes at a time (a lead at a block's end is taken with the
 // next block); twoByte is set when a two-byte character was taken (the text of European
@@ -249,66 +179,6 @@ std::size_t PlainRun(const char* bytes, std::size_t length, bool utf8) {
   return run;
 }
 
-// Takes the text at the start of bytes that is ASCII (but a carriage return or 26) or two-byte
-// UTF-8 of a character code page 437 has (below U+0300, which NFC never changes), at most room
-// characters, appending each as its byte (never 26, which no such character is); line feeds
-// taken are counted in lineFeeds. Returns the bytes taken. The text of European languages
-// is read this way, without the decoder.
-std::size_t TakeLatinText(const char* bytes, std::size_t length, std::size_t room,
-                          std::string& line, std::size_t& lineFeeds) {
-  const auto firstLead = static_cast<std::uint8_t>(bytes[0]);
-  if (firstLead < 0xC2 || firstLead > 0xCB) return 0;  // Japanese, Chinese: not here
-  // Written a piece at a time into a buffer of the stack (a character is never more than a
-  // byte of the line), then appended: the line is not filled ahead of the text.
-  char piece[256];
-  char* const first = piece;
-  char* const last = piece + std::min({length, room, sizeof piece});
-  char* out = first;
-  std::size_t at = 0;
-  for (;;) {
-    // Blocks of ASCII and letters below U+0100, sixteen bytes each: where the next block is
-    // read never waits for this one's letters.
-    unsigned skip = 0;
-    while (out + 32 <= last && at + 32 <= length) {
-      std::size_t taken = 0;
-      unsigned nextSkip = skip;
-      char* const put = LatinBlock(bytes + at, nextSkip, out, lineFeeds, taken);
-      if (put == nullptr) break;
-      out = put;
-      skip = nextSkip;
-      at += taken;
-      if (taken < 16) break;  // at a carriage return or 26
-    }
-    at += skip;  // the continuation of the block's last letter
-    if (out >= last || at >= length) break;
-    // One character byte by byte.
-    const auto lead = static_cast<std::uint8_t>(bytes[at]);
-    if (lead < 0x80) {
-      if (lead == CarriageReturn || lead == EndOfText) break;
-      lineFeeds += lead == LineFeed;
-      *out++ = static_cast<char>(lead);
-      ++at;
-      continue;
-    }
-    if (lead < 0xC2 || lead > 0xCB || at + 1 >= length) break;
-    const auto next = static_cast<std::uint8_t>(bytes[at + 1]);
-    if (!IsUtf8Continuation(next)) break;
-    const auto codePoint = static_cast<char32_t>(((lead & 0x1F) << 6) | (next & 0x3F));
-    if (codePoint < 0x100) {
-      const std::uint8_t byte = Latin1Cp437Bytes[codePoint - 0x80];
-      if (byte == 0) break;
-      *out++ = static_cast<char>(byte);
-    } else {
-      const auto byte = UnicodeToCp437(codePoint);
-      if (!byte) break;
-      *out++ = static_cast<char>(*byte);
-    }
-    at += 2;
-  }
-  line.append(first, static_cast<std::size_t>(out - first));
-  return at;
-}
-
 void NoteReplaced(LineReader& reader, char32_t codePoint) {
   if (reader.ReplacedCharacters++ == 0) reader.FirstReplaced = codePoint;
 }
@@ -412,8 +282,12 @@ bool ReadNextLine(LineReader& reader, std::string& line, std::size_t bound,
     if (run == 0 && reader.Decoder.Missing == 0) {
       // Code page 437 letters in UTF-8 (ü, é, ñ) and the ASCII between them.
       std::size_t lineFeeds = 0;
+      const auto lead = static_cast<std::uint8_t>(bytes[0]);
       const std::size_t taken =
-          TakeLatinText(bytes, length, bound - (line.size() - markBytes), line, lineFeeds);
+          lead < 0xC2 || lead > 0xCB  // Japanese, Chinese: not here
+              ? 0
+              : TakeLatinUtf8(std::string_view(bytes, length), bound - (line.size() - markBytes),
+                              LatinStops::LineEnds, line, lineFeeds);
       if (reader.CountLineEnds) reader.BareLineFeeds += lineFeeds;
       if (taken > 0) {
         reader.Position += taken;

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/cp437.h"
 #include "platform/unicode_text.h"
@@ -119,10 +122,85 @@ std::string HexByte(std::uint8_t byte) {
   return std::string("\\x") + "0123456789abcdef"[byte >> 4] + "0123456789abcdef"[byte & 15];
 }
 
+// Feed's counts of the text at the start of bytes that is valid UTF-8 of ASCII and two-byte
+// characters (the text of European languages), sixteen bytes at a time: each lead a Windows-1252
+// letter, each continuation a code page 437 letter up to 0xA5, or a Windows-1252 quote
+// (0x91-0x94), or a byte Windows-1252 lacks, as the byte-wise counting has them. Returns the
+// bytes taken; a lead whose continuation was not looked at is not taken.
+std::size_t FeedTwoByteText(const char* bytes, std::size_t length, EncodingGuess& guess) {
+  std::size_t at = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  // Counted in each byte's lane, at most one a block, added up before a lane could overflow.
+  __m128i windows = zero, cp437 = zero, undefined = zero;
+  long windowsLetters = 0, cp437Letters = 0;
+  const auto addUp = [&] {
+    const __m128i sums[2] = {_mm_sad_epu8(windows, zero), _mm_sad_epu8(cp437, zero)};
+    windowsLetters += _mm_extract_epi16(sums[0], 0) + _mm_extract_epi16(sums[0], 4);
+    cp437Letters += _mm_extract_epi16(sums[1], 0) + _mm_extract_epi16(sums[1], 4);
+    windows = cp437 = zero;
+  };
+  unsigned carry = 0;  // 1 when the block before ended with a lead
+  int blocks = 0;
+  for (; at + 16 <= length; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    if (high == 0) {  // ASCII
+      if (carry != 0) break;
+      continue;
+    }
+    // As signed bytes: leads 0xC2-0xDF are -62 to -33, continuations 0x80-0xBF -128 to -65.
+    const __m128i leadBytes = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-63)),
+                                            _mm_cmplt_epi8(block, _mm_set1_epi8(-32)));
+    const auto leads = static_cast<unsigned>(_mm_movemask_epi8(leadBytes));
+    const auto continuations =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, _mm_set1_epi8(-64))));
+    if ((((leads | continuations) ^ high) | (continuations ^ (((leads << 1) | carry) & 0xFFFF))) !=
+        0) {
+      break;
+    }
+    // Below 0xC2 every byte here is a continuation: 0x91-0x94 are -111 to -108, 0x80-0xA5 up
+    // to -91.
+    const __m128i quotes = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-112)),
+                                         _mm_cmplt_epi8(block, _mm_set1_epi8(-107)));
+    const __m128i low = _mm_cmplt_epi8(block, _mm_set1_epi8(-90));
+    windows = _mm_sub_epi8(_mm_sub_epi8(windows, leadBytes), quotes);
+    cp437 = _mm_sub_epi8(cp437, _mm_andnot_si128(quotes, low));
+    const auto is = [&](int byte) {
+      return _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(byte)));
+    };
+    undefined = _mm_or_si128(
+        undefined, _mm_or_si128(_mm_or_si128(is(0x81), is(0x8D)),
+                                _mm_or_si128(_mm_or_si128(is(0x8F), is(0x90)), is(0x9D))));
+    carry = leads >> 15;
+    if (++blocks == 255) {
+      addUp();
+      blocks = 0;
+    }
+  }
+  addUp();
+  windowsLetters -= carry;  // the lead not taken
+  at -= carry;
+  guess.WindowsLetters += windowsLetters;
+  guess.Cp437Letters += cp437Letters;
+  guess.WindowsUndefined = guess.WindowsUndefined || _mm_movemask_epi8(undefined) != 0;
+  if (at > 0) guess.Previous = static_cast<std::uint8_t>(bytes[at - 1]);
+#else
+  (void)bytes;
+  (void)length;
+  (void)guess;
+#endif
+  return at;
+}
+
 }  // namespace
 
 void EncodingGuess::Feed(std::string_view bytes) {
   for (std::size_t index = 0; index < bytes.size(); ++index) {
+    if (ValidUtf8 && Decoder.Missing == 0) {
+      index += FeedTwoByteText(bytes.data() + index, bytes.size() - index, *this);
+      if (index == bytes.size()) break;
+    }
     // Plain ASCII, the common case, taken eight bytes at a time, then the bytes before the next
     // byte beyond it.
     if (Decoder.Missing == 0) {
@@ -211,26 +289,6 @@ void AppendAsUtf8(std::string_view bytes, InputEncoding encoding, std::string& o
 
 namespace {
 
-// Appends the printable ASCII and the two-byte UTF-8 of code page 437 letters below U+0100
-// (none of them a character NFC changes, none the byte 26) at the start of utf8 to carried, as
-// their bytes; returns the bytes taken. The text of most European decks goes this way.
-std::size_t TakeLatinCharacters(std::string_view utf8, std::string& carried) {
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t run = PrintableAsciiRun(utf8.substr(at));
-    carried.append(utf8.data() + at, run);
-    at += run;
-    if (at + 1 >= utf8.size()) return at;
-    const auto lead = static_cast<std::uint8_t>(utf8[at]);
-    const auto next = static_cast<std::uint8_t>(utf8[at + 1]);
-    if ((lead != 0xC2 && lead != 0xC3) || (next & 0xC0) != 0x80) return at;
-    const std::uint8_t letter = Latin1Cp437Bytes[((lead & 1) << 6) | (next & 0x3F)];
-    if (letter == 0) return at;
-    carried += static_cast<char>(letter);
-    at += 2;
-  }
-}
-
 // ToCp437 of text already in NFC.
 Cp437Text Cp437OfNfc(std::string_view utf8) {
   Cp437Text text;
@@ -291,11 +349,23 @@ Cp437Text ToCp437(std::string_view utf8) {
 Cp437Text ToCarried(std::string_view utf8) {
   Cp437Text text;
   text.Bytes.reserve(utf8.size() + 8);
+  // A card's text is short: padded with zero bytes (controls, which end the quick way) so
+  // that the quick way reads it in blocks to its end.
+  constexpr std::size_t Padding = 32;
+  char padded[512];
+  const bool brief = utf8.size() + Padding <= sizeof padded;
+  if (brief) {
+    std::memcpy(padded, utf8.data(), utf8.size());
+    std::memset(padded + utf8.size(), 0, Padding);
+  }
+  const std::string_view quick = brief ? std::string_view(padded, utf8.size() + Padding) : utf8;
   Utf8Decoder decoder;
   bool normalize = false;  // a character NFC may change
   for (std::size_t index = 0; index < utf8.size();) {
     if (decoder.Missing == 0) {
-      if (const std::size_t taken = TakeLatinCharacters(utf8.substr(index), text.Bytes)) {
+      std::size_t lineFeeds = 0;  // none: a line feed is a control here
+      if (const std::size_t taken = TakeLatinUtf8(quick.substr(index), SIZE_MAX,
+                                                  LatinStops::Controls, text.Bytes, lineFeeds)) {
         index += taken;
         continue;
       }

@@ -10,6 +10,9 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/cp437.h"
 #include "platform/shared_library.h"
@@ -403,6 +406,138 @@ void AppendCharacter(std::string& text, char32_t codePoint) {
     char bytes[5] = {CharacterMark};
     text.append(bytes, 1 + EncodeUtf8(codePoint, bytes + 1));
   }
+}
+
+namespace {
+
+// One block of TakeLatinUtf8: the sixteen bytes at block (and the sixteen after them readable:
+// whole blocks are copied), the first skip of them (0 or 1) the continuation of a letter the block
+// before took. Writes their characters at out, each letter (two-byte UTF-8 of U+0080-U+00FF) as its
+// code page byte from the table (at most 32 bytes written; those past the text are written over or
+// never appended) and returns where the text written ends. taken gets the bytes of the block read:
+// 16, or fewer at a stop; a letter that ends the block takes the byte after
+// it too, and skip is then 1 for the next block. Line feeds are counted in lineFeeds. Null,
+// and nothing counted, when a byte before the stop is another kind, or a letter the code page
+// lacks: the block is left to the byte-wise reading.
+char* LatinBlock(const char* block, LatinStops stopAt, unsigned& skip, char* out,
+                 std::size_t& lineFeeds, std::size_t& taken) {
+#ifdef __SSE2__
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  // As signed bytes, the controls are 0 to 31 and 127; bytes of 128 and up are negative.
+  const __m128i stopBytes =
+      stopAt == LatinStops::LineEnds
+          ? _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(CharacterMark)),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))
+          : _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1)),
+                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8(' '))),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8(127)));
+  const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stopBytes));
+  const unsigned size = stops != 0 ? static_cast<unsigned>(std::countr_zero(stops)) : 16;
+  const unsigned within = (1u << size) - 1;  // the bytes before the stop
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & within;
+  // As signed bytes: leads 0xC2 and 0xC3 are -62 and -61, continuations -128 to -65.
+  const unsigned leads =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+          _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(-60))))) &
+      within;
+  const unsigned continuations =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64)))) & within;
+  // A lead before the stop has no continuation; one at the block's end has it after the block.
+  const unsigned last = 1u << 15;
+  if ((leads | continuations) != high || continuations != (((leads << 1) | skip) & within) ||
+      (size < 16 && size > 0 && ((leads >> (size - 1)) & 1) != 0) ||
+      ((leads & last) != 0 && !IsUtf8Continuation(static_cast<std::uint8_t>(block[16])))) {
+    return nullptr;
+  }
+  char* put = out;
+  unsigned from = skip;
+  bool missing = false;
+  for (unsigned rest = leads; rest != 0; rest &= rest - 1) {
+    const auto lead = static_cast<unsigned>(std::countr_zero(rest));
+    std::memcpy(put, block + from, 16);
+    put += lead - from;
+    const std::uint8_t letter =
+        Latin1Cp437Bytes[((block[lead] & 1) << 6) | (block[lead + 1] & 0x3F)];
+    missing = missing || letter == 0;
+    *put++ = static_cast<char>(letter);
+    from = lead + 2;
+  }
+  if (missing) return nullptr;
+  if (from < size) {
+    std::memcpy(put, block + from, 16);
+    put += size - from;
+  }
+  const unsigned feeds =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))) & within;
+  // Line feeds inside a line are rare: counted only when there are some (popcount is a call
+  // on a processor without its instruction).
+  if (feeds != 0) lineFeeds += static_cast<std::size_t>(std::popcount(feeds));
+  skip = from > 16 ? 1 : 0;
+  taken = size;
+  return put;
+#else
+  (void)block;
+  (void)stopAt;
+  (void)skip;
+  (void)out;
+  (void)lineFeeds;
+  (void)taken;
+  return nullptr;
+#endif
+}
+
+}  // namespace
+
+std::size_t TakeLatinUtf8(std::string_view utf8, std::size_t room, LatinStops stopAt,
+                          std::string& out, std::size_t& lineFeeds) {
+  const char* const bytes = utf8.data();
+  const std::size_t length = utf8.size();
+  // Written a piece at a time into a buffer of the stack (a character is never more than a
+  // byte of the text), then appended: the text is not filled ahead of the characters.
+  char piece[256];
+  char* const first = piece;
+  char* const last = piece + std::min({length, room, sizeof piece});
+  char* put = first;
+  std::size_t at = 0;
+  for (;;) {
+    // Blocks of ASCII and letters below U+0100, sixteen bytes each: where the next block is
+    // read never waits for this one's letters.
+    unsigned skip = 0;
+    while (put + 32 <= last && at + 32 <= length) {
+      std::size_t taken = 0;
+      unsigned nextSkip = skip;
+      char* const end = LatinBlock(bytes + at, stopAt, nextSkip, put, lineFeeds, taken);
+      if (end == nullptr) break;
+      put = end;
+      skip = nextSkip;
+      at += taken;
+      if (taken < 16) break;  // at a stop
+    }
+    at += skip;  // the continuation of the block's last letter
+    if (put >= last || at >= length) break;
+    // One character byte by byte.
+    const auto lead = static_cast<std::uint8_t>(bytes[at]);
+    if (lead < 0x80) {
+      if (stopAt == LatinStops::LineEnds ? lead == '\r' || lead == CharacterMark
+                                         : lead < ' ' || lead == 127) {
+        break;
+      }
+      lineFeeds += lead == '\n';
+      *put++ = static_cast<char>(lead);
+      ++at;
+      continue;
+    }
+    if (lead < 0xC2 || lead > 0xCB || at + 1 >= length) break;
+    const auto next = static_cast<std::uint8_t>(bytes[at + 1]);
+    if (!IsUtf8Continuation(next)) break;
+    const auto codePoint = static_cast<char32_t>(((lead & 0x1F) << 6) | (next & 0x3F));
+    const auto byte = UnicodeToCp437(codePoint);
+    if (!byte || *byte == static_cast<std::uint8_t>(CharacterMark)) break;
+    *put++ = static_cast<char>(*byte);
+    at += 2;
+  }
+  out.append(first, static_cast<std::size_t>(put - first));
+  return at;
 }
 
 std::optional<std::string> CarriedText(std::string_view utf8) {

@@ -84,6 +84,21 @@ void AppendCharacter(std::string& text, char32_t codePoint);
 // U+2192.
 void AppendCodePageByte(std::string& text, std::uint8_t byte);
 
+// Where TakeLatinUtf8 stops, besides at a character it does not take: at a carriage return and
+// Ctrl-Z only (a question file's line, whose other controls are characters), or at every
+// control (a deck's card text, in which a control becomes a blank or "?").
+enum class LatinStops { LineEnds, Controls };
+
+// Appends the carried text of the UTF-8 at the start that is ASCII (but the stops) or
+// two-byte UTF-8 of characters code page 437 has (below U+0300, which NFC never changes; none
+// of them 26), at most room characters, each as its byte: what AppendCharacter gives for each,
+// sixteen bytes at a time without the decoder (the text of European languages). Line feeds
+// taken are counted in lineFeeds. Returns the bytes taken: the caller goes on from there (a
+// call takes at most 256 characters). Blocks are read only within the text's last 32 bytes
+// but the end: a caller whose text is short may pad it with zero bytes.
+std::size_t TakeLatinUtf8(std::string_view utf8, std::size_t room, LatinStops stopAt,
+                          std::string& out, std::size_t& lineFeeds);
+
 // UTF-8 text as the program carries it, normalized to NFC; no value when it is not valid
 // UTF-8 (the caller keeps its own reading of the bytes).
 std::optional<std::string> CarriedText(std::string_view utf8);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/unicode_text.h"
 #include "platform/utf8.h"
+#include "support/latin_text.h"
 
 namespace {
 
@@ -61,6 +63,28 @@ TEST(DeckTextTest, TheEncodingIsGuessedFromAllTheBytes) {
       EXPECT_EQ(whole.Cp437Letters, pieces.Cp437Letters) << test.Bytes;
       EXPECT_EQ(whole.WindowsLetters, pieces.WindowsLetters) << test.Bytes;
     }
+  }
+}
+
+// Text of European languages is counted sixteen bytes at a time: random Latin text, valid UTF-8
+// throughout or broken by a byte that is not (from which on every byte is counted alone), is
+// counted as one byte at a time counts it.
+TEST(DeckTextTest, LatinTextIsGuessedAsByteByByte) {
+  std::mt19937 random(3);
+  for (int deck = 0; deck < 300; ++deck) {
+    std::string bytes;
+    while (bytes.size() < 200 + random() % 400) bytes += RandomLatinLine(random, 20) + "\n";
+    if (deck % 3 == 1) bytes.insert(random() % bytes.size(), "\x84");  // code page 437's ä
+    if (deck % 3 == 2) bytes.insert(random() % bytes.size(), "\x9D\xE9");
+    EncodingGuess whole, pieces;
+    whole.Feed(bytes);
+    for (const char byte : bytes) pieces.Feed(std::string_view(&byte, 1));
+    EXPECT_EQ(whole.ValidUtf8, pieces.ValidUtf8) << bytes;
+    EXPECT_EQ(whole.Cp437Letters, pieces.Cp437Letters) << bytes;
+    EXPECT_EQ(whole.WindowsLetters, pieces.WindowsLetters) << bytes;
+    EXPECT_EQ(whole.WindowsUndefined, pieces.WindowsUndefined) << bytes;
+    EXPECT_EQ(whole.Previous, pieces.Previous) << bytes;
+    EXPECT_EQ(whole.Result(), pieces.Result()) << bytes;
   }
 }
 
@@ -250,6 +274,17 @@ TEST(DeckTextTest, CarriedTextKeepsEveryCharacterXelShows) {
   }
   // The classic form reads NFC too: 'e' and a combining acute are code page 437's 'é'.
   EXPECT_EQ(ToCp437("cafe\xCC\x81").Bytes, "caf\x82");
+}
+
+// The quick way through Latin text gives what the carrier makes of the same UTF-8 one character
+// at a time: random card texts of letters, ASCII and what leaves the quick way, short ones
+// (read padded) and long ones.
+TEST(DeckTextTest, RandomLatinTextCarriesAsTheCarrierMakesIt) {
+  std::mt19937 random(5);
+  for (int card = 0; card < 2000; ++card) {
+    const std::string utf8 = RandomLatinLine(random, random() % (card % 10 == 0 ? 300 : 40));
+    EXPECT_EQ(ToCarried(utf8).Bytes, *CarriedText(utf8)) << utf8;
+  }
 }
 
 // Letters below U+0100, alone and between runs of ASCII and of other letters, carry as the
