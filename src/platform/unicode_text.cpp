@@ -595,30 +595,70 @@ void AppendUtf8Text(std::string& utf8, std::string_view text) {
     return table;
   }();
   for (std::size_t at = 0; at < text.size();) {
-    const auto byte = static_cast<std::uint8_t>(text[at]);
-    if (byte >= 0x20 && byte < 0x7F) {  // printable ASCII: the bulk of most text, in runs
-      std::size_t end = at + 1;
-      // Eight at a time while none is other: a byte of 128 and up, one below 32 (its
-      // subtraction borrows) or 127 (its addition carries) sets a top bit.
-      constexpr std::uint64_t Ones = 0x0101010101010101, TopBits = 0x8080808080808080;
-      for (std::uint64_t word; end + 8 <= text.size(); end += 8) {
-        std::memcpy(&word, text.data() + end, sizeof word);
-        if (((word | (word - 32 * Ones) | (word + Ones)) & TopBits) != 0) break;
+#ifdef __SSE2__
+    // Sixteen bytes at a time while a block holds no control and no mark: its printable ASCII
+    // copied whole between the bytes of 128 and up, each of those from the table. Written into a
+    // buffer of the stack (a block's whole copies may write past its text), appended when full.
+    char piece[512];
+    char* put = piece;
+    for (; at + 16 <= text.size(); at += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      // As signed bytes, the controls (the mark among them) are 0 to 31 and 127.
+      const __m128i controls =
+          _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-1)),
+                                     _mm_cmplt_epi8(block, _mm_set1_epi8(' '))),
+                       _mm_cmpeq_epi8(block, _mm_set1_epi8(127)));
+      if (_mm_movemask_epi8(controls) != 0) break;
+      if (put + 64 > piece + sizeof piece) {  // a block writes at most 48 bytes and 16 past them
+        utf8.append(piece, static_cast<std::size_t>(put - piece));
+        put = piece;
       }
-      while (end < text.size() && static_cast<std::uint8_t>(text[end] - 0x20) < 0x5F) ++end;
-      utf8.append(text.data() + at, end - at);
-      at = end;
-      continue;
+      alignas(16) char bytes[32];  // the block, and room for a whole copy from any place in it
+      _mm_store_si128(reinterpret_cast<__m128i*>(bytes), block);
+      unsigned from = 0;
+      for (auto high = static_cast<unsigned>(_mm_movemask_epi8(block)); high != 0;
+           high &= high - 1) {
+        const auto place = static_cast<unsigned>(std::countr_zero(high));
+        std::memcpy(put, bytes + from, 16);
+        put += place - from;
+        const ByteUtf8& glyph = byteUtf8[static_cast<std::uint8_t>(bytes[place])];
+        std::memcpy(put, glyph.Bytes, sizeof glyph.Bytes);
+        put += glyph.Size;
+        from = place + 1;
+      }
+      std::memcpy(put, bytes + from, 16);
+      put += 16 - from;
     }
-    if (byte != static_cast<std::uint8_t>(CharacterMark)) {
-      utf8.append(byteUtf8[byte].Bytes, byteUtf8[byte].Size);
-      ++at;
-      continue;
+    utf8.append(piece, static_cast<std::size_t>(put - piece));
+#endif
+    // Byte by byte up to the end of the block that holds a control or the mark, or of the text.
+    for (const std::size_t stop = std::min(at + 16, text.size()); at < stop;) {
+      const auto byte = static_cast<std::uint8_t>(text[at]);
+      if (byte >= 0x20 && byte < 0x7F) {  // printable ASCII: the bulk of most text, in runs
+        std::size_t end = at + 1;
+        // Eight at a time while none is other: a byte of 128 and up, one below 32 (its
+        // subtraction borrows) or 127 (its addition carries) sets a top bit.
+        constexpr std::uint64_t Ones = 0x0101010101010101, TopBits = 0x8080808080808080;
+        for (std::uint64_t word; end + 8 <= text.size(); end += 8) {
+          std::memcpy(&word, text.data() + end, sizeof word);
+          if (((word | (word - 32 * Ones) | (word + Ones)) & TopBits) != 0) break;
+        }
+        while (end < text.size() && static_cast<std::uint8_t>(text[end] - 0x20) < 0x5F) ++end;
+        utf8.append(text.data() + at, end - at);
+        at = end;
+        continue;
+      }
+      if (byte != static_cast<std::uint8_t>(CharacterMark)) {
+        utf8.append(byteUtf8[byte].Bytes, byteUtf8[byte].Size);
+        ++at;
+        continue;
+      }
+      const TextCharacter character = TextCharacterAt(text, at);
+      AppendUtf8(utf8, character.Byte >= 0
+                           ? Utf8CodePoint(static_cast<std::uint8_t>(character.Byte))
+                           : ShownCodePoint(character.CodePoint));
+      at = character.End;
     }
-    const TextCharacter character = TextCharacterAt(text, at);
-    AppendUtf8(utf8, character.Byte >= 0 ? Utf8CodePoint(static_cast<std::uint8_t>(character.Byte))
-                                         : ShownCodePoint(character.CodePoint));
-    at = character.End;
   }
 }
 

@@ -6,11 +6,14 @@
 #include <wchar.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/question_format.h"
+#include "platform/cp437.h"
 #include "platform/utf8.h"
+#include "support/latin_text.h"
 
 namespace {
 
@@ -174,6 +177,37 @@ TEST(UnicodeText, Utf8TextHoldsTheGlyphsAndNoControl) {
   EXPECT_EQ(Utf8Text("\x1A\xC2\x9B\x1A\xE2\x80\xAE"), "??");
   const std::string forged = "\x1A\xC2\x9B";
   EXPECT_TRUE(CellUtf8(forged, CellCharacterAt(forged, 0), 15).ends_with('?'));
+}
+
+// Long text is made UTF-8 sixteen bytes at a time: carried Latin text and random bytes (controls,
+// marks anywhere, bytes of 128 and up) give the UTF-8 of their characters one at a time.
+TEST(UnicodeText, Utf8TextIsItsCharactersOneByOne) {
+  std::mt19937 random(9);
+  for (int text = 0; text < 600; ++text) {
+    std::string carried;
+    if (text % 2 == 0) {
+      carried = Carried(RandomLatinLine(random, random() % 80));
+    } else {
+      // Mostly letters and ASCII, now and then a control or the mark.
+      for (unsigned at = random() % 120; at > 0; --at) {
+        const unsigned kind = random() % 16;
+        carried += static_cast<char>(kind == 0  ? random() % 256
+                                     : kind < 4 ? 0x80 + random() % 0x80
+                                                : 0x20 + random() % 0x5F);
+      }
+    }
+    std::string expected;
+    for (std::size_t at = 0; at < carried.size();) {
+      const TextCharacter character = TextCharacterAt(carried, at);
+      const int byte = character.Byte;
+      AppendUtf8(expected, byte < 0                      ? ShownCodePoint(character.CodePoint)
+                           : byte >= 0x20 && byte < 0x7F ? static_cast<char32_t>(byte)
+                           : byte == 255                 ? char32_t{0xA0}
+                                         : Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+      at = character.End;
+    }
+    EXPECT_EQ(Utf8Text(carried), expected) << carried;
+  }
 }
 
 // Code page 437 text keeps its byte order; every other character comes after every byte, by
