@@ -1,9 +1,11 @@
 // Start-up time of terminal programs: each command is run on a fresh 80 x 25 pseudo-terminal,
-// and the time from its exec to the first byte it writes there is taken; once it has been
-// quiet for 200 ms (its first screen written, waiting for a key), the CPU time it has used
-// (/proc/PID/schedstat, exact once the process sleeps) and its PSS. The commands take
-// turns, run after run, so that a change in the machine's load falls on all of them alike.
-// Prints each command's median and quartiles.
+// and the time from its exec to the first byte it writes there is taken, and to the last byte
+// of its first screen: the last before the output is quiet for 50 ms (a program drawing its
+// screen does not pause that long; a clock that ticks each second is not drawing it, and
+// ticks within those 50 ms in one run in twenty). Once it has been quiet for 200 ms (waiting
+// for a key), the CPU time it has used (/proc/PID/schedstat, exact once the process sleeps)
+// and its PSS. The commands take turns, run after run, so that a change in the machine's load
+// falls on all of them alike. Prints each command's median and quartiles.
 //
 // Usage: xel_first_byte RUNS NAME COMMAND [NAME COMMAND ...]
 // Each COMMAND is a program and its arguments split at blanks, run without a shell.
@@ -49,8 +51,12 @@ long PssKilobytes(pid_t pid) {
   return -1;
 }
 
+// How long the output must be quiet for the first screen to count as written.
+constexpr int ScreenQuietMs = 50;
+
 struct Sample {
   double FirstByte = -1;  // ms from exec to the first byte
+  double Screen = -1;     // ms from exec to the last byte of the first screen
   double Cpu = -1;        // ms of CPU for the first screen
   long Pss = -1;          // KiB, once the first screen is written
 };
@@ -94,6 +100,9 @@ Sample RunOnce(const std::string& command) {
   pollfd source{master, POLLIN, 0};
   if (known && poll(&source, 1, 3000) == 1 && (source.revents & POLLIN)) {
     sample.FirstByte = MonotonicMilliseconds() - start;
+    double last = sample.FirstByte;
+    while (ReadWithin(master, ScreenQuietMs)) last = MonotonicMilliseconds() - start;
+    sample.Screen = last;
     while (ReadWithin(master, 200)) {
     }
     sample.Cpu = CpuMilliseconds(pid);
@@ -125,13 +134,13 @@ int main(int argc, char** argv) {
   const int runs = std::atoi(argv[1]);
   struct Program {
     std::string Name, Command;
-    std::vector<double> FirstBytes, Cpus;
+    std::vector<double> FirstBytes, Screens, Cpus;
     std::vector<long> Psses;
     int Failed = 0;
   };
   std::vector<Program> programs;
   for (int index = 2; index + 1 < argc; index += 2) {
-    programs.push_back(Program{argv[index], argv[index + 1], {}, {}, {}, 0});
+    programs.push_back(Program{argv[index], argv[index + 1], {}, {}, {}, {}, 0});
   }
   for (int run = 0; run < runs; ++run) {
     for (Program& program : programs) {
@@ -141,18 +150,21 @@ int main(int argc, char** argv) {
         continue;
       }
       program.FirstBytes.push_back(sample.FirstByte);
+      program.Screens.push_back(sample.Screen);
       if (sample.Cpu >= 0) program.Cpus.push_back(sample.Cpu);
       if (sample.Pss >= 0) program.Psses.push_back(sample.Pss);
     }
   }
-  std::printf("%-8s %5s  %-26s  %-14s %8s\n", "", "runs", "first byte ms (q1 med q3)",
-              "CPU ms (med)", "PSS KiB");
+  std::printf("%-8s %5s  %-23s  %-23s  %-7s %7s\n", "", "runs", "first byte ms (q1 med q3)",
+              "first screen ms", "CPU ms", "PSS KiB");
   int status = 0;
   for (const Program& program : programs) {
-    std::printf("%-8s %5zu  %7.3f %7.3f %7.3f      %8.3f       %8ld\n", program.Name.c_str(),
-                program.FirstBytes.size(), Quantile(program.FirstBytes, 0.25),
+    std::printf("%-8s %5zu  %7.3f %7.3f %7.3f  %7.3f %7.3f %7.3f  %7.3f %7ld\n",
+                program.Name.c_str(), program.FirstBytes.size(), Quantile(program.FirstBytes, 0.25),
                 Quantile(program.FirstBytes, 0.5), Quantile(program.FirstBytes, 0.75),
-                Quantile(program.Cpus, 0.5), Quantile(program.Psses, 0.5));
+                Quantile(program.Screens, 0.25), Quantile(program.Screens, 0.5),
+                Quantile(program.Screens, 0.75), Quantile(program.Cpus, 0.5),
+                Quantile(program.Psses, 0.5));
     if (program.Failed > 0) {
       std::printf("%-8s %d runs wrote nothing within 3 s\n", program.Name.c_str(), program.Failed);
       status = 1;

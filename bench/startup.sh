@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Start-up of Xel beside dialog(1) in the same run: each is started RUNS times (default 100)
 # on a fresh 80 x 25 pseudo-terminal, taking turns, and the time from exec to the first byte
-# at the terminal is taken (build/xel_first_byte), with the CPU time and PSS of the first
-# screen. Beside them the floor (build/xel_start_floor): a program linked as Xel is that
-# writes its first byte as soon as its terminfo entry is loaded. Prints the quartiles and
-# median of each, then the system calls Xel makes before its first byte (strace -f, where
-# installed). dialog is optional: without it (apt-get install dialog) it is left out.
+# at the terminal and to the last byte of the first screen is taken (build/xel_first_byte),
+# with the CPU time and PSS of the first screen. Beside them the floor
+# (build/xel_start_floor): a program linked as Xel is that writes its first byte as soon as
+# its terminfo entry is loaded. Prints the quartiles and median of each, then the system
+# calls Xel makes before its first byte (strace -f, where installed). dialog is optional:
+# without it (apt-get install dialog) it is left out.
 #
 # Usage: bench/startup.sh [RUNS] [path/to/xel]   (default: 100, build/xel)
 set -euo pipefail
