@@ -51,11 +51,12 @@ void FillMenuTables() {
 }
 
 // Empties the database in place: built as a temporary, its 66 KB would be written on the
-// stack first, and those pages would stay with the program to its end.
+// stack first, and those pages would stay with the program to its end. Texts never built
+// (at start-up) stay unbuilt.
 void ClearDatabase(QuestionDatabase& database) {
   database.TestTitle.clear();
-  for (UserText& question : database.Questions) question.clear();
-  for (UserText& answer : database.Answers) answer.clear();
+  database.Questions.Reset();
+  database.Answers.Reset();
   database.Marks.fill(0);
   database.QuestionCount = 0;
 }

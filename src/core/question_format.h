@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/lazy_array.h"
 #include "core/line_reader.h"
 #include "platform/user_text.h"
 
@@ -19,11 +20,12 @@ constexpr std::size_t TitleWidth = 72;
 constexpr std::size_t LineBound = 4096;
 
 // One question file. Entries 1..QuestionCount of Questions and Answers are in use, sorted by
-// question; entry 0 stays empty. Fixed size: nothing is allocated per file.
+// question; entry 0 stays empty. Fixed size: nothing is allocated per file. The texts are built
+// when first reached (a load), so that start-up neither builds nor maps them.
 struct QuestionDatabase {
   UserText TestTitle;  // the file's title line, or the no-title message; empty when none
-  std::array<UserText, MaximumQuestions + 1> Questions;
-  std::array<UserText, MaximumQuestions + 1> Answers;      // Answers[i] answers Questions[i]
+  LazyArray<UserText, MaximumQuestions + 1> Questions;
+  LazyArray<UserText, MaximumQuestions + 1> Answers;       // Answers[i] answers Questions[i]
   std::array<std::int16_t, MaximumQuestions + 1> Marks{};  // a QuestionMark per question
   std::int16_t QuestionCount = 0;                          // 0..1000
 };
