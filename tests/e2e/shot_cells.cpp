@@ -1,9 +1,10 @@
 // xel_shot_cells: checks a screenshot of a terminal window against the cells the program in it
 // drew. The bytes the program sent there (the terminal's log) are fed through the tests'
-// virtual terminal, which gives each cell's character; in the picture (an X window dump, as
-// xwd writes it) every cell that holds a character must show ink, a pixel unlike the rest of
-// the cell, and every blank cell must be of one colour. A double-width character (as utf8proc
-// measures it) is looked at over its two cells, a full block not at all (it is all ink).
+// virtual terminal, which gives each cell's character, its widths the terminal's own table
+// (TerminalWidth: wcwidth in C.UTF-8, as xterm and tmux count); in the picture (an X window
+// dump, as xwd writes it) every cell that holds a character must show ink, a pixel unlike the
+// rest of the cell, and every blank cell must be of one colour. A double-width character is
+// looked at over its two cells, a full block not at all (it is all ink).
 // With Unifont's glyphs (the font the terminal draws with), a character of double width is also
 // compared pixel for pixel with its glyph, wherever in its two cells the terminal put it.
 // Prints one line a row: '#' a character with its ink, '.' a blank, 'X' a character without
@@ -12,8 +13,6 @@
 // Status 1 when a cell disagrees, 2 when the files cannot be read. Usage: xel_shot_cells [--unifont
 // HEX] SCREENSHOT.xwd LOG [ROWS COLUMNS [BORDER]]
 //        (25 80 2: xterm's own)
-#include <utf8proc.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +171,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   VirtualTerminal terminal(rows, columns);
+  terminal.WidthOf = TerminalWidth;
   // The page from its first whole repaint on: the modes set before it are no cells.
   const std::string log = ReadAll(argv[2]);
   const std::size_t repaint = log.find("\x1b[2J");
@@ -182,8 +182,7 @@ int main(int argc, char** argv) {
     std::string line;
     for (int column = 1; column <= columns; ++column) {
       const VirtualCell& cell = terminal.At(row, column);
-      const bool wide =
-          !IsBlank(cell) && utf8proc_charwidth(static_cast<utf8proc_int32_t>(cell.Glyph)) == 2;
+      const bool wide = !IsBlank(cell) && TerminalWidth(cell.Glyph) == 2;
       const int span = wide && column < columns ? 2 : 1;
       const Ink ink = InkIn(dump, border + (column - 1) * cellWidth,
                             border + (row - 1) * cellHeight, span * cellWidth, cellHeight);
