@@ -47,6 +47,7 @@ struct TerminalState {
   TerminalKind Kind;
   bool Mouse = false;          // mouse reporting was asked for
   KeyDecoding Decoding;        // how input bytes become keys
+  bool KeysRead = false;       // Decoding holds the terminfo entry's key sequences
   std::string Input;           // bytes read but not yet decoded (an unfinished sequence)
   double InputArrived = 0;     // monotonic time of the last byte read
   std::deque<KeyStroke> Keys;  // keys decoded and not yet read
@@ -161,6 +162,12 @@ constexpr std::uint8_t RedrawKey = 12;
 // Turns the bytes read into keys and mouse reports, as far as they are complete; `timedOut`
 // settles an unfinished sequence that nothing has followed.
 void DecodeInput(bool timedOut) {
+  // The entry's keys are read with the first input, not at start-up: the first screen needs
+  // none of them, and they are 55 capabilities to look up, most of them extended ones.
+  if (!Terminal.KeysRead) {
+    Terminal.Decoding.Extra = TerminfoKeySequences();
+    Terminal.KeysRead = true;
+  }
   std::vector<ParsedInput> events;
   TakeInputEvents(Terminal.Input, Terminal.Decoding, timedOut, events);
   for (const ParsedInput& event : events) {
@@ -346,7 +353,6 @@ bool StartTerminal() {
   Terminal.Kind = ChooseTerminalKind(facts);
   // Only a Latin-1 locale types Latin-1; other locales without UTF-8 are taken to type it.
   Terminal.Decoding.Utf8 = Terminal.Kind.Glyphs != GlyphSet::Latin1;
-  Terminal.Decoding.Extra = TerminfoKeySequences();
   ReadTerminalSize();
   AskToGrow();
   return true;
