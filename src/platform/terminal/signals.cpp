@@ -47,6 +47,7 @@ void (*PreviousTerminate)() = nullptr;
 // Signals are blocked from the restore's preparation until the handlers are in place; the
 // mask to go back to then.
 bool SignalsHeld = false;
+bool CrashHandlersInstalled = false;
 sigset_t MaskAsFound;
 
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
@@ -190,20 +191,32 @@ bool PrepareSignalHandling(const termios& modesAsFound, const std::string& finis
   return true;
 }
 
-void InstallSignalHandlers() {
-  if (!SignalsHeld) return;
+void InstallCrashHandlers() {
+  if (!SignalsHeld || CrashHandlersInstalled) return;
+  CrashHandlersInstalled = true;
   OwnOutput = OpenOwnOutput();
-  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
-    if (IsCrashSignal(signal)) {
-      InstallHandler(signal, CrashSignal, SA_RESETHAND | SA_NODEFER, false);
-    } else if (EndsTheProgram(signal) || signal == SIGTSTP || signal == SIGCONT ||
-               signal == SIGWINCH) {
-      InstallHandler(signal, NoteSignal, 0, true);
-    }
-  }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);
+  // A fault while its signal is blocked would end Xel at once, without the handler.
+  sigset_t crashes;
+  sigemptyset(&crashes);
+  for (const int signal : CrashSignals) {
+    InstallHandler(signal, CrashSignal, SA_RESETHAND | SA_NODEFER, false);
+    sigaddset(&crashes, signal);
+  }
+  sigprocmask(SIG_UNBLOCK, &crashes, nullptr);
+}
+
+void InstallSignalHandlers() {
+  if (!SignalsHeld) return;
+  InstallCrashHandlers();
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    if (IsCrashSignal(signal)) continue;
+    if (EndsTheProgram(signal) || signal == SIGTSTP || signal == SIGCONT || signal == SIGWINCH) {
+      InstallHandler(signal, NoteSignal, 0, true);
+    }
+  }
   SignalsHeld = false;
   sigprocmask(SIG_SETMASK, &MaskAsFound, nullptr);  // what came meanwhile is handled now
 }

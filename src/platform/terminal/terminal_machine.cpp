@@ -103,6 +103,7 @@ bool WriteAll(const char* bytes, std::size_t length) {
   while (length > 0) {
     if (!WriteWhatFits(output, bytes, length)) return false;
     if (length == 0) break;
+    InstallSignalHandlers();  // the wait must hear them
     pollfd sources[2] = {{output, POLLOUT, 0}, {SignalReader(), POLLIN, 0}};
     poll(sources, 2, -1);
     ServeSignalsWhileWriting();
@@ -117,9 +118,9 @@ void EnterModes() {
   const char* bytes = start.data();
   std::size_t length = start.size();
   // At start-up what the terminal takes at once goes out before the signal handlers are
-  // installed; waiting for it to take the rest needs them.
+  // installed; waiting for it to take the rest needs them (WriteAll installs them then).
   WriteAtOnce(bytes, length);
-  InstallSignalHandlers();
+  InstallCrashHandlers();
   WriteAll(bytes, length);
   Terminal.Shown = ShownScreen{};
 }
@@ -226,6 +227,9 @@ void PollInput(int timeoutMs) {
       if (timeoutMs < 0 || escapeMs < timeoutMs) timeoutMs = escapeMs;
     }
   }
+  // A look that does not wait (KeyWaiting's, before the first screen) leaves signals held
+  // until the first wait.
+  if (timeoutMs != 0) InstallSignalHandlers();
   pollfd sources[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalReader(), POLLIN, 0}};
   const int ready = poll(sources, 2, timeoutMs);
   if (ready < 0) {
@@ -279,6 +283,7 @@ void AskToGrow() {
   while (Terminal.Rows < PageRows || Terminal.Columns < PageColumns) {
     const int wait = MillisecondsUntil(deadline);
     if (wait == 0) break;
+    InstallSignalHandlers();
     pollfd source{SignalReader(), POLLIN, 0};
     if (poll(&source, 1, wait) <= 0) continue;
     while (const int signal = ReadSignal()) {
@@ -452,6 +457,7 @@ bool LoadingAbandoned() {
     Terminal.Loading = true;
     Terminal.KeysBeforeLoad = Terminal.Keys.size();
   }
+  InstallSignalHandlers();
   PollInput(0);  // a hang-up ends Xel, a stop signal stops it, a resize repaints
   if (Terminal.RedrawAsked) Flush();
   // A lone Esc is settled at the next look, once its wait for the rest of a sequence is over.
