@@ -194,7 +194,6 @@ bool PrepareSignalHandling(const termios& modesAsFound, const std::string& finis
 void InstallCrashHandlers() {
   if (!SignalsHeld || CrashHandlersInstalled) return;
   CrashHandlersInstalled = true;
-  OwnOutput = OpenOwnOutput();
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);
@@ -211,6 +210,7 @@ void InstallCrashHandlers() {
 void InstallSignalHandlers() {
   if (!SignalsHeld) return;
   InstallCrashHandlers();
+  OwnOutput = OpenOwnOutput();
   for (int signal = 1; signal <= SIGRTMAX; ++signal) {
     if (IsCrashSignal(signal)) continue;
     if (EndsTheProgram(signal) || signal == SIGTSTP || signal == SIGCONT || signal == SIGWINCH) {
@@ -220,6 +220,8 @@ void InstallSignalHandlers() {
   SignalsHeld = false;
   sigprocmask(SIG_SETMASK, &MaskAsFound, nullptr);  // what came meanwhile is handled now
 }
+
+bool SignalHandlersInstalled() { return !SignalsHeld; }
 
 void GiveSizeBackAtEnd(int grownRows, int grownColumns, const std::string& request) {
   // The handlers read the request: none runs while it changes.

@@ -15,17 +15,20 @@
 // the handlers are in place: one that arrives meanwhile waits and is acted on then. False,
 // with errno set, when the signal pipe cannot be made.
 bool PrepareSignalHandling(const termios& modesAsFound, const std::string& finish);
-// Once the terminal is taken: opens Xel's own descriptor for terminal output, ignores SIGPIPE,
-// installs the crash signals' handlers and lets those signals in, so that a fault from here on
-// restores the terminal. Does nothing the second time.
+// Once the terminal is taken: ignores SIGPIPE, installs the crash signals' handlers and lets
+// those signals in, so that a fault from here on restores the terminal. Does nothing the
+// second time.
 void InstallCrashHandlers();
-// Installs the other handlers, then lets the held signals in: every signal whose default
-// action ends the program (unless it was ignored when Xel started), the stop and continue
-// signals and SIGWINCH. Called before Xel first waits (for the terminal to take its output,
-// for input, for a resize), so that their 47 system calls come after the first screen,
-// not before it; until then a signal waits, as it did while the terminal was taken. Does nothing
-// when they are installed already.
+// Opens Xel's own descriptor for terminal output, installs the other handlers, then lets the
+// held signals in: every signal whose default action ends the program (unless it was ignored
+// when Xel started), the stop and continue signals and SIGWINCH. Called before Xel first
+// waits (for the terminal to take its output, for input, for a resize), so that the opening
+// of the terminal and the 47 system calls come after the first screen, not before it; until
+// then a signal waits, as it did while the terminal was taken. Does nothing when they are
+// installed already.
 void InstallSignalHandlers();
+// False until InstallSignalHandlers: output then goes out as WriteAtOnce sends it.
+bool SignalHandlersInstalled();
 
 // Once Xel has made the terminal grow to `grownRows` x `grownColumns`: every restore after the
 // finish bytes writes `request` (the size as found), as long as the terminal still has the

@@ -99,11 +99,18 @@ void ServeSignalsWhileWriting() {
 // that a terminal that has stopped reading never keeps a signal from ending Xel. False when
 // the terminal has gone.
 bool WriteAll(const char* bytes, std::size_t length) {
+  // Before the first wait (the start sequence, the first screen) Xel's own descriptor is not
+  // open: what the terminal takes at once goes out through standard output.
+  if (length == 0) return true;
+  if (!SignalHandlersInstalled()) {
+    WriteAtOnce(bytes, length);
+    if (length == 0) return true;
+    InstallSignalHandlers();  // the wait must hear them
+  }
   const int output = TerminalOutput();
   while (length > 0) {
     if (!WriteWhatFits(output, bytes, length)) return false;
     if (length == 0) break;
-    InstallSignalHandlers();  // the wait must hear them
     pollfd sources[2] = {{output, POLLOUT, 0}, {SignalReader(), POLLIN, 0}};
     poll(sources, 2, -1);
     ServeSignalsWhileWriting();
