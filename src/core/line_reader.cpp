@@ -8,7 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/cp437.h"
 #include "platform/disk.h"
 #include "platform/unicode_text.h"
 
