@@ -99,9 +99,9 @@ void ServeSignalsWhileWriting() {
 // that a terminal that has stopped reading never keeps a signal from ending Xel. False when
 // the terminal has gone.
 bool WriteAll(const char* bytes, std::size_t length) {
+  if (length == 0) return true;
   // Before the first wait (the start sequence, the first screen) Xel's own descriptor is not
   // open: what the terminal takes at once goes out through standard output.
-  if (length == 0) return true;
   if (!SignalHandlersInstalled()) {
     WriteAtOnce(bytes, length);
     if (length == 0) return true;
