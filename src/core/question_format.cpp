@@ -23,17 +23,18 @@ void TrimTrailingBlanks(std::string& text) {
 void SortQuestions(QuestionDatabase& database, int count,
                    std::array<std::int16_t, MaximumQuestions + 1>& order) {
   std::iota(order.begin(), order.begin() + count + 1, 0);
+  // The questions reached once, so that a comparison reads them without the array's build check.
+  const UserText* const questions = database.Questions.begin();
   // Two questions of code page 437 text compare as their bytes, the quickest way.
   std::bitset<MaximumQuestions + 1> marked;
   for (int entry = 1; entry <= count; ++entry) {
-    marked[static_cast<std::size_t>(entry)] =
-        HasMarkedCharacters(database.Questions[entry].Carried());
+    marked[static_cast<std::size_t>(entry)] = HasMarkedCharacters(questions[entry].Carried());
   }
   // Equal questions are ordered by their place in the file, which makes the order the same
   // as a stable sort's without the buffer one would allocate.
   std::sort(order.begin() + 1, order.begin() + count + 1, [&](int a, int b) {
-    const std::string_view one = database.Questions[a].Carried();
-    const std::string_view other = database.Questions[b].Carried();
+    const std::string_view one = questions[a].Carried();
+    const std::string_view other = questions[b].Carried();
     const int difference =
         marked[static_cast<std::size_t>(a)] || marked[static_cast<std::size_t>(b)]
             ? CompareText(one, other)
