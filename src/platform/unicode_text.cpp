@@ -542,10 +542,12 @@ constexpr std::array<std::uint8_t, 256> KeptCount = [] {
   return counts;
 }();
 
-// LatinBlock without a loop over the letters: every byte's letter is looked up at once (the
-// table as eight sixteen-byte pieces, one shuffle each, chosen by the index's top three bits),
-// put in place of the leads, and the continuations packed out eight bytes at a time. Made once
-// for a call of TakeLatinUtf8, so that the table's pieces stay in registers.
+// LatinBlock without a loop over the letters: a block of ASCII is copied whole; in another,
+// every byte's letter is looked up at once (the table as sixteen-byte pieces, one shuffle each,
+// chosen by the index's top three bits; not the first two, U+0080-U+009F, controls the code page
+// lacks, so that such a letter reads as missing), put in place of the leads, and the
+// continuations packed out eight bytes at a time. Made once for a call of TakeLatinUtf8, so
+// that the table's pieces stay in registers.
 class ShuffledLatinBlocks {
  public:
   __attribute__((target("ssse3"))) ShuffledLatinBlocks() {
@@ -567,9 +569,16 @@ class ShuffledLatinBlocks {
     const __m128i top =
         _mm_or_si128(_mm_and_si128(_mm_srli_epi16(nexts, 4), _mm_set1_epi8(0x03)),
                      _mm_and_si128(_mm_slli_epi16(masks.Bytes, 2), _mm_set1_epi8(0x04)));
+    if ((masks.Leads | masks.Continuations) == 0) {  // ASCII alone
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), masks.Bytes);
+      CountLineFeeds(masks, lineFeeds);
+      skip = 0;
+      taken = masks.Size;
+      return out + masks.Size;
+    }
     __m128i letters = _mm_setzero_si128();
 #pragma GCC unroll 8
-    for (int piece = 0; piece < 8; ++piece) {
+    for (int piece = 2; piece < 8; ++piece) {
       const __m128i chosen = _mm_cmpeq_epi8(top, _mm_set1_epi8(static_cast<char>(piece)));
       letters = _mm_or_si128(letters, _mm_and_si128(chosen, _mm_shuffle_epi8(pieces_[piece], low)));
     }
