@@ -321,7 +321,19 @@ bool ReadNextLine(LineReader& reader, std::string& line, std::size_t bound,
     line.append(bytes + skipped, taken);
     reader.Position += skipped + taken;
   }
-  if (normalize) NormalizeText(line);
+  if (normalize) {
+    NormalizeText(line);
+    // NFC may spread one character into several (U+0344 into two marks): the line still keeps
+    // only its first bound characters.
+    std::size_t at = 0;
+    for (std::size_t count = 0; at < line.size() && count < bound; ++count) {
+      at = TextCharacterAt(line, at).End;
+    }
+    if (at < line.size()) {
+      line.resize(at);
+      reader.LineCut = true;
+    }
+  }
   if (started) ++reader.LineNumber;
   return started && !reader.Failed;
 }

@@ -78,6 +78,17 @@ TEST_F(LineReaderTest, ALongLineIsCutAtItsBoundAndTheRestSkipped) {
   EXPECT_EQ(lines[1], (ReadLine{"next", 2, false, 0, 0, 0}));
 }
 
+// U+0344 is two marks in NFC: a line of bound such characters would come out twice as long.
+TEST_F(LineReaderTest, ALineThatNormalizingLengthensIsCutAtItsBound) {
+  std::string text;
+  for (int index = 0; index < 6; ++index) text += "\u0344";
+  const auto lines = ReadAll("\xC3\xA4" + text + "\r\n", 4);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(CharacterCount(lines[0].Text), 4u);
+  EXPECT_EQ(Utf8Text(lines[0].Text), "\u00E4\u0308\u0301\u0308");
+  EXPECT_TRUE(lines[0].Cut);
+}
+
 TEST_F(LineReaderTest, CharactersBeyondCodePage437AreKeptAndUnshowableOnesCounted) {
   // "é" is in code page 437; "œ" (U+0153) and "€" (U+20AC) are not, and are kept after the
   // mark; the control U+0085 and the unassigned U+0378 cannot be shown and are read as '?'.
