@@ -13,9 +13,6 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-#include <tmmintrin.h>
-#endif
 
 #include "platform/cp437.h"
 #include "platform/shared_library.h"
@@ -413,65 +410,6 @@ void AppendCharacter(std::string& text, char32_t codePoint) {
 
 namespace {
 
-#ifdef __SSE2__
-// What LatinBlock reads of a block, as masks of its sixteen bytes: the stop, the leads of
-// letters before it (0xC2 and 0xC3) and their continuations (the block's first byte one when
-// skip is 1). Fits is false when a byte before the stop is another kind, when a lead before the
-// stop has no continuation, or when one at the block's end has none after the block.
-struct LatinMasks {
-  __m128i Bytes;
-  __m128i LeadBytes;  // 0xFF at every lead, the stop or not
-  unsigned Size;      // the bytes before the stop (16 without one)
-  unsigned Within;    // a bit for each of them
-  unsigned Leads;
-  unsigned Continuations;
-  bool Fits;
-};
-
-inline LatinMasks ReadLatinBlock(const char* block, LatinStops stopAt, unsigned skip) {
-  LatinMasks masks{};
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-  masks.Bytes = bytes;
-  // As signed bytes, the controls are 0 to 31 and 127; bytes of 128 and up are negative.
-  const __m128i stopBytes =
-      stopAt == LatinStops::LineEnds
-          ? _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(CharacterMark)),
-                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))
-          : _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1)),
-                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8(' '))),
-                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8(127)));
-  const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stopBytes));
-  const unsigned size = stops != 0 ? static_cast<unsigned>(std::countr_zero(stops)) : 16;
-  const unsigned within = (1u << size) - 1;
-  masks.Size = size;
-  masks.Within = within;
-  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & within;
-  // As signed bytes: leads 0xC2 and 0xC3 are -62 and -61, continuations -128 to -65.
-  masks.LeadBytes = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)),
-                                  _mm_cmplt_epi8(bytes, _mm_set1_epi8(-60)));
-  const unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(masks.LeadBytes)) & within;
-  const unsigned continuations =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64)))) & within;
-  masks.Leads = leads;
-  masks.Continuations = continuations;
-  const unsigned last = 1u << 15;
-  masks.Fits = (leads | continuations) == high &&
-               continuations == (((leads << 1) | skip) & within) &&
-               !(size < 16 && size > 0 && ((leads >> (size - 1)) & 1) != 0) &&
-               !((leads & last) != 0 && !IsUtf8Continuation(static_cast<std::uint8_t>(block[16])));
-  return masks;
-}
-
-// Line feeds inside a line are rare: counted only when there are some (popcount is a call on a
-// processor without its instruction).
-inline void CountLineFeeds(const LatinMasks& masks, std::size_t& lineFeeds) {
-  const unsigned feeds =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(masks.Bytes, _mm_set1_epi8('\n')))) &
-      masks.Within;
-  if (feeds != 0) lineFeeds += static_cast<std::size_t>(std::popcount(feeds));
-}
-#endif
-
 // One block of TakeLatinUtf8: the sixteen bytes at block (and the sixteen after them readable:
 // whole blocks are copied), the first skip of them (0 or 1) the continuation of a letter the block
 // before took. Writes their characters at out, each letter (two-byte UTF-8 of U+0080-U+00FF) as its
@@ -484,12 +422,37 @@ inline void CountLineFeeds(const LatinMasks& masks, std::size_t& lineFeeds) {
 char* LatinBlock(const char* block, LatinStops stopAt, unsigned& skip, char* out,
                  std::size_t& lineFeeds, std::size_t& taken) {
 #ifdef __SSE2__
-  const LatinMasks masks = ReadLatinBlock(block, stopAt, skip);
-  if (!masks.Fits) return nullptr;
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  // As signed bytes, the controls are 0 to 31 and 127; bytes of 128 and up are negative.
+  const __m128i stopBytes =
+      stopAt == LatinStops::LineEnds
+          ? _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(CharacterMark)),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))
+          : _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1)),
+                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8(' '))),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8(127)));
+  const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stopBytes));
+  const unsigned size = stops != 0 ? static_cast<unsigned>(std::countr_zero(stops)) : 16;
+  const unsigned within = (1u << size) - 1;  // the bytes before the stop
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & within;
+  // As signed bytes: leads 0xC2 and 0xC3 are -62 and -61, continuations -128 to -65.
+  const unsigned leads =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+          _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(-60))))) &
+      within;
+  const unsigned continuations =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64)))) & within;
+  // A lead before the stop has no continuation; one at the block's end has it after the block.
+  const unsigned last = 1u << 15;
+  if ((leads | continuations) != high || continuations != (((leads << 1) | skip) & within) ||
+      (size < 16 && size > 0 && ((leads >> (size - 1)) & 1) != 0) ||
+      ((leads & last) != 0 && !IsUtf8Continuation(static_cast<std::uint8_t>(block[16])))) {
+    return nullptr;
+  }
   char* put = out;
   unsigned from = skip;
   bool missing = false;
-  for (unsigned rest = masks.Leads; rest != 0; rest &= rest - 1) {
+  for (unsigned rest = leads; rest != 0; rest &= rest - 1) {
     const auto lead = static_cast<unsigned>(std::countr_zero(rest));
     std::memcpy(put, block + from, 16);
     put += lead - from;
@@ -500,13 +463,17 @@ char* LatinBlock(const char* block, LatinStops stopAt, unsigned& skip, char* out
     from = lead + 2;
   }
   if (missing) return nullptr;
-  if (from < masks.Size) {
+  if (from < size) {
     std::memcpy(put, block + from, 16);
-    put += masks.Size - from;
+    put += size - from;
   }
-  CountLineFeeds(masks, lineFeeds);
+  const unsigned feeds =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))) & within;
+  // Line feeds inside a line are rare: counted only when there are some (popcount is a call
+  // on a processor without its instruction).
+  if (feeds != 0) lineFeeds += static_cast<std::size_t>(std::popcount(feeds));
   skip = from > 16 ? 1 : 0;
-  taken = masks.Size;
+  taken = size;
   return put;
 #else
   (void)block;
@@ -519,121 +486,10 @@ char* LatinBlock(const char* block, LatinStops stopAt, unsigned& skip, char* out
 #endif
 }
 
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-#define XEL_LATIN_SHUFFLE 1
+}  // namespace
 
-// For each set of dropped bytes among eight (a bit each), the places of the kept ones in order:
-// the shuffle that packs them to the front.
-constexpr std::array<std::array<std::uint8_t, 8>, 256> KeptPlaces = [] {
-  std::array<std::array<std::uint8_t, 8>, 256> places{};
-  for (unsigned dropped = 0; dropped < 256; ++dropped) {
-    unsigned put = 0;
-    for (unsigned place = 0; place < 8; ++place) {
-      if ((dropped >> place & 1) == 0) places[dropped][put++] = static_cast<std::uint8_t>(place);
-    }
-    while (put < 8) places[dropped][put++] = 0x80;  // a zero byte, written over or never appended
-  }
-  return places;
-}();
-constexpr std::array<std::uint8_t, 256> KeptCount = [] {
-  std::array<std::uint8_t, 256> counts{};
-  for (unsigned dropped = 0; dropped < 256; ++dropped)
-    counts[dropped] = static_cast<std::uint8_t>(8 - std::popcount(dropped));
-  return counts;
-}();
-
-// LatinBlock without a loop over the letters: a block of ASCII is copied whole; in another,
-// every byte's letter is looked up at once (the table as sixteen-byte pieces, one shuffle each,
-// chosen by the index's top three bits; not the first two, U+0080-U+009F, controls the code page
-// lacks, so that such a letter reads as missing), put in place of the leads, and the
-// continuations packed out eight bytes at a time. Made once for a call of TakeLatinUtf8, so
-// that the table's pieces stay in registers.
-class ShuffledLatinBlocks {
- public:
-  __attribute__((target("ssse3"))) ShuffledLatinBlocks() {
-    for (int piece = 0; piece < 8; ++piece) {
-      pieces_[piece] =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(Latin1Cp437Bytes.data() + 16 * piece));
-    }
-  }
-
-  __attribute__((target("ssse3"))) char* operator()(const char* block, LatinStops stopAt,
-                                                    unsigned& skip, char* out,
-                                                    std::size_t& lineFeeds,
-                                                    std::size_t& taken) const {
-    const LatinMasks masks = ReadLatinBlock(block, stopAt, skip);
-    if (!masks.Fits) return nullptr;
-    // The letter of a lead at each byte: the table's entry ((lead & 1) << 6) | (next & 0x3F).
-    const __m128i nexts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 1));
-    const __m128i low = _mm_and_si128(nexts, _mm_set1_epi8(0x0F));
-    const __m128i top =
-        _mm_or_si128(_mm_and_si128(_mm_srli_epi16(nexts, 4), _mm_set1_epi8(0x03)),
-                     _mm_and_si128(_mm_slli_epi16(masks.Bytes, 2), _mm_set1_epi8(0x04)));
-    if ((masks.Leads | masks.Continuations) == 0) {  // ASCII alone
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), masks.Bytes);
-      CountLineFeeds(masks, lineFeeds);
-      skip = 0;
-      taken = masks.Size;
-      return out + masks.Size;
-    }
-    __m128i letters = _mm_setzero_si128();
-#pragma GCC unroll 8
-    for (int piece = 2; piece < 8; ++piece) {
-      const __m128i chosen = _mm_cmpeq_epi8(top, _mm_set1_epi8(static_cast<char>(piece)));
-      letters = _mm_or_si128(letters, _mm_and_si128(chosen, _mm_shuffle_epi8(pieces_[piece], low)));
-    }
-    const unsigned missing =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(letters, _mm_setzero_si128()))) &
-        masks.Leads;
-    if (missing != 0) return nullptr;
-    const __m128i characters = _mm_or_si128(_mm_and_si128(masks.LeadBytes, letters),
-                                            _mm_andnot_si128(masks.LeadBytes, masks.Bytes));
-    // The bytes packed out: the continuations, and for the count those from the stop on.
-    const unsigned dropped = masks.Continuations;
-    const unsigned unappended = dropped | (~masks.Within & 0xFFFF);
-    const __m128i firstPlaces =
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(KeptPlaces[dropped & 0xFF].data()));
-    const __m128i secondPlaces =
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(KeptPlaces[dropped >> 8].data()));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(characters, firstPlaces));
-    char* const second = out + KeptCount[unappended & 0xFF];
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(second),
-                     _mm_shuffle_epi8(_mm_srli_si128(characters, 8), secondPlaces));
-    CountLineFeeds(masks, lineFeeds);
-    skip = masks.Leads >> 15;
-    taken = masks.Size;
-    return second + KeptCount[unappended >> 8];
-  }
-
- private:
-  __m128i pieces_[8];
-};
-#endif
-
-// LatinBlock as the step TakeLatinWith is given.
-struct ComparedLatinBlocks {
-  char* operator()(const char* block, LatinStops stopAt, unsigned& skip, char* out,
-                   std::size_t& lineFeeds, std::size_t& taken) const {
-    return LatinBlock(block, stopAt, skip, out, lineFeeds, taken);
-  }
-};
-
-// The step TakeLatinUtf8 takes blocks with: the shuffling one where the processor has SSSE3.
-LatinBlockStep& ChosenLatinBlockStep() {
-  static LatinBlockStep step = [] {
-#ifdef XEL_LATIN_SHUFFLE
-    if (__builtin_cpu_supports("ssse3")) return LatinBlockStep::Shuffled;
-#endif
-    return LatinBlockStep::Compared;
-  }();
-  return step;
-}
-
-// TakeLatinUtf8 with the block step given: inlined into each caller, so that the step is.
-template <typename Blocks>
-[[gnu::always_inline]] inline std::size_t TakeLatinWith(const Blocks& block, std::string_view utf8,
-                                                        std::size_t room, LatinStops stopAt,
-                                                        std::string& out, std::size_t& lineFeeds) {
+std::size_t TakeLatinUtf8(std::string_view utf8, std::size_t room, LatinStops stopAt,
+                          std::string& out, std::size_t& lineFeeds) {
   const char* const bytes = utf8.data();
   const std::size_t length = utf8.size();
   // Written a piece at a time into a buffer of the stack (a character is never more than a
@@ -650,7 +506,7 @@ template <typename Blocks>
     while (put + 32 <= last && at + 32 <= length) {
       std::size_t taken = 0;
       unsigned nextSkip = skip;
-      char* const end = block(bytes + at, stopAt, nextSkip, put, lineFeeds, taken);
+      char* const end = LatinBlock(bytes + at, stopAt, nextSkip, put, lineFeeds, taken);
       if (end == nullptr) break;
       put = end;
       skip = nextSkip;
@@ -682,36 +538,6 @@ template <typename Blocks>
   }
   out.append(first, static_cast<std::size_t>(put - first));
   return at;
-}
-
-#ifdef XEL_LATIN_SHUFFLE
-__attribute__((target("ssse3"))) std::size_t TakeLatinShuffled(std::string_view utf8,
-                                                               std::size_t room, LatinStops stopAt,
-                                                               std::string& out,
-                                                               std::size_t& lineFeeds) {
-  return TakeLatinWith(ShuffledLatinBlocks(), utf8, room, stopAt, out, lineFeeds);
-}
-#endif
-
-}  // namespace
-
-bool UseLatinBlockStep(LatinBlockStep step) {
-#ifdef XEL_LATIN_SHUFFLE
-  if (step == LatinBlockStep::Shuffled && !__builtin_cpu_supports("ssse3")) return false;
-#else
-  if (step == LatinBlockStep::Shuffled) return false;
-#endif
-  ChosenLatinBlockStep() = step;
-  return true;
-}
-
-std::size_t TakeLatinUtf8(std::string_view utf8, std::size_t room, LatinStops stopAt,
-                          std::string& out, std::size_t& lineFeeds) {
-#ifdef XEL_LATIN_SHUFFLE
-  if (ChosenLatinBlockStep() == LatinBlockStep::Shuffled)
-    return TakeLatinShuffled(utf8, room, stopAt, out, lineFeeds);
-#endif
-  return TakeLatinWith(ComparedLatinBlocks(), utf8, room, stopAt, out, lineFeeds);
 }
 
 std::optional<std::string> CarriedText(std::string_view utf8) {

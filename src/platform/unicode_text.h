@@ -98,11 +98,6 @@ enum class LatinStops { LineEnds, Controls };
 // but the end: a caller whose text is short may pad it with zero bytes.
 std::size_t TakeLatinUtf8(std::string_view utf8, std::size_t room, LatinStops stopAt,
                           std::string& out, std::size_t& lineFeeds);
-// How TakeLatinUtf8 reads its blocks: letters one at a time from the table (SSE2), or all at
-// once by byte shuffles (SSSE3, the default where the processor has it). The same text either
-// way; a test sets each in turn. False, and nothing changed, where the processor lacks it.
-enum class LatinBlockStep { Compared, Shuffled };
-bool UseLatinBlockStep(LatinBlockStep step);
 
 // UTF-8 text as the program carries it, normalized to NFC; no value when it is not valid
 // UTF-8 (the caller keeps its own reading of the bytes).

@@ -271,27 +271,25 @@ TEST_F(LineReaderTest, AStopAtAnyPlaceOfLatinTextIsFound) {
 // line feeds inside, in a file of more than one read, so that every piece falls at every place
 // of a block and of a read.
 TEST_F(LineReaderTest, LatinTextReadsAsTheCarrierMakesIt) {
-  ForEachLatinBlockStep([&] {
-    std::mt19937 random(11);
-    std::string content = "Title \xC3\xBC\r\n";
-    std::vector<ReadLine> expected = {{"Title \x81", 1, false, 0, 0, 0}};
-    while (content.size() < 3 * LineReader::ChunkBytes / 2) {
-      std::string line = RandomLatinLine(random, random() % 60);
-      if (random() % 8 == 0) line += "\n" + RandomLatinLine(random, random() % 20);
-      content += line + "\r\n";
-      const std::string shown = line.substr(std::min(line.find_first_not_of(' '), line.size()));
-      const bool unshowable = line.find("\xC2\x85") != std::string::npos;
-      const auto feeds = static_cast<std::size_t>(std::count(line.begin(), line.end(), '\n'));
-      expected.push_back({*CarriedText(shown), static_cast<long>(expected.size()) + 1, false,
-                          unshowable ? 1 : 0, unshowable ? 0x85u : 0u, feeds});
-    }
-    const std::vector<ReadLine> read = ReadAll(content, LineBound);
-    ASSERT_EQ(read.size(), expected.size());
-    for (std::size_t line = 0; line < read.size(); ++line) {
-      // The count of unshowable characters is not the point here, only whether there was one.
-      ReadLine got = read[line];
-      got.Replaced = got.Replaced > 0 ? 1 : 0;
-      EXPECT_EQ(got, expected[line]) << "line " << line + 1;
-    }
-  });
+  std::mt19937 random(11);
+  std::string content = "Title \xC3\xBC\r\n";
+  std::vector<ReadLine> expected = {{"Title \x81", 1, false, 0, 0, 0}};
+  while (content.size() < 3 * LineReader::ChunkBytes / 2) {
+    std::string line = RandomLatinLine(random, random() % 60);
+    if (random() % 8 == 0) line += "\n" + RandomLatinLine(random, random() % 20);
+    content += line + "\r\n";
+    const std::string shown = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    const bool unshowable = line.find("\xC2\x85") != std::string::npos;
+    const auto feeds = static_cast<std::size_t>(std::count(line.begin(), line.end(), '\n'));
+    expected.push_back({*CarriedText(shown), static_cast<long>(expected.size()) + 1, false,
+                        unshowable ? 1 : 0, unshowable ? 0x85u : 0u, feeds});
+  }
+  const std::vector<ReadLine> read = ReadAll(content, LineBound);
+  ASSERT_EQ(read.size(), expected.size());
+  for (std::size_t line = 0; line < read.size(); ++line) {
+    // The count of unshowable characters is not the point here, only whether there was one.
+    ReadLine got = read[line];
+    got.Replaced = got.Replaced > 0 ? 1 : 0;
+    EXPECT_EQ(got, expected[line]) << "line " << line + 1;
+  }
 }

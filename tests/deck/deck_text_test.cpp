@@ -280,13 +280,11 @@ TEST(DeckTextTest, CarriedTextKeepsEveryCharacterXelShows) {
 // at a time: random card texts of letters, ASCII and what leaves the quick way, short ones
 // (read padded) and long ones.
 TEST(DeckTextTest, RandomLatinTextCarriesAsTheCarrierMakesIt) {
-  ForEachLatinBlockStep([] {
-    std::mt19937 random(5);
-    for (int card = 0; card < 2000; ++card) {
-      const std::string utf8 = RandomLatinLine(random, random() % (card % 10 == 0 ? 300 : 40));
-      EXPECT_EQ(ToCarried(utf8).Bytes, *CarriedText(utf8)) << utf8;
-    }
-  });
+  std::mt19937 random(5);
+  for (int card = 0; card < 2000; ++card) {
+    const std::string utf8 = RandomLatinLine(random, random() % (card % 10 == 0 ? 300 : 40));
+    EXPECT_EQ(ToCarried(utf8).Bytes, *CarriedText(utf8)) << utf8;
+  }
 }
 
 // Letters below U+0100, alone and between runs of ASCII and of other letters, carry as the

@@ -10,10 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include <gtest/gtest.h>
-
-#include "platform/unicode_text.h"
-
 // One line of UTF-8 text of about the pieces asked for (no line end, no Ctrl-Z, no tab).
 inline std::string RandomLatinLine(std::mt19937& random, std::size_t pieces) {
   static constexpr std::string_view Pieces[] = {
@@ -61,15 +57,4 @@ inline std::string RandomLatinLine(std::mt19937& random, std::size_t pieces) {
     line += Pieces[random() % 4 == 0 ? any(random) : common(random)];
   }
   return line;
-}
-
-// Runs check once with each way of reading blocks of Latin text the processor has, so that both
-// are held to the same expectations on one machine; the default is chosen last and stays.
-template <typename Check>
-void ForEachLatinBlockStep(Check check) {
-  for (const LatinBlockStep step : {LatinBlockStep::Compared, LatinBlockStep::Shuffled}) {
-    if (!UseLatinBlockStep(step)) continue;
-    SCOPED_TRACE(step == LatinBlockStep::Compared ? "blocks compared" : "blocks shuffled");
-    check();
-  }
 }
