@@ -18,14 +18,6 @@
 
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& character : out) {
-    if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
-  }
-  return out;
-}
-
 // UTF-8 text in lower case, each character by its simple mapping; broken bytes kept.
 std::string LowerUtf8(std::string_view text) {
   std::string out;
@@ -113,12 +105,12 @@ std::string Shown(std::string_view text) {
 bool ReadHeaderLine(std::string_view line, DeckHeader& header) {
   const std::size_t colon = line.find(':');
   if (line.empty() || line[0] != '#' || colon == std::string_view::npos) return false;
-  const std::string key = Lower(TrimmedView(line.substr(1, colon - 1)));
+  const std::string key = LowerAscii(TrimmedView(line.substr(1, colon - 1)));
   const std::string value(TrimmedView(line.substr(colon + 1)));
   if (key == "separator") {
     header.Separator = value;
   } else if (key == "html") {
-    header.Html = Lower(value) == "true" ? 1 : Lower(value) == "false" ? 0 : -1;
+    header.Html = LowerAscii(value) == "true" ? 1 : LowerAscii(value) == "false" ? 0 : -1;
   } else if (key == "deck") {
     header.DeckName = value;
   } else if (key == "tags column" || key == "deck column" || key == "notetype column" ||

@@ -491,6 +491,14 @@ std::string_view TrimmedView(std::string_view text) {
   return text.substr(first, last - first);
 }
 
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& byte : lower) {
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+  }
+  return lower;
+}
+
 std::size_t PrintableAsciiRun(std::string_view text) {
   // Eight bytes at a time while none can be other: a byte of 128 and up, one below 32 (its
   // subtraction borrows) or 127 (its addition carries) sets a top bit. Then byte by byte.

@@ -76,6 +76,8 @@ inline bool HoldsEither(std::string_view text, char one, char other) {
 }
 // The text without its leading and trailing blanks.
 std::string_view TrimmedView(std::string_view text);
+// The text with A-Z in lower case, every other byte as it is: for keys, tags and headers.
+std::string LowerAscii(std::string_view text);
 // The length of the run of printable ASCII at the start of text: bytes that are the same
 // characters in code page 437, in UTF-8 and in the program's carried text.
 std::size_t PrintableAsciiRun(std::string_view text);

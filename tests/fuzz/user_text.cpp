@@ -44,6 +44,22 @@ FUZZ_ORACLE bool BidiControl(char32_t codePoint) {
          codePoint == 0x200F || codePoint == 0x061C;
 }
 
+// The character at index is one the glyph set shows: no C0, DEL, C1 or bidi control, and whole
+// UTF-8 in a UTF-8 set. Moves index past it.
+FUZZ_ORACLE void CheckShownCharacter(std::string_view text, std::size_t& index, GlyphSet glyphs) {
+  const auto byte = static_cast<std::uint8_t>(text[index]);
+  FUZZ_CHECK(byte >= 0x20 && byte != 0x7F);
+  if (glyphs == GlyphSet::Utf8) {
+    const auto character = NextUtf8(text, index);
+    FUZZ_CHECK(character.has_value());
+    FUZZ_CHECK(*character < 0x7F || *character >= 0xA0);
+    FUZZ_CHECK(!BidiControl(*character));
+  } else {
+    FUZZ_CHECK(byte < 0x80 || byte >= 0xA0);
+    ++index;
+  }
+}
+
 // No byte a terminal acts on but the renderer's own sequences: CSI sequences and the
 // character-set selections; every other byte is a character the glyph set shows.
 FUZZ_ORACLE void CheckSent(std::string_view bytes, GlyphSet glyphs) {
@@ -62,16 +78,7 @@ FUZZ_ORACLE void CheckSent(std::string_view bytes, GlyphSet glyphs) {
       ++index;
       continue;
     }
-    FUZZ_CHECK(byte >= 0x20 && byte != 0x7F);
-    if (glyphs == GlyphSet::Utf8) {
-      const auto character = NextUtf8(bytes, index);
-      FUZZ_CHECK(character.has_value());
-      FUZZ_CHECK(*character >= 0xA0 || *character < 0x7F);
-      FUZZ_CHECK(!BidiControl(*character));
-    } else {
-      FUZZ_CHECK(byte < 0x80 || byte >= 0xA0);
-      ++index;
-    }
+    CheckShownCharacter(bytes, index, glyphs);
   }
 }
 
@@ -79,21 +86,11 @@ FUZZ_ORACLE void CheckSent(std::string_view bytes, GlyphSet glyphs) {
 // lines): characters of the glyph set, nothing else.
 FUZZ_ORACLE void CheckText(std::string_view text, GlyphSet glyphs, bool lines) {
   for (std::size_t index = 0; index < text.size();) {
-    const auto byte = static_cast<std::uint8_t>(text[index]);
-    if (lines && byte == '\n') {
+    if (lines && text[index] == '\n') {
       ++index;
       continue;
     }
-    FUZZ_CHECK(byte >= 0x20 && byte != 0x7F);
-    if (glyphs == GlyphSet::Utf8) {
-      const auto character = NextUtf8(text, index);
-      FUZZ_CHECK(character.has_value());
-      FUZZ_CHECK(*character < 0x7F || *character >= 0xA0);
-      FUZZ_CHECK(!BidiControl(*character));
-    } else {
-      FUZZ_CHECK(byte < 0x80 || byte >= 0xA0);
-      ++index;
-    }
+    CheckShownCharacter(text, index, glyphs);
   }
 }
 

@@ -27,14 +27,6 @@ int HeadingOf(std::string_view line, std::string_view& title, bool& card) {
   return static_cast<int>(level);
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& byte : lower) {
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-  }
-  return lower;
-}
-
 // Lines that are settings, not text: "#+KEY:", drawers, planning, comments.
 bool IsSetting(std::string_view line) {
   return line.starts_with("#+") || line.starts_with("# ") || line == "#" ||
@@ -82,14 +74,14 @@ class OrgRows : public NoteRows {
       }
       return;
     }
-    if (Lower(line).starts_with("#+title:") && title_.empty()) {
+    if (LowerAscii(line).starts_with("#+title:") && title_.empty()) {
       title_.assign(TrimmedView(line.substr(8)));
       return;
     }
     // A drawer (":PROPERTIES:" to ":END:") holds settings.
     if (line.size() >= 3 && line.front() == ':' && line.back() == ':' &&
         line.find(' ') == std::string_view::npos) {
-      drawer_ = Lower(line) != ":end:";
+      drawer_ = LowerAscii(line) != ":end:";
       return;
     }
     if (drawer_ || IsSetting(line)) return;
@@ -135,7 +127,7 @@ std::string_view OrgLines(const LineSample& lines) {
   for (const std::string& line : lines) {
     std::string_view title;
     bool card = false;
-    if (Lower(TrimmedView(line)).starts_with("#+title:"))
+    if (LowerAscii(TrimmedView(line)).starts_with("#+title:"))
       return "it holds an org-mode #+TITLE: line";
     if (HeadingOf(line, title, card) && card)
       return "it holds org-mode headings tagged :drill: or :fc:";
